@@ -1,0 +1,109 @@
+// The program's shared state: the global variables every routine reads and writes (named as the
+// system names them), the settings store (the J_ variables), the work areas, and the platform
+// services. Routines take the context; tests build one over fakes.
+//
+// Helpers who add state for their own routines add it in the section of their folder below.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console/screen.h"
+#include "platform/file_system.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "tables/mem_file.h"
+#include "tables/work_areas.h"
+
+namespace rd {
+
+// Thrown to end the program with an exit code (Esc, a database that cannot be opened, Quit in the
+// error handler). main() catches it, restores the terminal and exits with the code.
+struct ProgramExit {
+  int code = 0;
+};
+
+// Every warehouse code, for a register table without PMAG.
+inline constexpr const char* kAllWarehouses = "123456789QWERTYUIOPASDFGHJKLZXCVBNM";
+
+struct Services {
+  platform::FileSystem& fs;
+  platform::Clock& clock;
+  platform::Keyboard& keyboard;
+  platform::Screen& screen;
+  platform::ProcessRunner& processes;
+};
+
+class Context {
+ public:
+  Context(const Services& services, tables::TableEnv& table_env)
+      : fs(services.fs),
+        clock(services.clock),
+        keyboard(services.keyboard),
+        screen(services.screen),
+        processes(services.processes),
+        table_env(table_env),
+        areas(table_env) {}
+
+  platform::FileSystem& fs;
+  platform::Clock& clock;
+  platform::Keyboard& keyboard;
+  platform::Screen& screen;
+  platform::ProcessRunner& processes;
+  tables::TableEnv& table_env;
+  tables::WorkAreas areas;
+
+  // The settings (J_ variables) and any other memory variable restored from a memory file.
+  tables::VariableStore settings;
+
+  // --- current register and run (start values as at start-up) -------------------------------
+  std::string NR_KASY = "01";
+  std::string OPIS = std::string(28, ' ');
+  double PORT = 1;
+  double PREDKOSC = 9600;
+  std::string PS_MAG = " ";
+  int STACJA = 20;
+  bool POMIN_WYS = false;
+  int64_t M_DATA = 0;  // Julian day; start-up sets today
+  std::string HH;      // no value until the database is opened
+  bool JEST_KOD13 = true;
+  std::string BLAD;
+  std::string TTT;
+  int LINIA = 0;
+  std::array<std::string, 16> TEKST;  // TEKST[1] .. TEKST[15]
+  std::string M_NR = " ";
+  std::string M_DRUKARKA = "EPSON";
+  int LX_KALK = 60;
+  std::string M_KALK;
+
+  // --- polling cycle -------------------------------------------------------------------------
+  double last_cycle_end = 0;  // time of day in seconds
+  double last_cycle_end_monotonic = 0;
+
+  // --- sales posting working values ----------------------------------------------------------
+  bool ZNALAZL = false;
+  std::string M_MAGAZYN;
+  std::string M_RD, M_ODB, KLUCZ, M_MAG, M_INDEKS, M_NAZWA, M_PP, M_NRD, M_NB, M_NODB;
+  std::string M_ODBIORCA, M_REGON, M_SPZ, M_TEZ;
+  double M_RESZTA = 0, M_ILOSC = 0, M_WARTOSC = 0, M_PODATEK = 0, M_WPLATA = 0;
+  double P1 = 0, P4 = 0, P5 = 0;
+
+  // --- call chain for error.log ("Called from ...") -----------------------------------------
+  std::vector<std::string> call_chain;
+};
+
+// Marks a routine on the call chain for as long as it runs.
+class Routine {
+ public:
+  Routine(Context& ctx, const char* name) : ctx_(ctx) { ctx_.call_chain.emplace_back(name); }
+  ~Routine() { ctx_.call_chain.pop_back(); }
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+
+ private:
+  Context& ctx_;
+};
+
+}  // namespace rd

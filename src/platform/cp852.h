@@ -1,0 +1,21 @@
+// CP852 (the console code page of the stored texts) and UTF-8 (our source files and the terminal).
+// Texts inside the program are CP852 bytes; literals are written in UTF-8 and converted here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rd::platform {
+
+// UTF-8 -> CP852. Characters without a CP852 form become '?'.
+std::string cp852(std::string_view utf8);
+// CP852 -> UTF-8 (bytes below 0x80 unchanged).
+std::string utf8_from_cp852(std::string_view cp852_text);
+// The Unicode code point of one CP852 byte.
+char32_t unicode_of_cp852(unsigned char byte);
+
+}  // namespace rd::platform
+
+namespace rd {
+using platform::cp852;
+}

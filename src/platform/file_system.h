@@ -1,0 +1,74 @@
+// Files, positioned I/O, byte-range locks and share modes behind one narrow interface, so tests can
+// swap in doubles that count, fail or kill at the Nth write.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rd::platform {
+
+// Every name handed to a file operation goes through this: blanks trimmed at both ends, lower
+// case (ASCII and CP852 letters), and on POSIX "\" becomes "/".
+std::string normalize_file_name(std::string_view name);
+
+enum class Share {
+  None,       // plain file, no share-mode emulation (exchange files, logs, printer output)
+  Shared,     // table/index opened shared: denies nothing, refused while someone holds it exclusive
+  Exclusive,  // table/index opened exclusive: refused while anyone else has it open
+};
+
+enum class OpenMode {
+  Read,        // existing file, read only
+  ReadWrite,   // existing file, read and write
+  Create,      // create or truncate, read and write
+  Append,      // create if missing, writes go to the end
+};
+
+enum class OpenStatus { Ok, NotFound, SharingConflict, Error };
+
+enum class LockKind { Shared, Exclusive };
+enum class LockWait { FailAtOnce, UntilGranted };
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Positioned read; returns the bytes read (fewer at end of file), -1 on error.
+  virtual int64_t read_at(uint64_t offset, void* buffer, size_t length) = 0;
+  // Positioned write of all bytes; false on error (the error is never swallowed by callers).
+  virtual bool write_at(uint64_t offset, const void* data, size_t length) = 0;
+  virtual bool append(const void* data, size_t length) = 0;
+  virtual int64_t size() = 0;
+  virtual bool truncate(uint64_t length) = 0;
+  virtual bool sync() = 0;
+  // Byte-range lock on this open file (open-file-description lock on POSIX: it belongs to this
+  // handle, not to the process, so two handles of one process conflict like two stations).
+  virtual bool lock(uint64_t offset, uint64_t length, LockKind kind, LockWait wait) = 0;
+  virtual bool unlock(uint64_t offset, uint64_t length) = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens `name` (normalized here). `status` tells why a null result came back.
+  virtual std::unique_ptr<File> open(std::string_view name, OpenMode mode, Share share,
+                                     OpenStatus* status = nullptr) = 0;
+  virtual bool exists(std::string_view name) = 0;
+  virtual bool remove(std::string_view name) = 0;
+  virtual bool rename(std::string_view from, std::string_view to) = 0;
+  virtual bool make_directory(std::string_view name) = 0;
+  virtual int64_t file_size(std::string_view name) = 0;  // -1 when missing
+  // Modification time in nanoseconds since the epoch, -1 when missing.
+  virtual int64_t modified_ns(std::string_view name) = 0;
+  // Whole-file helpers for small text files (exchange files, logs).
+  virtual bool read_file(std::string_view name, std::string* out) = 0;
+  virtual bool write_file(std::string_view name, std::string_view data) = 0;
+  virtual bool append_file(std::string_view name, std::string_view data) = 0;
+};
+
+// The real file system of this machine, relative to the process's working directory.
+FileSystem& real_file_system();
+
+}  // namespace rd::platform

@@ -1,0 +1,73 @@
+// The keyboard: a type-ahead queue the program can also fill, the key codes of the console, the
+// last key read, and key bindings (a bound key runs its action when an input routine reads it).
+//
+// Every pause of the program (lock and open retries, message windows) is a keyboard wait: a key
+// pressed ends it and is consumed. In tests the key source is scripted and waits advance a fake
+// clock, so a 30-second wait runs without sleeping.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+
+#include "platform/clock.h"
+
+namespace rd::platform {
+
+namespace key {
+inline constexpr int kUp = 5, kDown = 24, kLeft = 19, kRight = 4, kHome = 1, kEnd = 6;
+inline constexpr int kPgUp = 18, kPgDn = 3, kCtrlPgUp = 31, kCtrlPgDn = 30;
+inline constexpr int kIns = 22, kDel = 7, kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
+inline constexpr int kF1 = 28, kF2 = -1, kF3 = -2, kF4 = -3, kF5 = -4, kF6 = -5, kF7 = -6;
+inline constexpr int kF8 = -7, kF9 = -8, kF10 = -9, kAltF5 = -34;
+inline constexpr int kAltQ = 272, kAltW = 273, kAltE = 274, kAltR = 275, kAltT = 276;
+inline constexpr int kAltY = 277, kAltU = 278, kAltI = 279, kAltO = 280, kAltP = 281;
+inline constexpr int kAltA = 286, kAltS = 287, kAltD = 288, kAltF = 289, kAltG = 290;
+inline constexpr int kAltH = 291, kAltJ = 292, kAltK = 293, kAltL = 294;
+inline constexpr int kAltZ = 300, kAltX = 301, kAltC = 302, kAltV = 303, kAltB = 304;
+inline constexpr int kAltN = 305, kAltM = 306;
+}  // namespace key
+
+// Where keys come from: the terminal decoder, or a script in tests.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Waits at most `seconds` (>= 0) for the next key; 0 when none came.
+  virtual int next_key(double seconds) = 0;
+};
+
+class Keyboard {
+ public:
+  Keyboard(KeySource& source, Clock& clock) : source_(source), clock_(clock) {}
+
+  // Waits up to `seconds` for a key (0 = just look); returns the key code or 0. The key is taken
+  // out of the queue and becomes lastkey(). A bound key runs its action and is then returned.
+  int inkey(double seconds);
+  // Waits without end for a key.
+  int wait_key();
+  // The pause of every retry: waits up to `seconds`, ends early at a key, which is consumed.
+  // Returns the key (0 = the full pause ran).
+  int pause(double seconds) { return inkey(seconds); }
+  int lastkey() const { return last_key_; }
+  void set_lastkey(int code) { last_key_ = code; }
+  void clear() { queue_.clear(); }
+  void put(int code) { queue_.push_back(code); }
+  bool has_key();  // a key is waiting (does not take it)
+
+  void bind(int code, std::function<void()> action) { bindings_[code] = std::move(action); }
+  void unbind(int code) { bindings_.erase(code); }
+  bool is_bound(int code) const { return bindings_.count(code) != 0; }
+
+  Clock& clock() { return clock_; }
+
+ private:
+  int take(int code);
+  KeySource& source_;
+  Clock& clock_;
+  std::deque<int> queue_;
+  int last_key_ = 0;
+  std::map<int, std::function<void()>> bindings_;
+  bool in_binding_ = false;
+};
+
+}  // namespace rd::platform

@@ -1,0 +1,36 @@
+// Memory-variable files (".mem"): save the variables matching a mask, restore them additively.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "tables/value.h"
+
+namespace rd::tables {
+
+// Named variables in creation order; names upper case, at most 10 characters.
+class VariableStore {
+ public:
+  Value* find(std::string_view name);
+  const Value* find(std::string_view name) const;
+  bool has(std::string_view name) const { return find(name) != nullptr; }
+  // Creates the variable or gives the existing one the new value.
+  void set(std::string_view name, const Value& value);
+  const std::vector<std::pair<std::string, Value>>& all() const { return vars_; }
+
+ private:
+  std::vector<std::pair<std::string, Value>> vars_;
+};
+
+// Mask: "J_*" style (a trailing "*" matches anything; otherwise the exact name).
+// Writes every character, numeric, date and logical variable matching the mask, then 0x1A.
+bool save_mem(platform::FileSystem& fs, std::string_view name, const VariableStore& vars,
+              std::string_view mask);
+// Additive restore: existing variables take the file's value, new ones are created, others stay.
+// False when the file cannot be read; a damaged tail stops the restore (what came before stays).
+bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore& vars);
+
+}  // namespace rd::tables

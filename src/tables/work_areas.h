@@ -1,0 +1,76 @@
+// The work areas 1 to 250: one table each under an alias, one current area, and the table layer's
+// environment (file system, clock, error hook, network-error flag).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/runtime_error.h"
+#include "tables/table.h"
+
+namespace rd::tables {
+
+inline constexpr int kWorkAreas = 250;
+
+class TableEnv {
+ public:
+  TableEnv(platform::FileSystem& fs, platform::Clock& clock, platform::ErrorHook hook)
+      : fs_(fs), clock_(clock), hook_(std::move(hook)) {}
+  platform::FileSystem& fs() { return fs_; }
+  platform::Clock& clock() { return clock_; }
+  // Reports a run-time error; returns the action chosen (Quit is handled by the hook).
+  platform::ErrorAction raise(const platform::RuntimeError& error);
+  void set_hook(platform::ErrorHook hook) { hook_ = std::move(hook); }
+  bool neterr() const { return neterr_; }
+  void set_neterr(bool value) { neterr_ = value; }
+
+ private:
+  platform::FileSystem& fs_;
+  platform::Clock& clock_;
+  platform::ErrorHook hook_;
+  bool neterr_ = false;
+};
+
+// Creates a new table file (".dbf" added when missing) from a field list; replaces any file of
+// that name. The new file is header + 0x1A. False (through the hook) when it cannot be written.
+bool create_table(TableEnv& env, std::string_view name, const std::vector<FieldDef>& fields);
+
+// Opens a table. Null when it failed: a sharing refusal raises the network-error flag quietly,
+// anything else went through the error hook.
+std::unique_ptr<Table> open_table(TableEnv& env, std::string_view name, std::string_view alias,
+                                  bool exclusive);
+
+class WorkAreas {
+ public:
+  explicit WorkAreas(TableEnv& env) : env_(env) {}
+  TableEnv& env() { return env_; }
+
+  // Opens a table in the current area (closing what it held) under `alias`. Clears the
+  // network-error flag first; false with the flag raised on a sharing refusal.
+  bool use(std::string_view name, std::string_view alias, bool exclusive);
+  void select(int area);                  // 1..250
+  bool select(std::string_view alias);    // false when no area holds that alias
+  int selected() const { return current_; }
+  // The table in the current area / in an area / under an alias; null when none.
+  Table* current() { return area(current_); }
+  Table* area(int number);
+  Table* alias(std::string_view alias);
+  // The first area from `first` to `last` holding no table; 0 when all hold one.
+  int free_area(int first, int last);
+  void close();           // the current area
+  void close(int number);
+  void close_all();
+  void unlock_all();      // every lock of every area
+
+ private:
+  TableEnv& env_;
+  std::array<std::unique_ptr<Table>, kWorkAreas + 1> areas_;
+  int current_ = 1;
+};
+
+}  // namespace rd::tables

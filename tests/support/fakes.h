@@ -1,0 +1,122 @@
+// Test doubles for the platform services: a fake clock that only moves when told (waits advance
+// it), a scripted key source, a scripted process runner, and a temporary working directory.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+
+namespace rd::test {
+
+class FakeClock : public platform::Clock {
+ public:
+  // Starts on 2024-05-15 at 10:00:00 unless told otherwise.
+  FakeClock() : day_(platform::julian_from_ymd(2024, 5, 15)), seconds_(36000) {}
+  int64_t today() override { return day_; }
+  double seconds() override { return seconds_; }
+  double monotonic() override { return monotonic_; }
+  void sleep(double s) override { advance(s); }
+  // Moves time forward, across midnight into the next day.
+  void advance(double s) {
+    monotonic_ += s;
+    seconds_ += s;
+    while (seconds_ >= 86400) seconds_ -= 86400, ++day_;
+  }
+  void set_date(int year, int month, int day) { day_ = platform::julian_from_ymd(year, month, day); }
+  void set_seconds(double s) { seconds_ = s; }
+
+ private:
+  int64_t day_;
+  double seconds_;
+  double monotonic_ = 1000;
+};
+
+// Keys arrive at given monotonic times; a wait with no key due advances the clock by the wait.
+// `on_wait`, when set, runs at each wait (tests use it to act "meanwhile", e.g. free a lock).
+class ScriptedKeys : public platform::KeySource {
+ public:
+  explicit ScriptedKeys(FakeClock& clock) : clock_(clock) {}
+  // A key available at once (or at the given monotonic time).
+  void push(int code, double at = -1) { events_.push_back({at < 0 ? clock_.monotonic() : at, code}); }
+  void push_text(const std::string& text) {
+    for (unsigned char c : text) push(c);
+  }
+  int next_key(double seconds) override {
+    ++waits_;
+    if (on_wait) on_wait(seconds);
+    if (!events_.empty() && events_.front().first <= clock_.monotonic() + seconds) {
+      auto [at, code] = events_.front();
+      events_.pop_front();
+      if (at > clock_.monotonic()) clock_.advance(at - clock_.monotonic());
+      return code;
+    }
+    clock_.advance(seconds);
+    return 0;
+  }
+  int waits() const { return waits_; }
+  bool empty() const { return events_.empty(); }
+  std::function<void(double)> on_wait;
+
+ private:
+  FakeClock& clock_;
+  std::deque<std::pair<double, int>> events_;
+  int waits_ = 0;
+};
+
+// Records command lines; each run calls `action` (when set) to play the driver's part.
+class ScriptedProcesses : public platform::ProcessRunner {
+ public:
+  platform::ProcessResult run(std::string_view command_line) override {
+    calls.emplace_back(command_line);
+    if (action) return action(std::string(command_line));
+    platform::ProcessResult r;
+    r.started = true;
+    r.exit_code = 0;
+    return r;
+  }
+  std::vector<std::string> calls;
+  std::function<platform::ProcessResult(const std::string&)> action;
+};
+
+// A fresh temporary directory made the working directory for the life of the object.
+class TempDir {
+ public:
+  TempDir() : old_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rd5471-test-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    path_ = mkdtemp(buf.data());
+    std::filesystem::current_path(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path old_;
+  std::filesystem::path path_;
+};
+
+// Absolute path of a built program (tools, the main binary).
+inline std::string built_program(const std::string& name) {
+  const char* dir = std::getenv("RD_BUILD_DIR");
+#ifdef RD_BUILD_DIR
+  if (!dir) dir = RD_BUILD_DIR;
+#endif
+  return std::string(dir ? dir : ".") + "/" + name;
+}
+
+}  // namespace rd::test
