@@ -1,0 +1,66 @@
+// The message window in its one-second and lasting forms, and MONITOR.
+#include "app/message_window.h"
+
+#include "platform/console/screen.h"
+
+namespace rd {
+
+namespace {
+
+constexpr int kTop = 15, kLeft = 30, kBottom = 19, kRight = 72;
+constexpr int kInside = 41;  // columns 31..71
+constexpr int kTextRow = 17;
+
+// Draws the window: inside cleared in the default colours, frame black on white, text bright
+// white on black.
+void draw(platform::Screen& screen, std::string_view text) {
+  screen.clear(kTop, kLeft, kBottom, kRight, platform::kDefaultAttr);
+  screen.box(kTop, kLeft, kBottom, kRight, platform::kDoubleBox, platform::parse_colour("0/7"));
+  screen.put(kTextRow, okno_text_column(static_cast<int>(text.size())), text,
+             platform::parse_colour("W+/N"));
+}
+
+}  // namespace
+
+int okno_text_column(int length) {
+  // C++ integer division truncates toward zero, as the window's centring does.
+  return kLeft + 1 + (kInside - length) / 2;
+}
+
+bool _OKNO_(Context& ctx, std::string_view text) {
+  platform::Screen& screen = ctx.screen;
+  const int row = screen.cursor_row(), col = screen.cursor_col();
+  const platform::ColourSet colours = screen.colours;
+  platform::SavedArea saved = screen.save(kTop, kLeft, kBottom + 1, kRight);
+  draw(screen, text);
+  screen.flush();
+  ctx.keyboard.inkey(1.0);  // a key ends the wait and is consumed
+  screen.colours = colours;
+  screen.restore(saved);
+  screen.set_cursor(row, col);
+  screen.flush();
+  return true;
+}
+
+bool _OKNO_(Context& ctx, std::string_view text, std::string_view /*mark*/) {
+  platform::Screen& screen = ctx.screen;
+  const int row = screen.cursor_row(), col = screen.cursor_col();
+  const platform::ColourSet colours = screen.colours;
+  draw(screen, text);
+  screen.colours = colours;
+  screen.set_cursor(row, col);
+  screen.flush();
+  return true;
+}
+
+bool MONITOR(Context& ctx) {
+  ctx.screen.colours.set(ctx.screen.colour_console ? "W,W+" : "U,U+");
+  return true;
+}
+
+bool MONITOR(Context& ctx, bool /*highlight*/) {
+  ctx.screen.colours.set(ctx.screen.colour_console ? "N/W" : "U+");
+  return true;
+}
+
+}  // namespace rd

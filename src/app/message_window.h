@@ -1,0 +1,37 @@
+// The message window: a framed one-line message in the lower middle of the screen that every
+// routine uses to tell the operator what it does or what went wrong, and MONITOR, which picks the
+// normal or the highlighted colour pair for the register list rows.
+//
+// Geometry (rows and columns from 0):
+//   frame   double-line box, corners at rows 15/19 and columns 30/72, black on white (0/7)
+//   inside  rows 16-18, columns 31-71 (41 columns), cleared white on black before the frame
+//   text    row 17, bright white on black, from column 31 + (41 - length) / 2 (truncated toward
+//           zero, so a text longer than 41 starts left of column 31 and runs over the frame)
+//   saved   rows 15-20, columns 30-72 (one-second form only)
+#pragma once
+
+#include <string_view>
+
+#include "app/context.h"
+
+namespace rd {
+
+// The one-second form: shows `text`, waits at most one second for a key (a key ends the wait and
+// is consumed: it becomes the last key read and is lost to the rest of the program), then puts
+// the screen area, colours and cursor back. Always true.
+bool _OKNO_(Context& ctx, std::string_view text);
+
+// The lasting form: shows `text` and returns at once, leaving the window on screen. The second
+// argument is accepted and not read (callers pass "..", "...", "" and others). Always true.
+bool _OKNO_(Context& ctx, std::string_view text, std::string_view mark);
+
+// Sets the normal colour pair (W,W+ on a colour console, U,U+ on a monochrome one). Always true.
+bool MONITOR(Context& ctx);
+// Sets the highlight pair (N/W on a colour console, U+ on a monochrome one); the argument is not
+// read. Always true.
+bool MONITOR(Context& ctx, bool highlight);
+
+// Column at which the message window writes a text of `length` characters.
+int okno_text_column(int length);
+
+}  // namespace rd
