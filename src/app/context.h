@@ -6,7 +6,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -34,6 +37,25 @@ struct Services {
   platform::Keyboard& keyboard;
   platform::Screen& screen;
   platform::ProcessRunner& processes;
+};
+
+class Context;
+
+// The per-register work and the keyboard commands of the polling cycle, written in other folders.
+// The wiring (src/app/wiring.cc) fills them with the real routines; the cycle skips an empty hook,
+// so the program builds and runs while some of them are still missing.
+struct Hooks {
+  std::function<void(Context&)> readout;  // ODCZYT_Z_KASY: sales-read request, driver, log
+  std::function<void(Context&, std::string_view sales_file)> post_sales;  // ZROB_SD_WIRA
+  std::function<void(Context&)> build_upload;  // TWORZ_U: article selection, "DATA_IN.TXT"
+  // Runs the driver with the send command line for the current register and waits for it.
+  std::function<void(Context&)> send;
+  std::function<std::string(Context&)> driver_error;  // ERROR_KORTO: the driver error text
+  std::function<void(Context&)> recover;  // refused-article recovery of the error text in BLAD
+  std::function<void(Context&)> edit_registers;  // PAR_KORTO (Alt+P)
+  // VIEW_DRUK (Alt+E): report name, then the file shown.
+  std::function<void(Context&, std::string_view report, std::string_view file)> view_errors;
+  std::function<void(Context&)> resend;  // TWORZ_UX (Alt+W)
 };
 
 class Context {
@@ -81,6 +103,7 @@ class Context {
   // --- polling cycle -------------------------------------------------------------------------
   double last_cycle_end = 0;  // time of day in seconds
   double last_cycle_end_monotonic = 0;
+  Hooks hooks;
 
   // --- sales posting working values ----------------------------------------------------------
   bool ZNALAZL = false;

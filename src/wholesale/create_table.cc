@@ -1,0 +1,139 @@
+// TWORZ and the field-list parser.
+#include "wholesale/create_table.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/message_window.h"
+#include "wholesale/file_names.h"
+#include "wholesale/locks.h"
+
+namespace rd {
+
+namespace {
+
+constexpr int kFirstScratchArea = 88, kLastScratchArea = 98;
+
+std::string trim(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return "";
+  size_t e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string upper_ascii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+// The value of a number item: leading blanks skipped, then decimal digits (0 when none).
+int number_item(std::string_view s) {
+  size_t i = s.find_first_not_of(' ');
+  int v = 0;
+  for (; i != std::string_view::npos && i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > 1000000) break;
+  }
+  return v;
+}
+
+// Takes the text up to the next comma (or the rest) from `rest`.
+std::string_view take_item(std::string_view& rest) {
+  size_t comma = rest.find(',');
+  std::string_view item = rest.substr(0, comma);
+  rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  return item;
+}
+
+// The structure of the scratch table: one row per field of the table to be made.
+const std::vector<tables::FieldDef>& scratch_fields() {
+  static const std::vector<tables::FieldDef> fields = {{"FIELD_NAME", 'C', 10, 0},
+                                                       {"FIELD_TYPE", 'C', 1, 0},
+                                                       {"FIELD_LEN", 'N', 3, 0},
+                                                       {"FIELD_DEC", 'N', 3, 0}};
+  return fields;
+}
+
+}  // namespace
+
+std::vector<tables::FieldDef> parse_field_list(std::string_view list) {
+  std::vector<tables::FieldDef> fields;
+  std::string_view rest = list;
+  while (!rest.empty()) {
+    tables::FieldDef f;
+    f.name = upper_ascii(trim(take_item(rest)));
+    std::string type = upper_ascii(trim(take_item(rest)));
+    f.type = type.empty() ? ' ' : type[0];
+    f.length = number_item(take_item(rest));
+    f.decimals = number_item(take_item(rest));
+    fields.push_back(f);
+  }
+  return fields;
+}
+
+bool TWORZ(Context& ctx, std::string_view spec, bool /*flag*/, int station) {
+  Routine routine(ctx, "TWORZ");
+  const int caller_area = ctx.areas.selected();
+  const int number = station != 0 ? station : static_cast<int>(std::fmod(ctx.clock.seconds(), 60));
+  std::string scratch = "strukt" + STR2(number);
+
+  // A leftover scratch table of this name is erased; one that cannot be erased (another program
+  // holds it) moves the name on. At most every two-digit name is tried once.
+  for (int tries = 0; FILE_X(ctx, scratch + ".dbf"); ++tries) {
+    ctx.areas.close();
+    ctx.fs.remove(scratch + ".dbf");
+    if (!FILE_X(ctx, scratch + ".dbf")) break;
+    if (tries >= 100) return false;
+    scratch = "strukt" + STR2(number_item(scratch.substr(6, 2)) + 1);
+  }
+
+  const size_t comma = spec.find(',');
+  const std::string target(spec.substr(0, comma));
+  const std::string_view field_list =
+      comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+  if (FILE_X(ctx, target + ".dbf")) {
+    ctx.areas.close();
+    ctx.fs.remove(trim(target) + ".dbf");
+  }
+
+  const int area = ctx.areas.free_area(kFirstScratchArea, kLastScratchArea);
+  if (area == 0) return false;
+  ctx.areas.select(area);
+  tables::create_table(ctx.table_env, scratch, scratch_fields());
+  if (!NET_USE(ctx, scratch, "strukt", true, 5)) {
+    _OKNO_(ctx, "Plik strukt.dbf niedostepny");
+    ctx.areas.select(caller_area);
+    return false;
+  }
+
+  // The structure rows, then the table made from them.
+  tables::Table* rows = ctx.areas.current();
+  for (const tables::FieldDef& f : parse_field_list(field_list)) {
+    if (!rows->append_blank()) break;
+    rows->replace("FIELD_NAME", tables::Value::C(f.name));
+    rows->replace("FIELD_TYPE", tables::Value::C(std::string(1, f.type)));
+    rows->replace("FIELD_LEN", tables::Value::N(f.length));
+    rows->replace("FIELD_DEC", tables::Value::N(f.decimals));
+  }
+  std::vector<tables::FieldDef> fields;
+  for (rows->go_top(); !rows->eof(); rows->skip()) {
+    tables::FieldDef f;
+    f.name = trim(rows->get_string("FIELD_NAME"));
+    std::string type = rows->get_string("FIELD_TYPE");
+    f.type = type.empty() ? ' ' : type[0];
+    f.length = static_cast<int>(rows->get_number("FIELD_LEN"));
+    f.decimals = static_cast<int>(rows->get_number("FIELD_DEC"));
+    fields.push_back(f);
+  }
+  ctx.areas.close();
+  tables::create_table(ctx.table_env, trim(target), fields);
+  ctx.areas.close();
+
+  ctx.fs.remove(scratch + ".dbf");
+  ctx.areas.select(caller_area);
+  return true;
+}
+
+}  // namespace rd

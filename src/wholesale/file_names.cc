@@ -1,0 +1,37 @@
+// STR2, FILE_X, USUN_SPACJE.
+#include "wholesale/file_names.h"
+
+#include <cmath>
+
+namespace rd {
+
+std::string STR2(double n) {
+  const long long v = std::llround(n);
+  if (v < 0) return std::to_string(v);
+  if (v == 0 || v > 99) return "00";
+  std::string s = std::to_string(v);
+  return s.size() == 1 ? "0" + s : s;
+}
+
+bool FILE_X(Context& ctx, std::string_view name) {
+  std::string bare = USUN_SPACJE(name);
+  std::string upper = bare, lower = bare;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ctx.fs.exists(upper) || ctx.fs.exists(lower);
+}
+
+std::string USUN_SPACJE(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != ' ') out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace rd
