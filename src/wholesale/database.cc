@@ -1,0 +1,106 @@
+// INIT_DBF, OUT_NET, ZAMKNIECIE_ZB.
+#include "wholesale/database.h"
+
+#include "app/message_window.h"
+#include "wholesale/create_table.h"
+#include "wholesale/file_names.h"
+#include "wholesale/locks.h"
+
+namespace rd {
+
+const char* const kSalesWorkTableSpec =
+    "robrd\\d01,R_P,C,1,0,S_Z,C,1,0,RD,C,3,0,NRD,C,8,0,DATA,D,8,0,MAG,C,1,0,LP,C,3,0,"
+    "KTO,C,1,0,ODB,C,8,0,INDEKS,C,8,0,NAZWA,C,30,0,JM,C,3,0,UPUST0,N,4,1,CENA0,N,14,4,"
+    "CENA,N,14,4,NB,C,1,0,ILOSC,N,15,3,WARTOSC,N,14,2,PODATEK0,C,2,0,PODATEK,N,14,4,"
+    "BRUTTO,N,16,2,SWW,C,8,0,PKWIU,C,10,0,CENA_N,N,14,2";
+
+namespace {
+
+void unavailable(Context& ctx, const std::string& path) {
+  _OKNO_(ctx, "Plik " + path + " niedostepny");
+}
+
+// Opens a period table shared with its index files; false after the message when refused.
+bool open_with_indexes(Context& ctx, int area, const std::string& path, std::string_view alias,
+                       std::initializer_list<const char*> indexes) {
+  ctx.areas.select(area);
+  if (!NET_USE(ctx, path, alias, false, 20)) {
+    unavailable(ctx, path);
+    return false;
+  }
+  for (const char* index : indexes) ctx.areas.current()->open_index(ctx.HH + "\\" + index);
+  return true;
+}
+
+}  // namespace
+
+std::string period_directory(std::string_view bmr) {
+  std::string padded(bmr);
+  if (padded.size() < 5) padded.resize(5, ' ');
+  return padded.substr(3, 2) + "\\" + padded.substr(0, 2);
+}
+
+bool INIT_DBF(Context& ctx) {
+  Routine routine(ctx, "INIT_DBF");
+  ctx.areas.select(kAreaFirma);
+  ctx.areas.close();
+  if (!NET_USE(ctx, "firma", "firma", false, 15)) {
+    _OKNO_(ctx, "Musisz zaczekac");
+    OUT_NET(ctx);
+    throw ProgramExit{0};
+  }
+  ctx.HH = period_directory(ctx.areas.current()->get_string("BMR"));
+
+  ctx.areas.select(kAreaAs);
+  const std::string as_path = ctx.HH + "\\as";
+  if (!FILE_X(ctx, as_path + ".dbf")) {
+    ctx.screen.clear_all();
+    unavailable(ctx, as_path);
+    OUT_NET(ctx);
+    throw ProgramExit{0};
+  }
+  if (!NET_USE(ctx, as_path, "as", false, 20)) {
+    unavailable(ctx, as_path);
+    return false;
+  }
+  tables::Table* as = ctx.areas.current();
+  ctx.JEST_KOD13 = as->has_field("KOD13");
+  as->open_index(ctx.HH + "\\as");
+  as->open_index(ctx.HH + "\\as2");
+  if (ctx.JEST_KOD13) as->open_index(ctx.HH + "\\as3");
+  as->set_order(1);
+
+  ctx.areas.select(kAreaDd);
+  TWORZ(ctx, kSalesWorkTableSpec, true, ctx.STACJA);
+  if (!NET_USE(ctx, "robrd\\d01", "dd", true, 20)) {
+    unavailable(ctx, "robrd\\d01");
+    return false;
+  }
+  tables::Table* dd = ctx.areas.current();
+  dd->create_index("robrd\\d01", "mag+indeks");
+  dd->set_order(0);
+  dd->go_top();
+
+  if (!open_with_indexes(ctx, kAreaDow, ctx.HH + "\\dow", "dow", {"dow1", "dow2", "dow3"}) ||
+      !open_with_indexes(ctx, kAreaDowod, ctx.HH + "\\dowod", "dowod", {"dowod1", "dowod2"}) ||
+      !open_with_indexes(ctx, kAreaSlow, ctx.HH + "\\slow", "slow", {"slow"}) ||
+      !open_with_indexes(ctx, kAreaPk, ctx.HH + "\\pk", "pk", {"pk"}) ||
+      !open_with_indexes(ctx, kAreaRegisters, "rd5471", "rd5471", {})) {
+    return false;
+  }
+
+  ctx.areas.select(kAreaDd);
+  ctx.areas.unlock_all();
+  return true;
+}
+
+bool OUT_NET(Context& /*ctx*/) { return true; }
+
+void ZAMKNIECIE_ZB(Context& ctx) {
+  for (int area = 1; area <= tables::kWorkAreas; ++area) {
+    ctx.areas.select(area);
+    ctx.areas.close();
+  }
+}
+
+}  // namespace rd
