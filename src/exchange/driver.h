@@ -1,0 +1,40 @@
+// The register driver program "kortodrv.exe": its command lines and running it.
+//
+// Command lines (one blank between items; port and speed in decimal without leading blanks):
+//   readout   "kortodrv.exe if=data_in.txt af=T cp=<port> ct=20000 cs=<speed>"
+//   send      "kortodrv.exe if=data_in.txt cp=<port> ct=20000 cs=<speed>"   (also the resend)
+// A speed of 0 stands for 9600.
+//
+// After a run the callers rely on: "DATA_OUT.TXT" holding the sales read by a readout, and
+// "ERROR.TXT" empty or absent after a run that succeeded (read it with ERROR_KORTO). The driver's
+// exit code is not looked at; a driver that could not be started is reported (started == false).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/context.h"
+#include "platform/process.h"
+
+namespace rd {
+
+inline constexpr std::string_view kDriverProgram = "kortodrv.exe";
+
+// The readout command line for a COM port and speed.
+std::string driver_readout_command(double port, double speed);
+// The send command line (the send of the article list and the resend of refused articles).
+std::string driver_send_command(double port, double speed);
+
+// Runs a driver command line in the working directory and waits for it to end.
+// result.started is false, with the reason in result.error, when the program could not be found
+// or started; the exchange files are then as the previous run left them.
+platform::ProcessResult run_driver(Context& ctx, std::string_view command_line);
+
+// The readout / the send for the current register (PORT, PREDKOSC).
+platform::ProcessResult run_driver_readout(Context& ctx);
+platform::ProcessResult run_driver_send(Context& ctx);
+
+// The text to show when the driver could not be started (CP852).
+std::string driver_start_failure_text(const platform::ProcessResult& result);
+
+}  // namespace rd

@@ -1,0 +1,27 @@
+// The error log "5471ERRO.TXT": one record for every sales line that could not be posted, only ever
+// added at the end of the file.
+//
+// One record, byte for byte:
+//   CR LF                                            (each record starts with an empty line)
+//   "Nie odebrano " hh ":" mm " " dd "." mm CR LF    (time of day 24-hour, day and month)
+//   the sales line exactly as read                   CR LF
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/context.h"
+
+namespace rd {
+
+// The record for `sales_line` written at `seconds` past midnight on the Julian day `julian`.
+std::string error_log_record(std::string_view sales_line, double seconds, int64_t julian);
+
+// Adds the record for `sales_line` (time and date from the clock) at the end of "5471ERRO.TXT",
+// creating the file when it is missing; an existing log is never emptied. The record is written
+// in one piece. False when the log can be neither opened nor created, or the write failed: the
+// record is lost and the caller has already reported the line in the activity log.
+bool append_error_log(Context& ctx, std::string_view sales_line);
+
+}  // namespace rd
