@@ -1,0 +1,108 @@
+// Prices, names, VAT groups and the layout of the article line.
+#include "upload/article_line.h"
+
+#include <cmath>
+
+namespace rd {
+
+VatGroups vat_groups_from_settings(const tables::VariableStore& settings) {
+  static constexpr const char* kNames[6] = {"J_PTUA", "J_PTUB", "J_PTUC",
+                                            "J_PTUD", "J_PTUE", "J_PTUF"};
+  VatGroups groups;
+  for (int i = 0; i < 6; ++i) {
+    const tables::Value* value = settings.find(kNames[i]);
+    if (value != nullptr && value->type == tables::Value::Type::Character) {
+      groups.settings[i] = value->str;
+    }
+  }
+  return groups;
+}
+
+std::optional<VatGroup> vat_group(const VatGroups& groups, std::string_view podatek0) {
+  for (int i = 0; i < 6; ++i) {
+    const std::optional<std::string>& setting = groups.settings[i];
+    if (setting && podatek0.starts_with(*setting)) {
+      return VatGroup{static_cast<char>('A' + i), "0" + std::to_string(i + 1)};
+    }
+  }
+  if (podatek0.starts_with("ZW")) return VatGroup{'Z', "07"};
+  return std::nullopt;
+}
+
+std::optional<std::string> price_in_hundredths(double price) {
+  double hundredths = price * 100.0;
+  // A small lift before rounding so that a stored 1.005 (held as 1.00499...) rounds up as the
+  // decimal figure says.
+  double rounded = std::floor(std::fabs(hundredths) + 0.5 + 1e-7);
+  if (hundredths < 0) rounded = -rounded;
+  if (!std::isfinite(rounded) || std::fabs(rounded) >= 1e10 || rounded <= -1e9) {
+    return std::nullopt;
+  }
+  std::string text = std::to_string(static_cast<long long>(rounded));
+  if (text.size() > kArticlePriceWidth) return std::nullopt;
+  return text;
+}
+
+double article_price(double cena2, std::optional<double> cena3) {
+  if (cena3 && *cena3 > 0) return *cena3;
+  return cena2;
+}
+
+std::string article_name(std::string_view nazwa) {
+  std::string name;
+  name.reserve(kArticleNameWidth);
+  for (char c : nazwa) {
+    if (name.size() == kArticleNameWidth) break;
+    if (c == ';' || c == '^') continue;
+    name += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+  }
+  name.resize(kArticleNameWidth, ' ');
+  return name;
+}
+
+ArticleLine article_line(const ArticleLineInput& input, const VatGroups& groups) {
+  ArticleLine line;
+  std::optional<std::string> price = price_in_hundredths(input.price);
+  std::optional<VatGroup> group = vat_group(groups, input.podatek0);
+  if (!group) {
+    line.status = ArticleLineStatus::NoVatGroup;
+    return line;
+  }
+  if (!price) {
+    line.status = ArticleLineStatus::PriceTooLarge;
+    return line;
+  }
+  std::string& t = line.text;
+  t.reserve(100);
+  t += "I#00;1;";
+  t += input.code;
+  t += ";0;";
+  t += article_name(input.nazwa);
+  t += ';';
+  t += *price;
+  t += ';';
+  t += group->letter;
+  t += ";3;11100;";
+  t += group->department;
+  t += ";00;;00;0;";
+  return line;
+}
+
+double leading_number(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  double value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+    value = value * 10 + (text[i++] - '0');
+  if (i < text.size() && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) {
+      value += (text[i] - '0') * scale;
+    }
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace rd

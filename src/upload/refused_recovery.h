@@ -1,0 +1,37 @@
+// The refused-article recovery: after an upload whose driver error text names a refused line,
+// the refused article's line is set aside in the rejected-articles table (for Alt+W) and the
+// ledger forgets every line written after it, so the next build sends those again.
+//
+// The error text has the form: any text ";" line number ";" any text. Line 1 of the upload file
+// is the header, so the article line with LICZNIK = k is line k + 1.
+//
+// After a refusal of line N (N >= 2):
+//   ledger row with LICZNIK = N - 1   kept unchanged; a copy (LICZNIK 0) added to "AS3X.DBF"
+//   rows with LICZNIK 1 .. N - 2      kept
+//   rows with LICZNIK >= N            removed (written to "xxx3.dbf" without them, which then
+//                                     replaces "AS5471.DBF"; "as5471.ntx" is left to be rebuilt)
+// A number below 2 (the header, or a field that is no positive number) changes nothing: with 1
+// the look-up for LICZNIK 0 would set aside an unrelated article of any register, and with 0 or
+// less every ledger row of every register would be removed.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "app/context.h"
+
+namespace rd {
+
+// The refused line number of an error text: the field between the first ";" and the next ";"
+// within the 30 characters after the first one, read by its leading whole number (blanks before
+// it passed over; a field not beginning with a number gives 0). nullopt when the text has no
+// ";", the 30 characters hold no ";", or the field is empty.
+std::optional<long long> refused_line_number(std::string_view error_text);
+
+// The recovery for the current register, on the trimmed driver error text in ctx.BLAD. Shows
+// nothing. Nothing changes when there is no usable line number (or it is below 2), or when the
+// ledger is missing or held by another station. When only the rejected-articles table is held
+// elsewhere the article is not set aside, but the later rows still leave the ledger.
+void ODZYSK_ODRZUCONYCH(Context& ctx);
+
+}  // namespace rd

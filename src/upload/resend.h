@@ -1,0 +1,26 @@
+// TWORZ_UX (Alt+W): sends the article lines held in the rejected-articles table "AS3X.DBF" to
+// their registers again, and forgets the lines of every register whose resend ended without an
+// error. The ledger is not touched: its rows for the held articles already hold the same lines.
+//
+// For each described register, in record order:
+//   "Przesylam nie wyslane kartoteki, kasa <NR_KASY> - czekac..." on the status row;
+//   "DATA_IN.TXT" := header + CR LF + TEKST (all 100 characters, trailing blanks too) for each
+//   held row of the register in index order (code descending) + final CR LF;
+//   longer than 15 bytes: the driver's send; success ("ERROR.TXT" of at most 5 bytes, and the
+//   driver actually started) removes the register's rows through "temp33.dbf"; failure keeps them.
+// Then an emptied "AS3X.DBF" is erased with its index, and every table is closed.
+//
+// A register whose turn comes while another station holds "AS3X.DBF" is passed over: nothing is
+// sent to it (its upload file keeps only the header), "PROBLEMY Z as3x.dbf" is shown, its held
+// lines stay for the next Alt+W, and the resend goes on with the next register.
+#pragma once
+
+#include "app/context.h"
+
+namespace rd {
+
+// REQUIRES: no table open (called between cycles). Opens the database itself (INIT_DBF); when
+// that fails the program ends as in a cycle (OUT_NET, ProgramExit{0}). Always true.
+bool TWORZ_UX(Context& ctx);
+
+}  // namespace rd
