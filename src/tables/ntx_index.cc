@@ -1,0 +1,207 @@
+// NtxIndex and the two ways to get one: open an existing NTX file or build a new one from a key
+// expression over a table's records.
+#include "tables/ntx_index.h"
+
+#include "tables/ntx_build.h"
+#include "tables/work_areas.h"
+
+namespace rd::tables {
+
+namespace {
+
+platform::RuntimeError index_error(int code, const std::string& description,
+                                   const std::string& operation, bool can_retry) {
+  platform::RuntimeError e;
+  e.subsystem = "DBFNTX";
+  e.code = code;
+  e.description = description;
+  e.operation = operation;
+  e.can_retry = can_retry;
+  e.can_default = true;
+  return e;
+}
+
+}  // namespace
+
+NtxIndex::NtxIndex(TableEnv& env, std::string path, std::unique_ptr<platform::File> file,
+                   std::unique_ptr<ntx::Tree> tree, std::unique_ptr<KeyExpression> expression)
+    : env_(env),
+      path_(std::move(path)),
+      file_(std::move(file)),
+      tree_(std::move(tree)),
+      expression_(std::move(expression)) {}
+
+std::string NtxIndex::key_of(const Table& table) {
+  const ntx::Header& h = tree_->header();
+  return expression_->key([&](int field) { return table.get(field); }, h.key_length, h.decimals);
+}
+
+bool NtxIndex::report() {
+  const std::string& why = tree_->error();
+  switch (tree_->fault()) {
+    case ntx::Fault::None:
+      return false;
+    case ntx::Fault::Corrupt:
+      env_.raise(index_error(1012, "Corruption detected", path_ + " (" + why + ")", false));
+      return false;
+    case ntx::Fault::Read:
+      return env_.raise(index_error(1010, "Read error", path_ + " (" + why + ")", true)) ==
+             platform::ErrorAction::Retry;
+    case ntx::Fault::Write:
+      return env_.raise(index_error(1011, "Write error", path_ + " (" + why + ")", true)) ==
+             platform::ErrorAction::Retry;
+    case ntx::Fault::Lock:
+      return env_.raise(index_error(1038, "Lock error", path_ + " (" + why + ")", true)) ==
+             platform::ErrorAction::Retry;
+  }
+  return false;
+}
+
+template <typename Op>
+auto NtxIndex::run(Op op) -> decltype(op()) {
+  for (;;) {
+    auto result = op();
+    if (tree_->fault() == ntx::Fault::None || !report()) return result;
+  }
+}
+
+bool NtxIndex::insert(std::string_view key, uint32_t record) {
+  return run([&] { return tree_->insert(key, record); });
+}
+bool NtxIndex::remove(std::string_view key, uint32_t record) {
+  return run([&] { return tree_->remove(key, record); });
+}
+uint32_t NtxIndex::first() {
+  return run([&] { return tree_->first(); });
+}
+uint32_t NtxIndex::last() {
+  return run([&] { return tree_->last(); });
+}
+uint32_t NtxIndex::next() {
+  return run([&] { return tree_->next(); });
+}
+uint32_t NtxIndex::prev() {
+  return run([&] { return tree_->prev(); });
+}
+uint32_t NtxIndex::seek(std::string_view value, bool* exact) {
+  return run([&] { return tree_->seek(value, exact); });
+}
+bool NtxIndex::position(std::string_view key, uint32_t record) {
+  return run([&] { return tree_->position(key, record); });
+}
+
+std::unique_ptr<NtxIndex> open_ntx_file(TableEnv& env, std::string_view path,
+                                        const std::vector<FieldDef>& fields, bool exclusive,
+                                        std::string* error, platform::OpenStatus* status) {
+  platform::OpenStatus st = platform::OpenStatus::Error;
+  auto file = env.fs().open(path, platform::OpenMode::ReadWrite,
+                            exclusive ? platform::Share::Exclusive : platform::Share::Shared, &st);
+  if (status) *status = st;
+  if (!file) {
+    *error = st == platform::OpenStatus::NotFound ? "file not found" : "cannot open the file";
+    return nullptr;
+  }
+  auto tree = std::make_unique<ntx::Tree>(*file, !exclusive);
+  if (!tree->open()) {
+    *error = tree->error();
+    if (status) *status = platform::OpenStatus::Error;
+    return nullptr;
+  }
+  auto expression = KeyExpression::compile(tree->header().expression, fields, error);
+  if (!expression) {
+    if (status) *status = platform::OpenStatus::Error;
+    return nullptr;
+  }
+  return std::make_unique<NtxIndex>(env, std::string(path), std::move(file), std::move(tree),
+                                    std::move(expression));
+}
+
+std::unique_ptr<Index> open_ntx(TableEnv& env, std::string_view path, const Table& table,
+                                bool exclusive) {
+  for (;;) {
+    std::string why;
+    platform::OpenStatus status = platform::OpenStatus::Error;
+    auto index = open_ntx_file(env, path, table.fields(), exclusive, &why, &status);
+    if (index) return index;
+    if (status == platform::OpenStatus::SharingConflict) {
+      env.set_neterr(true);
+      return nullptr;
+    }
+    if (status == platform::OpenStatus::NotFound) {
+      if (env.raise(index_error(1003, "Open error", std::string(path), true)) !=
+          platform::ErrorAction::Retry) {
+        return nullptr;
+      }
+      continue;
+    }
+    env.raise(
+        index_error(1012, "Corruption detected", std::string(path) + " (" + why + ")", false));
+    return nullptr;
+  }
+}
+
+std::unique_ptr<Index> create_ntx(TableEnv& env, std::string_view path, std::string_view expression,
+                                  Table& table, bool exclusive) {
+  const std::string file_name(path);
+  std::string why;
+  auto compiled = KeyExpression::compile(expression, table.fields(), &why);
+  if (!compiled) {
+    env.raise(index_error(1026, "Invalid key expression", file_name + " (" + why + ")", false));
+    return nullptr;
+  }
+  const int key_length = compiled->key_length();
+  if (ntx::max_keys_for(key_length) == 0) {
+    env.raise(index_error(1026, "Invalid key length",
+                          file_name + " (key of " + std::to_string(key_length) + " bytes)", false));
+    return nullptr;
+  }
+  // Every record gets its key, deleted ones too (navigation passes over them), so that a
+  // recalled record is found again.
+  ntx::KeySorter keys(key_length);
+  const uint32_t count = table.record_count();
+  const uint32_t saved = table.recno();
+  keys.reserve(count);
+  auto read = [&](int field) { return table.get(field); };
+  for (uint32_t r = 1; r <= count; ++r) {
+    if (!table.go_to(r)) break;
+    keys.add(compiled->key(read, key_length, compiled->decimals()), r);
+  }
+  table.go_to(saved);
+  keys.sort();
+
+  ntx::Header header = ntx::make_header(key_length, compiled->decimals(), expression);
+  for (;;) {
+    platform::OpenStatus status = platform::OpenStatus::Error;
+    auto file =
+        env.fs().open(file_name, platform::OpenMode::Create,
+                      exclusive ? platform::Share::Exclusive : platform::Share::Shared, &status);
+    if (!file) {
+      if (status == platform::OpenStatus::SharingConflict) {
+        env.set_neterr(true);
+        return nullptr;
+      }
+      if (env.raise(index_error(1004, "Create error", file_name, true)) !=
+          platform::ErrorAction::Retry) {
+        return nullptr;
+      }
+      continue;
+    }
+    if (!ntx::write_index(*file, header, keys, &why)) {
+      if (env.raise(index_error(1011, "Write error", file_name + " (" + why + ")", true)) ==
+          platform::ErrorAction::Retry) {
+        continue;
+      }
+      return nullptr;
+    }
+    auto tree = std::make_unique<ntx::Tree>(*file, !exclusive);
+    if (!tree->open()) {
+      env.raise(
+          index_error(1012, "Corruption detected", file_name + " (" + tree->error() + ")", false));
+      return nullptr;
+    }
+    return std::make_unique<NtxIndex>(env, file_name, std::move(file), std::move(tree),
+                                      std::move(compiled));
+  }
+}
+
+}  // namespace rd::tables

@@ -1,0 +1,60 @@
+// NtxIndex: the Index of one open NTX file (the B-tree of ntx_tree.h with the key expression
+// stored in the file), reporting faults through the table layer's error hook.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "tables/index.h"
+#include "tables/key_expression.h"
+#include "tables/ntx_tree.h"
+
+namespace rd::tables {
+
+class NtxIndex : public Index {
+ public:
+  // REQUIRES: `tree` was opened on `file`, `expression` compiled from its header.
+  NtxIndex(TableEnv& env, std::string path, std::unique_ptr<platform::File> file,
+           std::unique_ptr<ntx::Tree> tree, std::unique_ptr<KeyExpression> expression);
+
+  const std::string& path() const override { return path_; }
+  const std::string& expression() const override { return expression_->text(); }
+  int key_length() const override { return tree_->header().key_length; }
+  std::string key_of(const Table& table) override;
+
+  bool insert(std::string_view key, uint32_t record) override;
+  bool remove(std::string_view key, uint32_t record) override;
+
+  uint32_t first() override;
+  uint32_t last() override;
+  uint32_t next() override;
+  uint32_t prev() override;
+  uint32_t seek(std::string_view value, bool* exact) override;
+  bool position(std::string_view key, uint32_t record) override;
+  std::string cursor_key() const override { return tree_->cursor_key(); }
+
+  ntx::Tree& tree() { return *tree_; }
+  const KeyExpression& compiled() const { return *expression_; }
+
+ private:
+  // Reports a fault of the last tree call; true when the operator chose Retry.
+  bool report();
+  template <typename Op>
+  auto run(Op op) -> decltype(op());
+
+  TableEnv& env_;
+  std::string path_;
+  std::unique_ptr<platform::File> file_;
+  std::unique_ptr<ntx::Tree> tree_;
+  std::unique_ptr<KeyExpression> expression_;
+};
+
+// Opens an NTX file for a table's field list without a Table (tools, tests). Null with `error`
+// set when the file cannot be opened, its header is damaged or its expression is not accepted.
+std::unique_ptr<NtxIndex> open_ntx_file(TableEnv& env, std::string_view path,
+                                        const std::vector<FieldDef>& fields, bool exclusive,
+                                        std::string* error, platform::OpenStatus* status = nullptr);
+
+}  // namespace rd::tables

@@ -1,0 +1,129 @@
+// The B-tree of one open NTX file: key insert and remove with page splits, rotations and merges,
+// and a cursor in key order, kept current while other stations change the same file.
+//
+// Shared use (the file opened in shared mode):
+//   - every call takes the index read lock (reads) or update lock (insert/remove) and holds it to
+//     its end: read = shared lock on 1 byte at 1,000,000,000; update = exclusive lock on the same
+//     byte. With bit 0x20 in the signature: read = 1 byte at 4,294,901,759 + random 1..65,536,
+//     update = the 65,537 bytes from 4,294,901,759. Locks wait until granted.
+//   - after taking the lock, header bytes 0-11 are read; when the version counter or the root
+//     differs from the cached one, every cached page is dropped and the cursor is found again by
+//     its key and record number.
+//   - an update writes its pages and then the header (version counter + 1) before the lock goes.
+// Exclusive use takes no locks and trusts its cache.
+//
+// Write order of one update, so that a process killed between two writes leaves a tree whose
+// every pointer is valid (an insert split loses no key: at worst keys are seen twice until the
+// split page is written):
+//   1. when a page is taken from the free list, the header naming the next free page;
+//   2. the new pages (nothing points to them yet);
+//   3. the changed pages: for an insert top-down (a parent gains its pointer to a new page before
+//      the split page loses its keys); for a remove in the order the pages were first changed
+//      (receiving page, parent, giving page);
+//   4. freed pages as free-list links (nothing points to them any more);
+//   5. the header.
+// Duplicate keys: a new key goes after every equal key (as the other writers put it there);
+// remove finds the exact (key, record) pair among equal keys.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "tables/ntx_format.h"
+
+namespace rd::tables::ntx {
+
+enum class Fault { None, Read, Write, Corrupt, Lock };
+
+class Tree {
+ public:
+  // REQUIRES: `file` outlives the tree. `shared`: take the index locks and re-check the header.
+  Tree(platform::File& file, bool shared);
+
+  // Reads and checks the header. False with fault() / error() set.
+  bool open();
+  const Header& header() const { return header_; }
+  Fault fault() const { return fault_; }
+  const std::string& error() const { return error_; }
+
+  // REQUIRES: key.size() == key length (shorter keys are padded with blanks, longer ones cut).
+  bool insert(std::string_view key, uint32_t record);
+  // False when the pair is absent (no fault) or on a fault.
+  bool remove(std::string_view key, uint32_t record);
+
+  // Cursor moves; the record number now under the cursor, 0 at either end or on a fault.
+  uint32_t first();
+  uint32_t last();
+  uint32_t next();
+  uint32_t prev();
+  // First key whose first value.size() bytes are >= value (value cut to the key length).
+  uint32_t seek(std::string_view value, bool* exact);
+  bool position(std::string_view key, uint32_t record);
+  const std::string& cursor_key() const { return cur_key_; }
+  uint32_t cursor_record() const { return on_entry_ ? cur_rec_ : 0; }
+
+  // Pages held in memory (for tests of the cache).
+  size_t cached_pages() const { return cache_.size(); }
+
+ private:
+  struct Step {
+    uint32_t page;
+    int idx;  // top: entry under the cursor; ancestors: the child descended into
+  };
+  class Access;  // lock + header check for one call
+
+  // --- page access --------------------------------------------------------------------------
+  Page* load(uint32_t offset);
+  // Marks a loaded page changed at a tree depth (root 0).
+  Page& touch(Page& page, int depth);
+  Page* allocate();
+  void release(uint32_t offset);
+  bool commit(bool insert_order);
+  void rollback();
+  bool read_header_volatile();
+  bool fail(Fault fault, const std::string& message);
+
+  // --- cursor helpers (REQUIRE a held lock) -------------------------------------------------
+  bool descend_edge(uint32_t offset, bool leftmost);
+  bool lower_bound(std::string_view value);  // path at first key with prefix >= value
+  bool pop_to_next();  // after the last entry of a subtree: climb to the next entry
+  bool pop_to_prev();
+  bool step_next();
+  bool step_prev();
+  bool relocate(bool* found);  // path at (cur_key_, cur_rec_) or at its lower bound
+  const Entry* at_cursor();
+  uint32_t settle(bool ok);  // records the cursor entry; 0 at the ends
+  std::string fit(std::string_view key) const;
+  void rebalance(std::vector<Step>& path);
+
+  platform::File& file_;
+  bool shared_;
+  Header header_;
+  uint64_t file_size_ = 0;
+  std::unordered_map<uint32_t, Page> cache_;
+  std::mt19937 random_;
+
+  // Changes of the update in progress.
+  std::vector<uint32_t> touched_;
+  std::vector<uint32_t> created_;
+  std::vector<uint32_t> freed_;
+  std::vector<int> depth_of_touched_;
+  bool took_free_page_ = false;
+
+  // Cursor.
+  std::vector<Step> path_;
+  bool path_valid_ = false;
+  bool on_entry_ = false;
+  std::string cur_key_;
+  uint32_t cur_rec_ = 0;
+
+  Fault fault_ = Fault::None;
+  std::string error_;
+};
+
+}  // namespace rd::tables::ntx
