@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -25,7 +26,10 @@ namespace rd {
 // Thrown to end the program with an exit code (Esc, a database that cannot be opened, Quit in the
 // error handler). main() catches it, restores the terminal and exits with the code.
 struct ProgramExit {
+  ProgramExit() = default;
+  ProgramExit(int exit_code, std::string text = {}) : code(exit_code), message(std::move(text)) {}
   int code = 0;
+  std::string message;  // printed on the console once the terminal is restored (may be empty)
 };
 
 // Every warehouse code, for a register table without PMAG.
@@ -112,6 +116,19 @@ class Context {
   std::string M_ODBIORCA, M_REGON, M_SPZ, M_TEZ;
   double M_RESZTA = 0, M_ILOSC = 0, M_WARTOSC = 0, M_PODATEK = 0, M_WPLATA = 0;
   double P1 = 0, P4 = 0, P5 = 0;
+  // Set by the readout when its driver run wrote a sales file not posted before; the posting
+  // of the register runs only then and clears it.
+  bool sales_file_new = false;
+  // The sales lines accepted in the present posting run, in the order of the work-table rows
+  // (for the error log when their document cannot be written).
+  std::vector<std::string> accepted_sales_lines;
+
+  // --- viewer and printing -------------------------------------------------------------------
+  std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept
+  std::string printer_device;  // where plain printer output goes; empty means "LPT1"
+  // The numeric entry field being edited, when any (set by the entry-form widget): the
+  // calculator starts from its value and hands its result back.
+  double* active_numeric_field = nullptr;
 
   // --- call chain for error.log ("Called from ...") -----------------------------------------
   std::vector<std::string> call_chain;

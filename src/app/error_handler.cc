@@ -1,0 +1,132 @@
+// The alert box of the general error handler and the error.log report.
+#include "app/error_handler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/console/screen.h"
+#include "platform/keyboard.h"
+
+namespace rd {
+
+namespace {
+
+bool is_zero_divisor(const platform::RuntimeError& error) {
+  return error.subsystem == "BASE" && (error.code == 1340 || error.code == 1341);
+}
+
+// Splits the message into lines of at most `width` characters, at blanks where possible.
+std::vector<std::string> wrap(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string_view rest = text;
+  while (rest.size() > width) {
+    size_t cut = rest.substr(0, width + 1).rfind(' ');
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    lines.emplace_back(rest.substr(0, cut));
+    rest = rest.substr(cut);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  }
+  lines.emplace_back(rest);
+  return lines;
+}
+
+struct Choice {
+  const char* label;
+  platform::ErrorAction action;
+};
+
+// Draws the alert box centred on the screen with the choices, `selected` highlighted.
+void draw_alert(platform::Screen& screen, const std::vector<std::string>& lines,
+                const std::vector<Choice>& choices, size_t selected) {
+  const platform::Attr box = platform::parse_colour("W+/R");
+  const platform::Attr highlight = platform::parse_colour("N/W");
+  size_t buttons = 0;
+  for (const Choice& c : choices) buttons += std::string_view(c.label).size() + 4;
+  size_t inner = buttons;
+  for (const std::string& l : lines) inner = std::max(inner, l.size());
+  const int width = static_cast<int>(inner) + 4;
+  const int height = static_cast<int>(lines.size()) + 4;
+  const int top = (platform::kRows - height) / 2;
+  const int left = (platform::kCols - width) / 2;
+  screen.clear(top, left, top + height - 1, left + width - 1, box);
+  screen.box(top, left, top + height - 1, left + width - 1, platform::kDoubleBox, box);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int col = left + (width - static_cast<int>(lines[i].size())) / 2;
+    screen.put(top + 1 + static_cast<int>(i), col, lines[i], box);
+  }
+  int col = left + (width - static_cast<int>(buttons)) / 2;
+  const int row = top + height - 2;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    const std::string label = std::string(" ") + choices[i].label + " ";
+    screen.put(row, col + 1, label, i == selected ? highlight : box);
+    col += static_cast<int>(label.size()) + 2;
+  }
+}
+
+char upper(int key) { return static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key); }
+
+}  // namespace
+
+std::string error_report(const Context& ctx, const platform::RuntimeError& error) {
+  std::string report = error.message() + "\r\n";
+  for (auto it = ctx.call_chain.rbegin(); it != ctx.call_chain.rend(); ++it) {
+    report += "Called from " + *it + "\r\n";
+  }
+  return report;
+}
+
+platform::ErrorAction general_error_handler(Context& ctx, const platform::RuntimeError& error) {
+  if (is_zero_divisor(error)) return platform::ErrorAction::Default;
+
+  std::vector<Choice> choices = {{"Quit", platform::ErrorAction::Quit}};
+  if (error.can_retry) choices.push_back({"Retry", platform::ErrorAction::Retry});
+  if (error.can_default) choices.push_back({"Default", platform::ErrorAction::Default});
+
+  platform::Screen& screen = ctx.screen;
+  const platform::SavedArea saved = screen.save(0, 0, platform::kRows - 1, platform::kCols - 1);
+  const int cursor_row = screen.cursor_row(), cursor_col = screen.cursor_col();
+  const std::vector<std::string> lines = wrap(error.message(), platform::kCols - 6);
+  size_t selected = 0;
+  platform::ErrorAction action = platform::ErrorAction::Quit;
+  for (bool chosen = false; !chosen;) {
+    draw_alert(screen, lines, choices, selected);
+    screen.flush();
+    const int key = ctx.keyboard.wait_key();
+    if (key == platform::key::kLeft || key == platform::key::kUp) {
+      selected = (selected + choices.size() - 1) % choices.size();
+    } else if (key == platform::key::kRight || key == platform::key::kDown ||
+               key == platform::key::kTab) {
+      selected = (selected + 1) % choices.size();
+    } else if (key == platform::key::kEnter) {
+      action = choices[selected].action;
+      chosen = true;
+    } else {
+      for (const Choice& c : choices) {
+        if (upper(key) == c.label[0]) {
+          action = c.action;
+          chosen = true;
+        }
+      }
+    }
+  }
+  screen.restore(saved);
+  screen.set_cursor(cursor_row, cursor_col);
+  screen.flush();
+
+  if (action == platform::ErrorAction::Quit) {
+    const std::string report = error_report(ctx, error);
+    ctx.fs.write_file(kErrorLogFile, report);
+    throw ProgramExit{1, report};
+  }
+  return action;
+}
+
+void install_error_handler(Context& ctx) {
+  ctx.table_env.set_hook(
+      [&ctx](const platform::RuntimeError& error) { return general_error_handler(ctx, error); });
+}
+
+double divide(double dividend, double divisor) { return divisor == 0 ? 0 : dividend / divisor; }
+
+}  // namespace rd

@@ -1,0 +1,44 @@
+// The general error handler: every run-time error that no routine handles (the table layer's
+// errors above all) comes here at the failing operation. A division by zero gives 0 without a
+// word. Anything else shows the alert box
+//   "Error " + subsystem + "/" + code + "  " + description + ": " + file or operation
+// with the choices Quit, Retry (when the operation can be repeated) and Default (when it can
+// fail quietly). Quit writes "error.log" in the working directory (the message and the chain of
+// calling routines) and ends the program with exit code 1: ProgramExit{1, report}, which main()
+// catches, restores the terminal, prints the report and exits.
+#pragma once
+
+#include <string>
+
+#include "app/context.h"
+#include "platform/runtime_error.h"
+
+namespace rd {
+
+inline constexpr const char* kErrorLogFile = "error.log";
+
+// Asks the operator; returns Retry or Default, or throws ProgramExit{1} after Quit.
+platform::ErrorAction general_error_handler(Context& ctx, const platform::RuntimeError& error);
+
+// Makes general_error_handler the table layer's error hook for this context.
+void install_error_handler(Context& ctx);
+
+// The text of "error.log": the message, then "Called from <routine>" for each routine on the call
+// chain, innermost first; CR LF line ends.
+std::string error_report(const Context& ctx, const platform::RuntimeError& error);
+
+// Division as the system does it: a zero divisor gives 0.
+double divide(double dividend, double divisor);
+
+// Repeats `operation` until it succeeds or the operator stops asking for Retry; a failure is
+// reported through the table layer's hook as `error`. True when the operation succeeded.
+template <typename F>
+bool with_error_handler(Context& ctx, platform::RuntimeError error, F operation) {
+  for (;;) {
+    if (operation()) return true;
+    error.can_retry = true;
+    if (ctx.table_env.raise(error) != platform::ErrorAction::Retry) return false;
+  }
+}
+
+}  // namespace rd

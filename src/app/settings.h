@@ -1,0 +1,37 @@
+// The settings: the J_ variables, shared with the wholesale program through "parametr.mem".
+//
+// 74 settings have a default here (written into "parametr.mem" when this system has to create
+// it). The VAT-group settings J_PTUA .. J_PTUF and J_PTUZ have none: they exist only when the
+// settings file holds them. A missing VAT-group setting matches no article at all; it never acts
+// as an empty text (which would match every VAT code and put every article into group A, a wrong
+// tax group on a fiscal register).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/context.h"
+
+namespace rd {
+
+inline constexpr const char* kSettingsFile = "parametr.mem";
+
+// Creates the 74 defaulted settings in ctx.settings (in their file order).
+void create_default_settings(Context& ctx);
+// The number of settings create_default_settings makes.
+int default_settings_count();
+
+// The text of a character setting; nullopt when the setting does not exist or is not a text.
+std::optional<std::string> setting_text(const Context& ctx, std::string_view name);
+
+// The VAT-rate code of tax group 'A' .. 'F' (J_PTUA .. J_PTUF) or 'Z' (J_PTUZ); nullopt when the
+// settings file did not hold it.
+std::optional<std::string> vat_group_setting(const Context& ctx, char group);
+
+// True when the stock row's VAT code `podatek0` belongs to tax group 'A' .. 'F': the code begins
+// with the group's setting (an existing empty setting matches every code). A missing setting
+// matches nothing.
+bool vat_group_matches(const Context& ctx, char group, std::string_view podatek0);
+
+}  // namespace rd
