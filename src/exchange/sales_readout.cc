@@ -1,0 +1,67 @@
+// ODCZYT_Z_KASY: reading the sales of the current register.
+#include "exchange/sales_readout.h"
+
+#include <string>
+
+#include "exchange/activity_log.h"
+#include "exchange/driver.h"
+#include "exchange/driver_error.h"
+#include "exchange/exchange_files.h"
+#include "exchange/period_dates.h"
+#include "exchange/sales_file_stamp.h"
+#include "platform/cp852.h"
+
+namespace rd {
+namespace {
+
+std::string trim(std::string_view text) {
+  size_t a = text.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  size_t b = text.find_last_not_of(' ');
+  return std::string(text.substr(a, b - a + 1));
+}
+
+// BLAD set to a failure text of this readout and shown in the activity log.
+void fail(Context& ctx, std::string text) {
+  ctx.BLAD = std::move(text);
+  log_activity(ctx, " " + ctx.BLAD);
+}
+
+}  // namespace
+
+bool ODCZYT_Z_KASY(Context& ctx) {
+  Routine routine(ctx, "ODCZYT_Z_KASY");
+  ctx.sales_file_new = false;
+  ctx.BLAD.clear();
+  const bool request_written = write_sales_read_request(ctx);
+  ctx.M_DATA = document_date(ctx.clock.today(), ctx.HH);
+  ctx.screen.say(kStatusRow, 0, cp852("Trwa odbiór sprzedaży z kasy ") + ctx.NR_KASY + " ...");
+  if (!request_written) {
+    // The driver would act on whatever the upload file held before (an article list).
+    fail(ctx, cp852("nie można zapisać pliku ") + std::string(kUploadFile));
+    return true;
+  }
+
+  const SalesFileStamp before = stamp_of(ctx.fs, kSalesFile);
+  platform::ProcessResult run = run_driver_readout(ctx);
+  if (!run.started) {
+    fail(ctx, driver_start_failure_text(run));
+    return true;
+  }
+  ctx.BLAD = trim(ERROR_KORTO(ctx));
+  if (!ctx.BLAD.empty()) log_activity(ctx, " " + ctx.BLAD);
+
+  const SalesFileStamp after = stamp_of(ctx.fs, kSalesFile);
+  const std::optional<SalesFileStamp> posted = read_posted_marker(ctx.fs, ctx.NR_KASY);
+  const bool rewritten = after.exists() && !(after == before);
+  const bool already_posted = posted && *posted == after;
+  ctx.sales_file_new = rewritten && !already_posted;
+  if (after.exists() && !ctx.sales_file_new && ctx.BLAD.empty()) {
+    // Posting this file again would book the same sales twice.
+    fail(ctx, cp852("kasa ") + ctx.NR_KASY + cp852(": brak nowego pliku ") +
+                  std::string(kSalesFile) + cp852(", nic nie wgrano"));
+  }
+  return true;
+}
+
+}  // namespace rd

@@ -1,0 +1,21 @@
+// The sales readout of the current register: the driver reads the register's sales into the sales
+// file "DATA_OUT.TXT", the date of the resulting documents is fixed, and a driver error is shown
+// in the activity log.
+#pragma once
+
+#include "app/context.h"
+
+namespace rd {
+
+// For the current register (NR_KASY, PORT, PREDKOSC): writes the sales-read request into
+// "DATA_IN.TXT", sets M_DATA from today and HH, shows "Trwa odbiór sprzedaży z kasy NN ..." on
+// the status row, runs the driver's readout and waits for it, and sets BLAD to the driver's error
+// text (trimmed; logged when not empty).
+// Sets sales_file_new only when the run wrote a sales file not posted before for this register:
+// the driver started, "DATA_OUT.TXT" changed during the run, and it is not the file last posted
+// for the register (the marker in ROBRD). A driver that could not be started, or an upload file
+// that could not be written (the driver is then not run), is shown in the activity log and put
+// into BLAD. Always true.
+bool ODCZYT_Z_KASY(Context& ctx);
+
+}  // namespace rd

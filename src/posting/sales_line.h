@@ -1,0 +1,35 @@
+// The syntax of one line of the sales file written by the register driver:
+//
+//   OFFSET  SIZE  DESCRIPTION
+//   0       2     any two characters (not examined)
+//   2       ...   code ";" name ";" value ";" quantity ";" anything
+//
+// Only the 120 characters from offset 2 on are examined; the four fields and the ";" after each
+// must lie within them. The value is in hundredths and the quantity in thousandths of the unit,
+// each read as a number (leading blanks, an optional sign, digits, an optional point and digits;
+// anything else ends the number; no number reads as 0).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rd {
+
+inline constexpr size_t kSalesLineExamined = 120;
+inline constexpr size_t kArticleCodeWidth = 13;
+
+struct SalesLine {
+  std::string code;     // field 1 as written, blank-filled to 13 characters (never cut)
+  double value = 0;     // gross value of the line: field 3 / 100
+  double quantity = 0;  // field 4 / 1000
+};
+
+// The sale a line holds; nothing for a line missing any of the four ";" (such lines are passed
+// over without a word) and for an empty line.
+std::optional<SalesLine> parse_sales_line(std::string_view line);
+
+// The number at the start of a text as described above; 0 when there is none.
+double leading_number_of(std::string_view text);
+
+}  // namespace rd

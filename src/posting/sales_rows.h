@@ -1,0 +1,39 @@
+// Turning one line of the sales file into one row of the sales work table (robrd\d01, area 4):
+// the article is looked up in the stock table (area 2) by the register's code, the unit price and
+// the VAT contained in the line value are computed, and the row is appended. A line whose article
+// is not found (or whose numbers do not fit the work table) is not posted: it is announced in the
+// activity log and written to the error log.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/context.h"
+#include "tables/table.h"
+
+namespace rd {
+
+// The descending form of a text: every byte b as (256 - b) mod 256.
+std::string descend(std::string_view text);
+
+// The code the register sends for an article, as the stock table knows it: a code of exactly five
+// characters (trailing blanks aside) becomes "28" + the five + six blanks when the stock table has
+// KOD13, the company name does not contain "SOKOLAN" and it contains "FELUS" or FELUS.TXT exists.
+std::string stock_code(Context& ctx, tables::Table& stock, const std::string& code);
+
+// Positions the stock table on the article of `code` (13 characters or more) for the current
+// register; true when found. Order 2 (descending KOD13 + MAG) with KOD13, order 1 (MAG + INDEKS)
+// without it. The warehouse is the first non-blank character of PS_MAG, "1" when it is blank;
+// with KOD13 it is used only when J_NAZWA contains "KOD13" (else the highest warehouse carrying
+// the code is taken).
+bool find_article(Context& ctx, tables::Table& stock, const std::string& code);
+
+// Interprets one sales line (without its CR LF) and appends its row to the sales work table.
+// REQUIRES: the tables open as after INIT_DBF; P1 counts the rows of this run (0 before the
+// first), M_NRD holds the candidate number, M_DATA the document date.
+// True when a row was appended (M_MAG, M_INDEKS set, P1 advanced, the line kept in
+// accepted_sales_lines); false for an ignored line (no message) or a rejected one (activity log,
+// BLAD = the line, an error-log record).
+bool ADD_WIERSZ(Context& ctx, std::string_view line);
+
+}  // namespace rd
