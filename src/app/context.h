@@ -129,19 +129,6 @@ class Context {
   // The numeric entry field being edited, when any (set by the entry-form widget): the
   // calculator starts from its value and hands its result back.
   double* active_numeric_field = nullptr;
-  // Set by the readout when its driver run wrote a sales file not posted before; the posting
-  // of the register runs only then and clears it.
-  bool sales_file_new = false;
-  // The sales lines accepted in the present posting run, in the order of the work-table rows
-  // (for the error log when their document cannot be written).
-  std::vector<std::string> accepted_sales_lines;
-
-  // --- viewer and printing -------------------------------------------------------------------
-  std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept
-  std::string printer_device;  // where plain printer output goes; empty means "LPT1"
-  // The numeric entry field being edited, when any (set by the entry-form widget): the
-  // calculator starts from its value and hands its result back.
-  double* active_numeric_field = nullptr;
 
   // --- call chain for error.log ("Called from ...") -----------------------------------------
   std::vector<std::string> call_chain;

@@ -1,0 +1,26 @@
+// The plain printer device: bytes sent as they are to a parallel port ("LPT1" is /dev/lp0,
+// "LPT2" is /dev/lp1) or to a file of any other name, created anew.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rd::platform {
+
+class PlainDevice {
+ public:
+  virtual ~PlainDevice() = default;
+  virtual bool write(std::string_view bytes) = 0;
+  virtual bool close() = 0;
+};
+
+// True for "LPT1" and "LPT2" (any case, trimmed).
+bool is_port_name(std::string_view name);
+// The device path behind a name: the port device or the normalized file name.
+std::string plain_device_path(std::string_view name);
+// Opens the device for writing; a file is truncated. Null when it cannot be opened.
+std::unique_ptr<PlainDevice> open_plain_device(std::string_view name);
+
+}  // namespace rd::platform

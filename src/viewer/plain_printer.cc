@@ -1,0 +1,80 @@
+// The plain printer routine: the file's lines streamed to the printer device as they stand.
+#include <string>
+
+#include "app/context.h"
+#include "platform/printing/plain_device.h"
+#include "viewer/escape_printer.h"
+#include "viewer/print_source.h"
+
+namespace rd {
+
+namespace {
+
+constexpr size_t kBlock = 30000;
+
+std::unique_ptr<platform::PlainDevice> open_device(Context& ctx) {
+  const std::string name = ctx.printer_device.empty() ? "LPT1" : ctx.printer_device;
+  for (;;) {
+    auto device = platform::open_plain_device(name);
+    if (device) return device;
+    platform::RuntimeError error;
+    error.subsystem = "TERM";
+    error.code = 3;
+    error.description = "Create error";
+    error.operation = name;
+    error.can_retry = true;
+    error.can_default = true;
+    if (ctx.table_env.raise(error) != platform::ErrorAction::Retry) return nullptr;
+  }
+}
+
+}  // namespace
+
+void PRNTYPEFILE_X(Context& ctx, std::string_view file, int margin, int64_t first, int64_t last) {
+  Routine routine(ctx, "PRNTYPEFILE_X");
+  auto source = open_print_source(ctx, file);
+  if (!source) return;
+  auto device = open_device(ctx);
+  if (!device) return;
+  device->write("\r\n");
+  const std::string blanks(static_cast<size_t>(margin > 0 ? margin : 0), ' ');
+
+  int64_t line = 1;
+  std::string text;       // the line being collected (only from line `first` on)
+  bool after_cr = false;  // the line has ended with CR; a following LF still belongs to it
+  bool done = line >= last;
+  auto finish_line = [&]() {
+    if (line >= first) device->write(blanks + text);
+    text.clear();
+    ++line;
+    after_cr = false;
+    if (line >= last) done = true;
+  };
+
+  std::string buf(kBlock, '\0');
+  uint64_t offset = 0;
+  while (!done) {
+    int64_t got = source->read_at(offset, buf.data(), kBlock);
+    if (got <= 0) break;
+    offset += static_cast<uint64_t>(got);
+    for (int64_t k = 0; k < got && !done; ++k) {
+      const char c = buf[static_cast<size_t>(k)];
+      if (after_cr) {
+        if (c == '\n') {
+          if (line >= first) text.push_back(c);
+          finish_line();
+          continue;
+        }
+        finish_line();
+        if (done) break;
+      }
+      if (line >= first) text.push_back(c);
+      if (c == '\r') after_cr = true;
+    }
+  }
+  if (!done && after_cr) finish_line();
+  // Text after the last line end is not printed.
+  device->close();
+}
+
+}  // namespace rd

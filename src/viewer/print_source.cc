@@ -1,0 +1,24 @@
+// Opens the source file of a print job, with the retryable "Open Error".
+#include "viewer/print_source.h"
+
+#include "app/context.h"
+
+namespace rd {
+
+std::unique_ptr<platform::File> open_print_source(Context& ctx, std::string_view file) {
+  for (;;) {
+    // The file is only read: opening it for writing as well would refuse read-only files.
+    auto handle = ctx.fs.open(file, platform::OpenMode::Read, platform::Share::None);
+    if (handle) return handle;
+    platform::RuntimeError error;
+    error.subsystem = "TERM";
+    error.code = 2;
+    error.description = "Open Error";
+    error.operation = std::string(file);
+    error.can_retry = true;
+    error.can_default = true;
+    if (ctx.table_env.raise(error) != platform::ErrorAction::Retry) return nullptr;
+  }
+}
+
+}  // namespace rd

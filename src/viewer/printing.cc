@@ -1,0 +1,169 @@
+// The print prompt, the port menu, the margin prompt and the choice of output routine.
+#include "viewer/printing.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "app/context.h"
+#include "platform/printing/page_printer.h"
+#include "platform/printing/plain_device.h"
+#include "viewer/config.h"
+#include "viewer/escape_printer.h"
+#include "viewer/prompt_field.h"
+
+namespace rd {
+
+namespace {
+
+namespace key = platform::key;
+using platform::parse_colour;
+
+std::string trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct PrinterChoice {
+  std::string name;  // trimmed as configured (may be empty)
+  std::string type;  // as configured
+};
+
+PrinterChoice configured_printer(Context& ctx) {
+  PrinterChoice choice;
+  choice.name = trim(GETCFGVALUE(ctx, "PRINTERNAME").value_or(""));
+  choice.type = GETCFGVALUE(ctx, "PRINTERTYPE").value_or("");
+  return choice;
+}
+
+// The two-line port menu; the choice goes to M_LPT, Esc keeps it.
+void port_menu(Context& ctx) {
+  platform::Screen& s = ctx.screen;
+  const char* items[2] = {"1. LPT1", "2. LPT2"};
+  int current = ctx.M_LPT == "LPT2" ? 1 : 0;
+  for (;;) {
+    for (int i = 0; i < 2; ++i)
+      s.put(16 + i, 48, items[i], i == current ? s.colours.enhanced : s.colours.standard);
+    s.flush();
+    int k = ctx.keyboard.wait_key();
+    if (k == key::kEsc) return;
+    if (k == key::kUp || k == key::kDown) current = 1 - current;
+    if (k == '1' || k == '2') current = k - '1';
+    if (k == key::kEnter || k == '1' || k == '2') {
+      ctx.M_LPT = current == 1 ? "LPT2" : "LPT1";
+      return;
+    }
+  }
+}
+
+int64_t line_number(std::optional<std::string_view> text, int64_t missing) {
+  if (!text) return missing;
+  return std::strtoll(trim(*text).c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+bool printer_ready(Context& ctx) {
+  PrinterChoice choice = configured_printer(ctx);
+  if (platform::is_pdf_printer_name(choice.name)) return true;
+  if (choice.type != "WIN32" && !choice.name.empty() && !platform::is_port_name(choice.name) &&
+      upper(choice.name).rfind("DEFAULT", 0) != 0)
+    return true;
+  return platform::default_printer_ready();
+}
+
+bool DRUKOWAC(Context& ctx) {
+  Routine routine(ctx, "DRUKOWAC");
+  platform::Screen& s = ctx.screen;
+  const platform::ColourSet colours = s.colours;
+  s.show_cursor(false);
+  s.clear(15, 30, 19, 72);
+  s.box(15, 30, 19, 72, platform::kDoubleBox, parse_colour("0/7"));
+  s.put(17, 37, "    PRZYGOTUJ  DRUKARKE", parse_colour("7+/0"));
+  s.clear(18, 37, 20, 65);
+  s.box(18, 37, 20, 65, platform::kSingleBox, platform::kDefaultAttr);
+  s.put(19, 38, "  Wcisnij dowolny klawisz", platform::kDefaultAttr);
+  s.flush();
+  int k = ctx.keyboard.wait_key();
+  s.colours = colours;
+  if (k == key::kEsc) return false;
+  if (k == key::kTab && ctx.fs.exists(kPortMarkerFile)) {
+    s.put(17, 37, std::string(23, ' '), platform::kDefaultAttr);
+    port_menu(ctx);
+  }
+  MOJSET_LPT(ctx);
+  if (printer_ready(ctx) || ctx.M_LPT == "LPT2") return true;
+  s.put(17, 39, "DRUKARKA NIE JEST GOTOWA ", parse_colour("7+/0"));
+  s.colours = colours;
+  s.flush();
+  if (ctx.keyboard.wait_key() == key::kEsc) return false;
+  return printer_ready(ctx);
+}
+
+bool MOJSET_LPT(Context& ctx) {
+  if (ctx.fs.exists(kPortMarkerFile) && (ctx.M_LPT == "LPT1" || ctx.M_LPT == "LPT2"))
+    ctx.printer_device = ctx.M_LPT;
+  return true;
+}
+
+std::string MARGINES(Context& ctx) {
+  platform::Screen& s = ctx.screen;
+  const platform::ColourSet colours = s.colours;
+  const bool cursor = s.cursor_visible();
+  platform::SavedArea saved = s.save(15, 30, 20, 72);
+  s.clear(15, 30, 19, 72);
+  s.box(15, 30, 19, 72, platform::kDoubleBox, parse_colour("0/7"));
+  const std::string label = "Lewy margines:";
+  s.put(17, 43, label, s.colours.standard);
+  std::vector<PromptField> fields(1);
+  fields[0].row = 17;
+  fields[0].col = 43 + static_cast<int>(label.size()) + 1;
+  fields[0].width = 2;
+  fields[0].numeric = true;
+  s.show_cursor(true);
+  int k = edit_prompt_fields(ctx, fields);
+  s.show_cursor(false);
+  (void)cursor;
+  s.colours = colours;
+  s.restore(saved);
+  s.flush();
+  int n = std::atoi(fields[0].value.c_str());
+  if (k == key::kEsc || n <= 0) return std::string();
+  return std::string(static_cast<size_t>(n), ' ');
+}
+
+bool FILETOPRINTER(Context& ctx, std::string_view file, std::optional<std::string_view> from,
+                   std::optional<std::string_view> to) {
+  Routine routine(ctx, "FILETOPRINTER");
+  const int last_key = ctx.keyboard.lastkey();
+  if (last_key == key::kEsc) return false;
+  const int margin = last_key == key::kF5 ? static_cast<int>(MARGINES(ctx).size()) : 0;
+  const int64_t first = line_number(from, 0);
+  const int64_t last = line_number(to, kLastLineOfFile);
+  if (first >= last) return false;
+
+  PrinterChoice choice = configured_printer(ctx);
+  std::string name = choice.name;
+  if (name.empty()) {
+    // The port chosen in the prompt's menu stands in for the default port.
+    name = ctx.fs.exists(kPortMarkerFile) && !ctx.M_LPT.empty() ? ctx.M_LPT : "LPT1";
+  } else if (upper(name).rfind("DEFAULT", 0) == 0) {
+    name = platform::default_printer_name();
+  }
+  if (choice.type == "WIN32") {
+    W32TYPEFILE_X(ctx, file, name, margin, first, last);
+  } else {
+    const std::string before = ctx.printer_device;
+    ctx.printer_device = name;
+    PRNTYPEFILE_X(ctx, file, margin, first, last);
+    ctx.printer_device = before;
+  }
+  return true;
+}
+
+}  // namespace rd
