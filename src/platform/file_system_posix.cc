@@ -1,0 +1,295 @@
+// The POSIX file system: normalized names, positioned I/O, byte-range locks and share modes.
+//
+// Why open-file-description locks
+// -------------------------------
+// Classic POSIX record locks (F_SETLK) belong to the process: two descriptors of one file in one
+// process never conflict, and closing ANY descriptor of the file drops every lock the process holds
+// on it. A program that opens one table in two work areas (or opens an index file a second time to
+// check it) would then silently lose its record locks, and its two work areas would not exclude
+// each other. Open-file-description locks (F_OFD_SETLK / F_OFD_SETLKW, Linux 3.15+) belong to the
+// open file description, i.e. to our File object: two File objects conflict like two stations, and
+// closing one leaves the other's locks alone. They conflict with classic locks of other processes
+// as well, so a station using classic locks still sees ours.
+//
+// Share modes
+// -----------
+// Windows refuses an open that conflicts with the share mode of an earlier open. POSIX has no such
+// thing, so each table and index file opened with Share::Shared or Share::Exclusive takes an OFD
+// lock, without waiting, on one reserved byte:
+//
+//   OFFSET              SIZE  DESCRIPTION
+//   4,294,967,296 (2^32)  1   share-mode byte: shared lock = shared open, exclusive = exclusive
+//
+// The byte lies past every lock position of the table and index layout (those stay below 2^32:
+// 1,000,000,000 .. 2,000,000,000 and 4,000,000,000 .. 4,294,967,295), so share-mode locks never
+// collide with record, table, header or index locks. A refused lock is the sharing conflict.
+// The file is never grown to that offset: a lock beyond the end of a file is allowed.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/cp852.h"
+#include "platform/file_system.h"
+
+namespace rd::platform {
+
+namespace {
+
+constexpr uint64_t kShareModeByte = 0x100000000ULL;
+
+// Lower-case partner of an upper-case CP852 letter, or the byte itself.
+unsigned char lower_cp852(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
+  if (c < 0x80) return c;
+  char32_t u = unicode_of_cp852(c);
+  char32_t l = u;
+  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) {
+    l = u + 0x20;
+  } else if ((u >= 0x100 && u < 0x138) || (u >= 0x14A && u < 0x178)) {
+    if (u % 2 == 0) l = u + 1;
+  } else if ((u >= 0x139 && u < 0x149) || (u >= 0x179 && u < 0x17F)) {
+    if (u % 2 == 1) l = u + 1;
+  }
+  if (l == u) return c;
+  for (int b = 0x80; b < 0x100; ++b) {
+    if (unicode_of_cp852(static_cast<unsigned char>(b)) == l) return static_cast<unsigned char>(b);
+  }
+  return c;
+}
+
+bool ofd_lock(int fd, short type, uint64_t offset, uint64_t length, bool wait) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;  // required for OFD locks
+  for (;;) {
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, bool append_mode) : fd_(fd), append_mode_(append_mode) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  int64_t read_at(uint64_t offset, void* buffer, size_t length) override {
+    size_t done = 0;
+    char* p = static_cast<char*>(buffer);
+    while (done < length) {
+      ssize_t n = ::pread(fd_, p + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+  }
+
+  bool write_at(uint64_t offset, const void* data, size_t length) override {
+    if (append_mode_) return append(data, length);
+    size_t done = 0;
+    const char* p = static_cast<const char*>(data);
+    while (done < length) {
+      ssize_t n = ::pwrite(fd_, p + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  bool append(const void* data, size_t length) override {
+    if (!append_mode_) {
+      int64_t end = size();
+      if (end < 0) return false;
+      return write_at(static_cast<uint64_t>(end), data, length);
+    }
+    size_t done = 0;
+    const char* p = static_cast<const char*>(data);
+    while (done < length) {
+      ssize_t n = ::write(fd_, p + done, length - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  int64_t size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+  }
+
+  bool truncate(uint64_t length) override {
+    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+  }
+
+  bool sync() override { return ::fdatasync(fd_) == 0; }
+
+  bool lock(uint64_t offset, uint64_t length, LockKind kind, LockWait wait) override {
+    return ofd_lock(fd_, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, offset, length,
+                    wait == LockWait::UntilGranted);
+  }
+
+  bool unlock(uint64_t offset, uint64_t length) override {
+    return ofd_lock(fd_, F_UNLCK, offset, length, false);
+  }
+
+ private:
+  int fd_;
+  bool append_mode_;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> open(std::string_view name, OpenMode mode, Share share,
+                             OpenStatus* status) override {
+    OpenStatus dummy;
+    if (!status) status = &dummy;
+    std::string path = normalize_file_name(name);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::Read:
+        // An exclusive share lock needs a descriptor open for writing.
+        flags |= share == Share::Exclusive ? O_RDWR : O_RDONLY;
+        break;
+      case OpenMode::ReadWrite:
+        flags |= O_RDWR;
+        break;
+      case OpenMode::Create:
+        // Truncated only after the share-mode lock is granted, so a refused create destroys
+        // nothing another station has open.
+        flags |= O_RDWR | O_CREAT;
+        break;
+      case OpenMode::Append:
+        flags |= O_WRONLY | O_CREAT | O_APPEND;
+        break;
+    }
+    if (path.empty()) {
+      *status = OpenStatus::NotFound;
+      return nullptr;
+    }
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+      *status = errno == ENOENT ? OpenStatus::NotFound : OpenStatus::Error;
+      return nullptr;
+    }
+    if (share != Share::None) {
+      if (mode == OpenMode::Append) {
+        ::close(fd);
+        *status = OpenStatus::Error;
+        return nullptr;
+      }
+      short type = share == Share::Shared ? F_RDLCK : F_WRLCK;
+      if (!ofd_lock(fd, type, kShareModeByte, 1, false)) {
+        int err = errno;
+        ::close(fd);
+        *status =
+            (err == EAGAIN || err == EACCES) ? OpenStatus::SharingConflict : OpenStatus::Error;
+        return nullptr;
+      }
+    }
+    if (mode == OpenMode::Create && ::ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      *status = OpenStatus::Error;
+      return nullptr;
+    }
+    *status = OpenStatus::Ok;
+    return std::make_unique<PosixFile>(fd, mode == OpenMode::Append);
+  }
+
+  bool exists(std::string_view name) override {
+    struct stat st;
+    return ::stat(normalize_file_name(name).c_str(), &st) == 0;
+  }
+
+  bool remove(std::string_view name) override {
+    return ::unlink(normalize_file_name(name).c_str()) == 0;
+  }
+
+  bool rename(std::string_view from, std::string_view to) override {
+    return ::rename(normalize_file_name(from).c_str(), normalize_file_name(to).c_str()) == 0;
+  }
+
+  bool make_directory(std::string_view name) override {
+    std::string path = normalize_file_name(name);
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    struct stat st;
+    return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  int64_t file_size(std::string_view name) override {
+    struct stat st;
+    if (::stat(normalize_file_name(name).c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+  }
+
+  int64_t modified_ns(std::string_view name) override {
+    struct stat st;
+    if (::stat(normalize_file_name(name).c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  }
+
+  bool read_file(std::string_view name, std::string* out) override {
+    auto f = open(name, OpenMode::Read, Share::None, nullptr);
+    if (!f) return false;
+    int64_t n = f->size();
+    if (n < 0) return false;
+    out->assign(static_cast<size_t>(n), '\0');
+    int64_t got = f->read_at(0, out->data(), out->size());
+    if (got < 0) return false;
+    out->resize(static_cast<size_t>(got));
+    return true;
+  }
+
+  bool write_file(std::string_view name, std::string_view data) override {
+    auto f = open(name, OpenMode::Create, Share::None, nullptr);
+    return f && f->write_at(0, data.data(), data.size());
+  }
+
+  bool append_file(std::string_view name, std::string_view data) override {
+    auto f = open(name, OpenMode::Append, Share::None, nullptr);
+    return f && f->append(data.data(), data.size());
+  }
+};
+
+}  // namespace
+
+std::string normalize_file_name(std::string_view name) {
+  size_t b = 0, e = name.size();
+  while (b < e && (name[b] == ' ' || name[b] == '\t')) ++b;
+  while (e > b && (name[e - 1] == ' ' || name[e - 1] == '\t')) --e;
+  std::string out;
+  out.reserve(e - b);
+  for (size_t i = b; i < e; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == '\\') c = '/';
+    out.push_back(static_cast<char>(lower_cp852(c)));
+  }
+  return out;
+}
+
+FileSystem& real_file_system() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace rd::platform

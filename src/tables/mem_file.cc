@@ -1,0 +1,191 @@
+// Memory-variable files (".mem") and the variable store.
+//
+// Per variable a 32-byte header, then the value; one 0x1A after the last variable.
+//   OFFSET  SIZE  DESCRIPTION
+//   0       11    name, upper case, NUL-padded (at most 10 characters)
+//   11      1     type letter + 128: 0xC3 character, 0xC4 date, 0xCC logical, 0xCE numeric
+//   12      4     zero
+//   16      1     character: low byte of (text length + 1); numeric: display width; D, L: 1
+//   17      1     character: high byte of (text length + 1); numeric: decimals; D, L: 0
+//   18      14    zero
+// Value: character = the text and a NUL; numeric = IEEE double (little-endian); date = the Julian
+// day number as a double; logical = one byte 1 or 0.
+#include "tables/mem_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "tables/field_codec.h"
+
+namespace rd::tables {
+
+namespace {
+
+constexpr size_t kVarHeader = 32;
+
+std::string upper_name(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  std::string out;
+  for (size_t i = b; i < e && out.size() < 10; ++i) {
+    out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))));
+  }
+  return out;
+}
+
+bool matches(std::string_view name, std::string_view mask) {
+  std::string m;
+  for (char c : mask) {
+    if (c != ' ') m.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  size_t star = m.find('*');
+  if (star == std::string::npos) return name == m;
+  return name.substr(0, std::min(name.size(), star)) == std::string_view(m).substr(0, star) &&
+         name.size() >= star;
+}
+
+void put_double(std::string* out, double v) {
+  unsigned char b[8];
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(bits >> (8 * i));
+  out->append(reinterpret_cast<char*>(b), 8);
+}
+
+double get_double(const unsigned char* p) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(p[i]) << (8 * i);
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+}  // namespace
+
+Value* VariableStore::find(std::string_view name) {
+  std::string n = upper_name(name);
+  for (auto& [k, v] : vars_) {
+    if (k == n) return &v;
+  }
+  return nullptr;
+}
+
+const Value* VariableStore::find(std::string_view name) const {
+  std::string n = upper_name(name);
+  for (const auto& [k, v] : vars_) {
+    if (k == n) return &v;
+  }
+  return nullptr;
+}
+
+void VariableStore::set(std::string_view name, const Value& value) {
+  if (Value* v = find(name)) {
+    *v = value;
+    return;
+  }
+  vars_.emplace_back(upper_name(name), value);
+}
+
+bool save_mem(platform::FileSystem& fs, std::string_view name, const VariableStore& vars,
+              std::string_view mask) {
+  std::string out;
+  for (const auto& [var, value] : vars.all()) {
+    if (!matches(var, mask)) continue;
+    std::string header(kVarHeader, '\0');
+    header.replace(0, var.size(), var);
+    std::string body;
+    switch (value.type) {
+      case Value::Type::Character: {
+        size_t len = value.str.size() + 1;
+        if (len > 0xFFFF) continue;  // cannot be written in two bytes
+        header[11] = static_cast<char>(0xC3);
+        header[16] = static_cast<char>(len & 0xFF);
+        header[17] = static_cast<char>(len >> 8);
+        body = value.str;
+        body.push_back('\0');
+        break;
+      }
+      case Value::Type::Numeric: {
+        int width = value.width;
+        if (width <= 0) {
+          width = static_cast<int>(fixed_decimal(value.num, value.decimals).size());
+        }
+        header[11] = static_cast<char>(0xCE);
+        header[16] = static_cast<char>(std::min(width, 255));
+        header[17] = static_cast<char>(std::clamp(value.decimals, 0, 255));
+        put_double(&body, value.num);
+        break;
+      }
+      case Value::Type::Date:
+        header[11] = static_cast<char>(0xC4);
+        header[16] = 1;
+        put_double(&body, static_cast<double>(value.julian));
+        break;
+      case Value::Type::Logical:
+        header[11] = static_cast<char>(0xCC);
+        header[16] = 1;
+        body.push_back(value.logical ? 1 : 0);
+        break;
+    }
+    out += header;
+    out += body;
+  }
+  out.push_back(0x1A);
+  return fs.write_file(name, out);
+}
+
+bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore& vars) {
+  std::string data;
+  if (!fs.read_file(name, &data)) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+  size_t pos = 0;
+  while (data.size() - pos >= kVarHeader) {
+    const unsigned char* h = b + pos;
+    std::string var;
+    for (int i = 0; i < 11 && h[i] != 0; ++i) var.push_back(static_cast<char>(h[i]));
+    var = upper_name(var);
+    if (var.empty()) break;
+    size_t rest = data.size() - pos - kVarHeader;
+    const unsigned char* v = h + kVarHeader;
+    size_t used = 0;
+    Value value;
+    switch (h[11] & 0x7F) {
+      case 'C': {
+        size_t len = static_cast<size_t>(h[16] | h[17] << 8);
+        if (len > rest) return true;  // damaged tail: keep what came before
+        std::string text(reinterpret_cast<const char*>(v), len);
+        if (!text.empty() && text.back() == '\0') text.pop_back();
+        value = Value::C(text);
+        used = len;
+        break;
+      }
+      case 'N':
+        if (rest < 8) return true;
+        value = Value::N(get_double(v), h[16], h[17]);
+        used = 8;
+        break;
+      case 'D': {
+        if (rest < 8) return true;
+        double j = get_double(v);
+        value = Value::D(std::isfinite(j) && j > 0 && j < 1e8 ? std::llround(j) : 0);
+        used = 8;
+        break;
+      }
+      case 'L':
+        if (rest < 1) return true;
+        value = Value::L(v[0] != 0);
+        used = 1;
+        break;
+      default:
+        return true;  // unknown kind: the rest cannot be parsed
+    }
+    vars.set(var, value);
+    pos += kVarHeader + used;
+  }
+  return true;
+}
+
+}  // namespace rd::tables
