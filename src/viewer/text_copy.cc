@@ -1,0 +1,76 @@
+// The range search and the text copy, both reading line by line.
+#include "viewer/text_copy.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "app/context.h"
+#include "viewer/text_reader.h"
+
+namespace rd {
+
+namespace {
+
+constexpr size_t kLineKeep = 710;
+
+std::string upper_trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool begins_with(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+std::string number6(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%6d", n);
+  return buf;
+}
+
+}  // namespace
+
+std::string CZYT_TXT_(Context& ctx, std::string_view file, std::string_view from_text,
+                      std::string_view to_text) {
+  int first = 0, last = 0;
+  auto reader = TextReader::open(ctx.fs, file);
+  if (reader) {
+    for (int n = 1; n <= kMaxRangeLines && !reader->at_end(); ++n) {
+      const std::string line = upper_trimmed(reader->read_line(kLineKeep));
+      if (first == 0) {
+        if (!begins_with(line, from_text)) continue;
+        first = n;
+        if (to_text.empty()) {
+          last = kMaxRangeLines;
+          break;
+        }
+      }
+      if (begins_with(line, to_text)) {
+        last = n;
+        break;
+      }
+    }
+  }
+  if (first == 0) first = 1;
+  if (last == 0) last = kMaxRangeLines;
+  return number6(first) + number6(last);
+}
+
+bool KOP_TXT(Context& ctx, std::string_view source, std::string_view target) {
+  auto out = ctx.fs.open(target, platform::OpenMode::Create, platform::Share::None);
+  if (!out) return false;
+  auto reader = TextReader::open(ctx.fs, source);
+  if (!reader) return true;
+  bool ok = true;
+  while (ok && !reader->at_end()) {
+    std::string line = reader->read_line();
+    line.push_back('\n');
+    ok = out->append(line.data(), line.size());
+  }
+  return ok;
+}
+
+}  // namespace rd
