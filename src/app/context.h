@@ -52,8 +52,9 @@ struct Hooks {
   std::function<void(Context&)> readout;  // ODCZYT_Z_KASY: sales-read request, driver, log
   std::function<void(Context&, std::string_view sales_file)> post_sales;  // ZROB_SD_WIRA
   std::function<void(Context&)> build_upload;  // TWORZ_U: article selection, "DATA_IN.TXT"
-  // Runs the driver with the send command line for the current register and waits for it.
-  std::function<void(Context&)> send;
+  // Runs the driver with the send command line for the current register and waits for it; false
+  // when the driver could not be started (the hook reports that itself; no error text is read).
+  std::function<bool(Context&)> send;
   std::function<std::string(Context&)> driver_error;  // ERROR_KORTO: the driver error text
   std::function<void(Context&)> recover;  // refused-article recovery of the error text in BLAD
   std::function<void(Context&)> edit_registers;  // PAR_KORTO (Alt+P)

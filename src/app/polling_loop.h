@@ -1,0 +1,36 @@
+// The polling loop: a cycle over every described register when more than 20 seconds have passed
+// since the end of the last cycle (or of Alt+P, Alt+E, Alt+W), and between cycles the keys
+//   F8     erase "5471ERRO.TXT"            (message first; timer untouched)
+//   F9     erase the sent-articles ledger  (AS5471.DBF/.NTX, AS3X.DBF/.NTX; timer untouched)
+//   Alt+P  register list editor            Alt+E  error log viewer   Alt+W  resend refused
+//   Esc    clear the screen and end
+// The per-register work runs through ctx.hooks; an empty hook is skipped.
+//
+// The 20 seconds are measured on the monotonic clock, so the cycles go on across midnight (a time
+// of day falls back to 0 there).
+#pragma once
+
+#include "app/context.h"
+
+namespace rd {
+
+inline constexpr double kCyclePeriod = 20.0;  // seconds from the end of the last cycle
+inline constexpr double kKeySlice = 0.1;      // longest wait for a key in one pass
+
+// True when more than 20 seconds have passed since the end of the last cycle.
+bool cycle_due(Context& ctx);
+
+// One cycle: INIT_DBF (false ends the program: ProgramExit{0} after OUT_NET), the walk over the
+// register table in record order, ZAMKNIECIE_ZB, and the end time set to now.
+void run_cycle(Context& ctx);
+
+// Acts on one key as the loop does. False for Esc (the screen is cleared first).
+bool handle_key(Context& ctx, int key);
+
+// One pass: a cycle when due, then a key wait of at most 0.1 s and its action. False on Esc.
+bool poll_once(Context& ctx);
+
+// Runs passes until Esc.
+void polling_loop(Context& ctx);
+
+}  // namespace rd

@@ -1,0 +1,117 @@
+// The start-up sequence.
+#include "app/startup.h"
+
+#include "app/error_handler.h"
+#include "app/main_screen.h"
+#include "app/settings.h"
+#include "platform/console/screen.h"
+#include "tables/mem_file.h"
+#include "wholesale/table_helpers.h"
+
+namespace rd {
+
+namespace {
+
+constexpr int kRegisterArea = 99;
+
+// The four exchange files, in the order they are made, with the content of a new one.
+struct ExchangeFile {
+  const char* name;
+  const char* content;
+};
+constexpr ExchangeFile kExchangeFiles[] = {{"5471ERRO.TXT", ""},
+                                           {"DATA_OUT.TXT", ""},
+                                           {"ERROR.TXT", ""},
+                                           {"DATA_IN.TXT", kSalesReadRequest}};
+
+platform::RuntimeError file_error(const char* description, std::string_view name) {
+  platform::RuntimeError e;
+  e.subsystem = "TERM";
+  e.code = 2013;
+  e.description = description;
+  e.operation = std::string(name);
+  e.can_retry = true;
+  e.can_default = true;
+  return e;
+}
+
+void make_exchange_files(Context& ctx) {
+  for (const ExchangeFile& f : kExchangeFiles) {
+    if (ctx.fs.exists(f.name)) continue;
+    with_error_handler(ctx, file_error("Create error", f.name),
+                       [&] { return ctx.fs.write_file(f.name, f.content); });
+  }
+}
+
+void load_or_write_settings(Context& ctx) {
+  if (ctx.fs.exists(kSettingsFile)) {
+    platform::RuntimeError e = file_error("Open error", kSettingsFile);
+    e.subsystem = "BASE";
+    e.code = 2005;
+    with_error_handler(ctx, e,
+                       [&] { return tables::restore_mem(ctx.fs, kSettingsFile, ctx.settings); });
+  } else {
+    with_error_handler(ctx, file_error("Create error", kSettingsFile), [&] {
+      return tables::save_mem(ctx.fs, kSettingsFile, ctx.settings, "J_*");
+    });
+  }
+}
+
+// A new register table: ten registers, "01" .. "10", only the first described.
+void create_register_table(Context& ctx) {
+  TWORZ(ctx, kRegisterTableSpec, true, ctx.STACJA);
+  ctx.areas.select(kRegisterArea);
+  if (!NET_USE(ctx, "rd5471", "rd5471", true, 1)) return;
+  tables::Table* t = ctx.areas.current();
+  for (int n = 1; n <= 10; ++n) {
+    if (!t->append_blank()) break;
+    t->replace("PKASA", tables::Value::C(n < 10 ? "0" + std::to_string(n) : "10"));
+    if (n == 1) t->replace("POPIS", tables::Value::C("Stoisko 1"));
+    t->replace("PPORT", tables::Value::N(1));
+    t->replace("PPREDKOSC", tables::Value::N(9600));
+  }
+  t->unlock();
+  t->go_top();
+  if (!t->eof()) take_current_register(ctx);
+}
+
+}  // namespace
+
+void mark_cycle_end(Context& ctx) {
+  ctx.last_cycle_end = ctx.clock.seconds();
+  ctx.last_cycle_end_monotonic = ctx.clock.monotonic();
+}
+
+void take_current_register(Context& ctx) {
+  tables::Table* t = ctx.areas.current();
+  ctx.NR_KASY = t->get_string("PKASA");
+  ctx.OPIS = t->get_string("POPIS");
+  ctx.PORT = t->get_number("PPORT");
+  ctx.PREDKOSC = t->get_number("PPREDKOSC");
+  ctx.PS_MAG = t->has_field("PMAG") ? t->get_string("PMAG") : std::string(kAllWarehouses);
+}
+
+void start_up(Context& ctx) {
+  Routine routine(ctx, "START");
+  // 1-2: conventions, globals, settings defaults, the work sub-directory.
+  ctx.screen.show_cursor(false);
+  ctx.M_DATA = ctx.clock.today();
+  create_default_settings(ctx);
+  ctx.fs.make_directory("ROBRD");
+  // 3: the first cycle comes 20 seconds from now.
+  mark_cycle_end(ctx);
+  // 4-6: exchange files, settings file, receive-only mode.
+  make_exchange_files(ctx);
+  load_or_write_settings(ctx);
+  if (ctx.fs.exists("pomin.rd5")) ctx.POMIN_WYS = true;
+  // 7: empty keyboard, clear screen, cursor on.
+  ctx.keyboard.clear();
+  ctx.screen.clear_all();
+  ctx.screen.show_cursor(true);
+  // 8: the register table, when missing. It stays open until the first cycle.
+  if (!FILE_X(ctx, "rd5471.DBF")) create_register_table(ctx);
+  // 9: the main screen.
+  draw_main_screen(ctx);
+}
+
+}  // namespace rd

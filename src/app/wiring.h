@@ -1,0 +1,11 @@
+// Fills the cycle's hooks with the routines of the other folders.
+#pragma once
+
+#include "app/context.h"
+
+namespace rd {
+
+// Sets every hook of ctx.hooks whose routine exists in this build.
+void wire_routines(Context& ctx);
+
+}  // namespace rd
