@@ -1,0 +1,282 @@
+// A small wholesale database for the posting tests, in a temporary working directory: the company
+// record, the period 24\05 with the stock, document line, document header, document-kind and pk
+// tables and their indexes (the key expressions the wholesale program uses), the register table,
+// and a context over fakes opened by INIT_DBF as the cycle does. Optional fields are chosen per
+// test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/context.h"
+#include "exchange/exchange_files.h"
+#include "platform/console/screen.h"
+#include "platform/file_system.h"
+#include "posting/sales_document.h"
+#include "support/fakes.h"
+#include "tables/table.h"
+#include "tables/work_areas.h"
+#include "wholesale/database.h"
+
+namespace rd::test {
+
+struct Article {
+  std::string mag = "1";
+  std::string indeks;
+  std::string kod13;
+  std::string nazwa = "ARTYKUL";
+  double cena0 = 1;
+  std::string podatek0 = "23";
+  double ilosc = 100;
+  double ilosc_pz = 0;  // with the PZ fields
+  int64_t data_pz = 0;  // Julian day, 0 = empty
+  double ilosc_sd = 0;
+  std::string pkwiu;
+};
+
+struct PostingOptions {
+  bool kod13 = true;
+  bool pz_fields = true;     // B_R_I_SD, DATA_PZ, ILOSC_PZ, ILOSC_SD, DATA_SD
+  bool pkwiu = true;         // PKWIU in stock and document lines
+  bool posting_time = true;  // R_DATA, R_CZAS in the headers
+  bool sd_kind = true;       // the "SD " record in slow
+  double counter = 123;
+  std::vector<int> headers;  // existing "SD " headers by number
+  std::string company = "HURTOWNIA";
+};
+
+inline constexpr const char* kPeriod = "24\\05";
+
+class PostingWorld {
+ public:
+  explicit PostingWorld(bool make_robrd = true)
+      : keyboard(keys, clock),
+        env(platform::real_file_system(), clock,
+            [this](const platform::RuntimeError& e) {
+              errors.push_back(e.message());
+              return platform::ErrorAction::Default;
+            }),
+        ctx(Services{platform::real_file_system(), clock, keyboard, screen, processes}, env) {
+    if (make_robrd) fs().make_directory("robrd");
+  }
+
+  platform::FileSystem& fs() { return platform::real_file_system(); }
+
+  void make(const std::vector<Article>& stock, const PostingOptions& o = {}) {
+    using tables::FieldDef;
+    using tables::Value;
+    options = o;
+    fs().make_directory("24");
+    fs().make_directory(kPeriod);
+    {
+      auto t = create("firma", {{"NODB", 'C', 20, 0}, {"NODB1", 'C', 20, 0}, {"BMR", 'C', 5, 0}});
+      t->append_blank();
+      t->replace("NODB", Value::C(o.company.substr(0, std::min<size_t>(20, o.company.size()))));
+      if (o.company.size() > 20) t->replace("NODB1", Value::C(o.company.substr(20)));
+      t->replace("BMR", Value::C("05/24"));
+    }
+    std::vector<FieldDef> as = {
+        {"MAG", 'C', 1, 0},    {"INDEKS", 'C', 8, 0}, {"NAZWA", 'C', 40, 0},   {"JM", 'C', 3, 0},
+        {"CENA0", 'N', 14, 4}, {"CENA2", 'N', 14, 2}, {"PODATEK0", 'C', 2, 0}, {"SWW", 'C', 8, 0},
+        {"ILOSC", 'N', 14, 3}, {"B_R_I", 'N', 14, 3}};
+    if (o.kod13) as.push_back({"KOD13", 'C', 13, 0});
+    if (o.pkwiu) as.push_back({"PKWIU", 'C', 14, 0});
+    if (o.pz_fields) {
+      as.insert(as.end(), {{"B_R_I_SD", 'N', 14, 3},
+                           {"DATA_PZ", 'D', 8, 0},
+                           {"ILOSC_PZ", 'N', 14, 3},
+                           {"ILOSC_SD", 'N', 14, 3},
+                           {"DATA_SD", 'D', 8, 0}});
+    }
+    {
+      auto t = create(path("as"), as);
+      for (const Article& a : stock) {
+        t->append_blank();
+        t->replace("MAG", Value::C(a.mag));
+        t->replace("INDEKS", Value::C(a.indeks));
+        t->replace("NAZWA", Value::C(a.nazwa));
+        t->replace("JM", Value::C("szt"));
+        t->replace("CENA0", Value::N(a.cena0));
+        t->replace("PODATEK0", Value::C(a.podatek0));
+        t->replace("SWW", Value::C("SWW1"));
+        t->replace("ILOSC", Value::N(a.ilosc));
+        if (o.kod13) t->replace("KOD13", Value::C(a.kod13));
+        if (o.pkwiu) t->replace("PKWIU", Value::C(a.pkwiu));
+        if (o.pz_fields) {
+          t->replace("DATA_PZ", Value::D(a.data_pz));
+          t->replace("ILOSC_PZ", Value::N(a.ilosc_pz));
+          t->replace("ILOSC_SD", Value::N(a.ilosc_sd));
+        }
+      }
+      t->create_index(path("as"), "mag+indeks");
+      if (o.kod13) {
+        t->create_index(path("as2"), "DESCEND(kod13+mag)");
+        t->create_index(path("as3"), "nazwa");
+      } else {
+        t->create_index(path("as2"), "indeks");
+      }
+    }
+    std::vector<FieldDef> doc = {{"R_P", 'C', 1, 0}, {"S_Z", 'C', 1, 0},  {"RD", 'C', 3, 0},
+                                 {"NRD", 'C', 8, 0}, {"DATA", 'D', 8, 0}, {"MAG", 'C', 1, 0},
+                                 {"KTO", 'C', 1, 0}};
+    std::vector<FieldDef> lines = doc;
+    lines.insert(lines.end(), {{"LP", 'C', 3, 0},
+                               {"INDEKS", 'C', 8, 0},
+                               {"NAZWA", 'C', 30, 0},
+                               {"JM", 'C', 3, 0},
+                               {"CENA0", 'N', 14, 4},
+                               {"CENA", 'N', 14, 4},
+                               {"NB", 'C', 1, 0},
+                               {"ILOSC", 'N', 15, 3},
+                               {"WARTOSC", 'N', 14, 2},
+                               {"PODATEK0", 'C', 2, 0},
+                               {"PODATEK", 'N', 14, 4},
+                               {"SWW", 'C', 8, 0}});
+    if (o.pkwiu) lines.push_back({"PKWIU", 'C', 10, 0});
+    {
+      auto t = create(path("dow"), lines);
+      t->create_index(path("dow1"), "rd+nrd");
+      t->create_index(path("dow2"), "mag+indeks");
+      t->create_index(path("dow3"), "nrd");
+    }
+    std::vector<FieldDef> headers = doc;
+    headers.insert(headers.end(), {{"WARTOSC0", 'N', 14, 4},
+                                   {"NETTO", 'N', 14, 4},
+                                   {"VAT", 'N', 14, 4},
+                                   {"SPZ", 'C', 1, 0},
+                                   {"KWOTA", 'N', 14, 2},
+                                   {"OPERATOR", 'C', 1, 0},
+                                   {"NODB", 'C', 40, 0}});
+    if (o.posting_time)
+      headers.insert(headers.end(), {{"R_DATA", 'D', 8, 0}, {"R_CZAS", 'C', 8, 0}});
+    {
+      auto t = create(path("dowod"), headers);
+      for (int n : o.headers) {
+        t->append_blank();
+        t->replace("RD", Value::C("SD "));
+        t->replace("NRD", Value::C(document_number_text(n)));
+      }
+      t->create_index(path("dowod1"), "rd+nrd");
+      t->create_index(path("dowod2"), "nrd");
+    }
+    {
+      auto t = create(path("slow"), {{"RD", 'C', 3, 0}, {"NRD", 'N', 8, 0}});
+      t->append_blank();
+      t->replace("RD", Value::C("PZ "));
+      t->replace("NRD", Value::N(7));
+      if (o.sd_kind) {
+        t->append_blank();
+        t->replace("RD", Value::C("SD "));
+        t->replace("NRD", Value::N(o.counter));
+      }
+      t->create_index(path("slow"), "rd");
+    }
+    {
+      auto t = create(path("pk"), {{"RD", 'C', 3, 0}});
+      t->create_index(path("pk"), "rd");
+    }
+    {
+      auto t = create("rd5471", {{"PKASA", 'C', 2, 0},
+                                 {"POPIS", 'C', 26, 0},
+                                 {"PPREDKOSC", 'N', 5, 0},
+                                 {"PPORT", 'N', 2, 0},
+                                 {"PMAG", 'C', 4, 0}});
+      t->append_blank();
+      t->replace("PKASA", Value::C("01"));
+      t->replace("POPIS", Value::C("Stoisko 1"));
+      t->replace("PPORT", Value::N(1));
+    }
+  }
+
+  // Opens the database as the cycle does and makes register 01 current.
+  void open() {
+    ASSERT_TRUE(INIT_DBF(ctx));
+    ctx.NR_KASY = "01";
+    ctx.OPIS = "Stoisko 1" + std::string(17, ' ');
+    ctx.PORT = 1;
+    ctx.PS_MAG = "    ";
+    ctx.M_DATA = clock.today();
+  }
+
+  // Writes the sales file and posts it as after a readout that wrote it.
+  bool post(const std::vector<std::string>& lines) {
+    write_sales(lines);
+    ctx.sales_file_new = true;
+    return ZROB_SD_WIRA(ctx, "data_out.txt");
+  }
+
+  void write_sales(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& l : lines) bytes += l + "\r\n";
+    fs().write_file(std::string(kSalesFile), bytes);
+  }
+
+  std::string file(const std::string& name) {
+    std::string out;
+    fs().read_file(name, &out);
+    return out;
+  }
+
+  // All visible records of a period table (fields as text: C raw, N as number, D as Julian).
+  using Record = std::map<std::string, tables::Value>;
+  std::vector<Record> records(const std::string& table) {
+    std::vector<Record> out;
+    auto t = tables::open_table(env, path(table), "peek", false);
+    if (!t) return out;
+    for (t->go_top(); !t->eof(); t->skip()) {
+      Record r;
+      for (const auto& f : t->fields()) r[f.name] = t->get(f.name);
+      out.push_back(std::move(r));
+    }
+    return out;
+  }
+
+  double counter() {
+    for (auto& r : records("slow")) {
+      if (r["RD"].str == "SD ") return r["NRD"].num;
+    }
+    return -1;
+  }
+
+  // The activity-log lines without their time (TEKST[1..LINIA]).
+  std::vector<std::string> activity() {
+    std::vector<std::string> out;
+    for (int i = 1; i <= std::min(ctx.LINIA, 15); ++i) out.push_back(ctx.TEKST[i].substr(8));
+    return out;
+  }
+
+  static std::string path(const std::string& table) { return std::string(kPeriod) + "\\" + table; }
+
+  TempDir dir;
+  FakeClock clock;
+  ScriptedKeys keys{clock};
+  platform::Keyboard keyboard;
+  platform::Screen screen;
+  ScriptedProcesses processes;
+  std::vector<std::string> errors;
+  tables::TableEnv env;
+  Context ctx;
+  PostingOptions options;
+
+ private:
+  std::unique_ptr<tables::Table> create(const std::string& name,
+                                        const std::vector<tables::FieldDef>& fields) {
+    EXPECT_TRUE(tables::create_table(env, name, fields)) << name;
+    auto t = tables::open_table(env, name, "make", true);
+    EXPECT_TRUE(t) << name;
+    return t;
+  }
+};
+
+// A sales line as the driver writes it: two tag characters, code, name, value in hundredths,
+// quantity in thousandths.
+inline std::string sale(const std::string& code, const std::string& value,
+                        const std::string& quantity) {
+  return "S;" + code + ";NAZWA;" + value + ";" + quantity + ";0;";
+}
+
+}  // namespace rd::test
