@@ -272,6 +272,11 @@ class PostingWorld {
   }
 };
 
+inline std::string rtrim_copy(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
 // A sales line as the driver writes it: two tag characters, code, name, value in hundredths,
 // quantity in thousandths.
 inline std::string sale(const std::string& code, const std::string& value,
