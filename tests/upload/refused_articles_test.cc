@@ -1,0 +1,272 @@
+// The refused-article recovery, the resend of held articles (Alt+W) and the removal of one
+// register's ledger rows (the register editor's F9).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "upload/ledger.h"
+#include "upload/refused_recovery.h"
+#include "upload/resend.h"
+#include "upload_world.h"
+
+namespace rd {
+namespace {
+
+using test::LedgerRow;
+using test::RegisterRow;
+
+std::string line_of(const std::string& code) {
+  return "I#00;1;" + code + ";0;" + std::string(40, 'N') + ";100;A;3;11100;01;00;;00;0;";
+}
+
+LedgerRow row(const std::string& pkasa, const std::string& code, int licznik) {
+  std::string kod13 = code;
+  kod13.resize(13, ' ');
+  std::string tekst = line_of(code);
+  tekst.resize(100, ' ');
+  return {pkasa, kod13, tekst, licznik};
+}
+
+std::vector<LedgerRow> sorted(std::vector<LedgerRow> rows) {
+  std::sort(rows.begin(), rows.end(), [](const LedgerRow& a, const LedgerRow& b) {
+    return a.pkasa + a.kod13 < b.pkasa + b.kod13;
+  });
+  return rows;
+}
+
+// A ledger after a build for register 01 that wrote six lines (codes 11..16, numbered 1..6),
+// with an older row of 01 and rows of register 02 not written by it. Codes descend in index
+// order, so the numbers are given against that order as the build would not: the recovery must
+// go by LICZNIK, not by position.
+std::vector<LedgerRow> ledger_after_build() {
+  return {row("01", "16", 1), row("01", "11", 2), row("01", "15", 3),
+          row("01", "12", 4), row("01", "14", 5), row("01", "13", 6),
+          row("01", "10", 0), row("02", "12", 0), row("02", "15", 0)};
+}
+
+std::vector<LedgerRow> without(std::vector<LedgerRow> rows, std::vector<std::string> codes01) {
+  std::erase_if(rows, [&](const LedgerRow& r) {
+    return r.pkasa == "01" &&
+           std::find(codes01.begin(), codes01.end(), test::rtrim(r.kod13)) != codes01.end();
+  });
+  return rows;
+}
+
+TEST(RefusedRecovery, LineNumberParsing) {
+  struct Case {
+    const char* text;
+    std::optional<long long> number;
+  };
+  const Case cases[] = {
+      {"E;5;x", 5},
+      {"Odmowa;   5abc;x", 5},
+      {"E;5", std::nullopt},
+      {"E;;5;", std::nullopt},
+      {"no separator", std::nullopt},
+      {"E;abc;x", 0},
+      {"E;-3;x", -3},
+      {"E; 12 ;", 12},
+      // Only the 30 characters after the first ";" are looked at.
+      {"E;                              7;x", std::nullopt},
+      {"E;                            7;x", 7},
+  };
+  for (const Case& c : cases) EXPECT_EQ(refused_line_number(c.text), c.number) << c.text;
+}
+
+struct RecoveryCase {
+  const char* error_text;
+  std::vector<std::string> set_aside;  // codes of register 01 copied into the rejected table
+  std::vector<std::string> removed;    // codes of register 01 gone from the ledger
+};
+
+TEST(RefusedRecovery, SetsAsideTheRefusedArticleAndForgetsTheLinesAfterIt) {
+  const RecoveryCase cases[] = {
+      {"E;5;x", {"12"}, {"14", "13"}},                    // line 5 = LICZNIK 4
+      {"E;  5 wiersz;x", {"12"}, {"14", "13"}},           // leading blanks, text after the number
+      {"E;7;x", {"13"}, {}},                              // the last line: nothing after it
+      {"E;2;x", {"16"}, {"11", "15", "12", "14", "13"}},  // the first article line
+      {"E;8;x", {}, {}},                                  // past the last line: nothing changes
+      {"E;99;x", {}, {}},
+      // Below 2 (the header, or no positive number) and no number at all: nothing changes.
+      {"E;1;x", {}, {}},
+      {"E;0;x", {}, {}},
+      {"E;-4;x", {}, {}},
+      {"E;abc;x", {}, {}},
+      {"E;;x", {}, {}},
+      {"Brak polaczenia", {}, {}},
+  };
+  for (const RecoveryCase& c : cases) {
+    SCOPED_TRACE(c.error_text);
+    test::UploadWorld world;
+    world.make_article_table("AS5471", ledger_after_build());
+    world.make_article_table("AS3X", {row("02", "99", 0)});
+    world.ctx.BLAD = c.error_text;
+    ODZYSK_ODRZUCONYCH(world.ctx);
+
+    EXPECT_EQ(sorted(world.read_article_table("AS5471")),
+              sorted(without(ledger_after_build(), c.removed)));
+    std::vector<LedgerRow> rejected = {row("02", "99", 0)};
+    for (const std::string& code : c.set_aside) rejected.push_back(row("01", code, 0));
+    EXPECT_EQ(sorted(world.read_article_table("AS3X")), sorted(rejected));
+    EXPECT_TRUE(world.errors.empty()) << world.errors.front();
+    EXPECT_FALSE(world.fs().exists("xxx3.dbf"));
+  }
+}
+
+TEST(RefusedRecovery, RejectedTableHeldElsewhereStillForgetsTheLaterLines) {
+  test::UploadWorld world;
+  world.make_article_table("AS5471", ledger_after_build());
+  world.make_article_table("AS3X", {});
+  auto other = tables::open_table(world.env, "as3x", "other", true);
+  ASSERT_TRUE(other);
+  world.ctx.BLAD = "E;5;x";
+  ODZYSK_ODRZUCONYCH(world.ctx);
+  other.reset();
+  EXPECT_EQ(sorted(world.read_article_table("AS5471")),
+            sorted(without(ledger_after_build(), {"14", "13"})));
+  EXPECT_TRUE(world.read_article_table("AS3X").empty());
+}
+
+TEST(RefusedRecovery, LedgerHeldElsewhereOrMissingChangesNothing) {
+  test::UploadWorld world;
+  world.ctx.BLAD = "E;5;x";
+  ODZYSK_ODRZUCONYCH(world.ctx);  // no ledger at all
+  EXPECT_FALSE(world.fs().exists("as5471.dbf"));
+  EXPECT_TRUE(world.errors.empty());
+
+  world.make_article_table("AS5471", ledger_after_build());
+  world.make_article_table("AS3X", {});
+  {
+    auto other = tables::open_table(world.env, "as5471", "other", true);
+    ASSERT_TRUE(other);
+    ODZYSK_ODRZUCONYCH(world.ctx);
+  }
+  EXPECT_EQ(world.read_article_table("AS5471"), ledger_after_build());
+  EXPECT_TRUE(world.read_article_table("AS3X").empty());
+}
+
+// --- the resend ------------------------------------------------------------------------------
+
+class Resend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.make_database({}, {{"01", "Stoisko 1", 1, "    "},
+                             {"02", "", 2, "    "},  // no description: never served
+                             {"03", "Stoisko 3", 3, "    "}});
+    // The driver answers per COM port: the port's text goes into ERROR.TXT; it records what it
+    // was given.
+    world.processes.action = [this](const std::string& command) {
+      std::string upload = world.file("data_in.txt");
+      given[command] = upload;
+      std::string port = command.substr(command.find("cp=") + 3, 1);
+      world.fs().write_file("error.txt", answers[port]);
+      platform::ProcessResult r;
+      r.started = true;
+      r.exit_code = 0;
+      return r;
+    };
+  }
+
+  static std::string command(int port) {
+    return "kortodrv.exe if=data_in.txt cp=" + std::to_string(port) + " ct=20000 cs=9600";
+  }
+
+  test::UploadWorld world;
+  std::map<std::string, std::string> answers;  // port -> ERROR.TXT after the run
+  std::map<std::string, std::string> given;    // command line -> upload file at the run
+};
+
+TEST_F(Resend, FailureForOneRegisterKeepsOnlyItsRowsAndHeldLinesTravelWhole) {
+  world.make_article_table("AS3X", {row("01", "21", 0), row("03", "31", 0), row("01", "22", 0)});
+  answers["1"] = "Blad;2;odmowa\r\n";
+  answers["3"] = "";
+  EXPECT_TRUE(TWORZ_UX(world.ctx));
+
+  ASSERT_EQ(world.processes.calls, (std::vector<std::string>{command(1), command(3)}));
+  // Code descending within the register; each TEKST with all its 100 characters.
+  std::string tekst21 = line_of("21"), tekst22 = line_of("22"), tekst31 = line_of("31");
+  tekst21.resize(100, ' ');
+  tekst22.resize(100, ' ');
+  tekst31.resize(100, ' ');
+  EXPECT_EQ(given[command(1)], "S;I;1; ; ;\r\n" + tekst22 + "\r\n" + tekst21 + "\r\n");
+  EXPECT_EQ(given[command(3)], "S;I;1; ; ;\r\n" + tekst31 + "\r\n");
+  EXPECT_EQ(sorted(world.read_article_table("AS3X")),
+            sorted({row("01", "21", 0), row("01", "22", 0)}));
+  EXPECT_FALSE(world.fs().exists("temp33.dbf"));
+  EXPECT_EQ(world.ctx.areas.current(), nullptr);  // every table closed
+  EXPECT_EQ(world.screen.text(22), std::string(80, ' '));
+}
+
+TEST_F(Resend, AllSentErasesTheEmptiedTable) {
+  world.make_article_table("AS3X", {row("01", "21", 0), row("03", "31", 0)});
+  answers["1"] = "ok\r\n";  // five bytes or fewer count as success
+  EXPECT_TRUE(TWORZ_UX(world.ctx));
+  EXPECT_EQ(world.processes.calls.size(), 2u);
+  EXPECT_FALSE(world.fs().exists("as3x.dbf"));
+  EXPECT_FALSE(world.fs().exists("as3x.ntx"));
+}
+
+TEST_F(Resend, NothingHeldRunsNoDriverAndErasesTheTable) {
+  world.make_article_table("AS3X", {});
+  EXPECT_TRUE(TWORZ_UX(world.ctx));
+  EXPECT_TRUE(world.processes.calls.empty());
+  EXPECT_EQ(world.file("data_in.txt"), "S;I;1; ; ;\r\n");
+  EXPECT_FALSE(world.fs().exists("as3x.dbf"));
+}
+
+TEST_F(Resend, DriverThatCannotStartKeepsTheRows) {
+  world.make_article_table("AS3X", {row("01", "21", 0)});
+  world.fs().write_file("error.txt", "");  // what an earlier, successful run left
+  world.processes.action = [](const std::string&) {
+    platform::ProcessResult r;
+    r.started = false;
+    r.error = "not found";
+    return r;
+  };
+  EXPECT_TRUE(TWORZ_UX(world.ctx));
+  EXPECT_EQ(world.read_article_table("AS3X"), (std::vector<LedgerRow>{row("01", "21", 0)}));
+}
+
+TEST_F(Resend, TableHeldByAnotherStationSendsNothingAndKeepsTheRows) {
+  world.make_article_table("AS3X", {row("01", "21", 0), row("03", "31", 0)});
+  std::string shown;
+  world.keys.on_wait = [&](double) { shown += world.screen.text(17) + "|"; };
+  {
+    auto other = tables::open_table(world.env, "as3x", "other", true);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(TWORZ_UX(world.ctx));
+  }
+  EXPECT_TRUE(world.processes.calls.empty());
+  EXPECT_NE(shown.find("PROBLEMY Z as3x.dbf"), std::string::npos);
+  EXPECT_EQ(world.read_article_table("AS3X").size(), 2u);
+}
+
+// --- one register's ledger rows (F9 of the register editor) --------------------------------
+
+TEST(RegisterLedgerRemoval, RemovesExactlyThatRegistersRows) {
+  test::UploadWorld world;
+  EXPECT_FALSE(USUN_KASE_Z_AS5471(world.ctx, "01"));  // no ledger: nothing to do
+  world.make_article_table("AS5471", ledger_after_build());
+  world.make_article_table("AS3X", {row("01", "21", 0)});
+  world.ctx.areas.select(7);
+  EXPECT_TRUE(USUN_KASE_Z_AS5471(world.ctx, "01"));
+  EXPECT_EQ(world.ctx.areas.selected(), 7);
+  EXPECT_EQ(sorted(world.read_article_table("AS5471")),
+            sorted({row("02", "12", 0), row("02", "15", 0)}));
+  EXPECT_EQ(world.read_article_table("AS3X").size(), 1u);  // not touched
+  EXPECT_FALSE(world.fs().exists("brenk60.dbf"));
+  // A register without rows: the ledger is rewritten unchanged.
+  EXPECT_TRUE(USUN_KASE_Z_AS5471(world.ctx, "05"));
+  EXPECT_EQ(world.read_article_table("AS5471").size(), 2u);
+  // Held by another station: nothing changes.
+  auto other = tables::open_table(world.env, "as5471", "other", true);
+  EXPECT_FALSE(USUN_KASE_Z_AS5471(world.ctx, "02"));
+  other.reset();
+  EXPECT_EQ(world.read_article_table("AS5471").size(), 2u);
+}
+
+}  // namespace
+}  // namespace rd
