@@ -1,0 +1,153 @@
+// A context over test doubles: a temporary working directory with the real file system (counted),
+// a fake clock, scripted keys, the memory screen and scripted processes; table errors are
+// recorded and answered "Default". Also a second process that holds a table or a lock, for the
+// retry tests.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/context.h"
+#include "platform/console/screen.h"
+#include "platform/file_system.h"
+#include "support/fakes.h"
+#include "tables/work_areas.h"
+
+namespace rd::test {
+
+// The real file system, counting opens by name and byte-range lock calls by offset.
+class CountingFileSystem : public platform::FileSystem {
+ public:
+  explicit CountingFileSystem(platform::FileSystem& real) : real_(real) {}
+
+  std::unique_ptr<platform::File> open(std::string_view name, platform::OpenMode mode,
+                                       platform::Share share,
+                                       platform::OpenStatus* status = nullptr) override {
+    ++opens[platform::normalize_file_name(name)];
+    auto file = real_.open(name, mode, share, status);
+    if (!file) return file;
+    return std::make_unique<CountingFile>(std::move(file), locks);
+  }
+  bool exists(std::string_view n) override { return real_.exists(n); }
+  bool remove(std::string_view n) override { return real_.remove(n); }
+  bool rename(std::string_view a, std::string_view b) override { return real_.rename(a, b); }
+  bool make_directory(std::string_view n) override { return real_.make_directory(n); }
+  int64_t file_size(std::string_view n) override { return real_.file_size(n); }
+  int64_t modified_ns(std::string_view n) override { return real_.modified_ns(n); }
+  bool read_file(std::string_view n, std::string* out) override { return real_.read_file(n, out); }
+  bool write_file(std::string_view n, std::string_view d) override {
+    return real_.write_file(n, d);
+  }
+  bool append_file(std::string_view n, std::string_view d) override {
+    return real_.append_file(n, d);
+  }
+
+  std::map<std::string, int> opens;  // open() calls per normalized name
+  std::map<uint64_t, int> locks;     // lock() calls per offset
+
+ private:
+  class CountingFile : public platform::File {
+   public:
+    CountingFile(std::unique_ptr<platform::File> f, std::map<uint64_t, int>& locks)
+        : f_(std::move(f)), locks_(locks) {}
+    int64_t read_at(uint64_t o, void* b, size_t l) override { return f_->read_at(o, b, l); }
+    bool write_at(uint64_t o, const void* d, size_t l) override { return f_->write_at(o, d, l); }
+    bool append(const void* d, size_t l) override { return f_->append(d, l); }
+    int64_t size() override { return f_->size(); }
+    bool truncate(uint64_t l) override { return f_->truncate(l); }
+    bool sync() override { return f_->sync(); }
+    bool lock(uint64_t o, uint64_t l, platform::LockKind k, platform::LockWait w) override {
+      ++locks_[o];
+      return f_->lock(o, l, k, w);
+    }
+    bool unlock(uint64_t o, uint64_t l) override { return f_->unlock(o, l); }
+
+   private:
+    std::unique_ptr<platform::File> f_;
+    std::map<uint64_t, int>& locks_;
+  };
+  platform::FileSystem& real_;
+};
+
+struct ContextFixture {
+  TempDir dir;  // first: the working directory for everything below
+  FakeClock clock;
+  ScriptedKeys keys{clock};
+  platform::Keyboard keyboard{keys, clock};
+  platform::Screen screen;
+  ScriptedProcesses processes;
+  CountingFileSystem fs{platform::real_file_system()};
+  std::vector<platform::RuntimeError> errors;
+  tables::TableEnv env{fs, clock, [this](const platform::RuntimeError& e) {
+                         errors.push_back(e);
+                         return platform::ErrorAction::Default;
+                       }};
+  Context ctx{Services{fs, clock, keyboard, screen, processes}, env};
+
+  double now() { return clock.monotonic(); }
+};
+
+// A second process (a station elsewhere) that holds a table exclusively, or holds a byte-range
+// lock on a table file, until released.
+class Holder {
+ public:
+  // Opens table `name` (".dbf" added) exclusively.
+  static std::unique_ptr<Holder> exclusive_table(const std::string& name) {
+    return std::unique_ptr<Holder>(new Holder(name, /*exclusive=*/true, 0));
+  }
+  // Opens table `name` shared and holds an exclusive lock of one byte at `offset` (a record's
+  // lock position).
+  static std::unique_ptr<Holder> lock_byte(const std::string& name, uint64_t offset) {
+    return std::unique_ptr<Holder>(new Holder(name, false, offset));
+  }
+  bool ready() const { return ready_; }
+  // Lets go and waits until the process has ended.
+  void release() {
+    if (pid_ <= 0) return;
+    char c = 'g';
+    if (write(go_[1], &c, 1) != 1) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  ~Holder() { release(); }
+
+ private:
+  Holder(const std::string& name, bool exclusive, uint64_t offset) {
+    int ready_pipe[2];
+    if (pipe(ready_pipe) != 0 || pipe(go_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready_pipe[0]);
+      close(go_[1]);
+      auto file = platform::real_file_system().open(
+          name + ".dbf", platform::OpenMode::ReadWrite,
+          exclusive ? platform::Share::Exclusive : platform::Share::Shared);
+      bool ok = file != nullptr;
+      if (ok && !exclusive) {
+        ok = file->lock(offset, 1, platform::LockKind::Exclusive, platform::LockWait::FailAtOnce);
+      }
+      char c = ok ? 'r' : 'x';
+      if (write(ready_pipe[1], &c, 1) != 1) _exit(2);
+      if (read(go_[0], &c, 1) < 0) _exit(2);
+      file.reset();
+      _exit(0);
+    }
+    close(ready_pipe[1]);
+    close(go_[0]);
+    char c = 0;
+    ready_ = read(ready_pipe[0], &c, 1) == 1 && c == 'r';
+    close(ready_pipe[0]);
+  }
+  pid_t pid_ = -1;
+  int go_[2] = {-1, -1};
+  bool ready_ = false;
+};
+
+}  // namespace rd::test
