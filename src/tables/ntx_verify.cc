@@ -1,0 +1,175 @@
+// The integrity walk of an NTX file (see ntx_verify.h). Iterative, with an explicit stack, so a
+// deep or damaged tree cannot exhaust the call stack.
+#include "tables/ntx_verify.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace rd::tables::ntx {
+
+namespace {
+
+class Walker {
+ public:
+  Walker(platform::File& file, size_t max_faults, WalkReport* report)
+      : file_(file), max_faults_(max_faults), r_(*report) {}
+
+  void run() {
+    uint8_t bytes[kPageSize];
+    int64_t size = file_.size();
+    size_ = size < 0 ? 0 : static_cast<uint64_t>(size);
+    if (file_.read_at(0, bytes, kPageSize) != static_cast<int64_t>(kPageSize)) {
+      fault("header: shorter than a header page");
+      return;
+    }
+    std::string why;
+    if (!decode_header(bytes, &r_.header, &why)) {
+      fault("header: " + why);
+      return;
+    }
+    r_.header_ok = true;
+    const Header& h = r_.header;
+    if (size_ % kPageSize != 0) fault("file length " + std::to_string(size_) + " not whole pages");
+    if (h.root < kPageSize || h.root % kPageSize != 0 || h.root + uint64_t{kPageSize} > size_) {
+      fault("header: root offset " + std::to_string(h.root) + " outside the file");
+      return;
+    }
+    walk_tree();
+    walk_free_list();
+  }
+
+ private:
+  struct Frame {
+    Page page;
+    size_t next_child = 0;  // children 0..entries.size() (the last is `right`)
+    int depth = 0;
+  };
+
+  void fault(const std::string& text) {
+    if (r_.faults.size() < max_faults_) r_.faults.push_back(text);
+  }
+
+  bool read_page(uint32_t offset, int depth, Page* page) {
+    if (!visited_.insert(offset).second) {
+      fault("page " + std::to_string(offset) + ": reached twice (a cycle or a shared page)");
+      return false;
+    }
+    if (offset < kPageSize || offset % kPageSize != 0 || offset + uint64_t{kPageSize} > size_) {
+      fault("child offset " + std::to_string(offset) + " outside the file");
+      return false;
+    }
+    if (depth > kMaxDepth) {
+      fault("page " + std::to_string(offset) + ": deeper than " + std::to_string(kMaxDepth));
+      return false;
+    }
+    uint8_t bytes[kPageSize];
+    if (file_.read_at(offset, bytes, kPageSize) != static_cast<int64_t>(kPageSize)) {
+      fault("page " + std::to_string(offset) + ": cannot be read");
+      return false;
+    }
+    std::string why;
+    if (!decode_page(bytes, offset, r_.header, size_, page, &why)) {
+      fault(why);
+      return false;
+    }
+    ++r_.pages;
+    for (size_t i = 1; i < page->entries.size(); ++i) {
+      if (compare_keys(page->entries[i - 1].key, page->entries[i].key) > 0) {
+        ++r_.order_faults;
+        fault("page " + std::to_string(offset) + ": keys " + std::to_string(i - 1) + " and " +
+              std::to_string(i) + " out of order");
+        break;
+      }
+    }
+    if (depth > 0 && page->entries.empty()) {
+      fault("page " + std::to_string(offset) + ": no keys below the root");
+    }
+    return true;
+  }
+
+  void emit(const Entry& e) {
+    if (!r_.entries.empty() && compare_keys(r_.entries.back().key, e.key) > 0) {
+      ++r_.order_faults;
+      if (++order_faults_ <= 3) {
+        fault("key of record " + std::to_string(e.record) + " out of order after record " +
+              std::to_string(r_.entries.back().record));
+      }
+    }
+    r_.entries.push_back(WalkEntry{e.key, e.record});
+  }
+
+  void walk_tree() {
+    std::vector<Frame> stack;
+    Frame root;
+    if (!read_page(r_.header.root, 0, &root.page)) return;
+    stack.push_back(std::move(root));
+    int leaf_depth = -1;
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.page.leaf()) {
+        if (leaf_depth < 0) leaf_depth = f.depth;
+        if (f.depth != leaf_depth) {
+          fault("page " + std::to_string(f.page.offset) + ": leaf on level " +
+                std::to_string(f.depth) + ", others on level " + std::to_string(leaf_depth));
+        }
+        for (const Entry& e : f.page.entries) emit(e);
+        stack.pop_back();
+        continue;
+      }
+      if (f.next_child > f.page.entries.size()) {
+        stack.pop_back();
+        continue;
+      }
+      size_t c = f.next_child++;
+      // The entry before this child comes after the subtree of the previous child.
+      if (c > 0) emit(f.page.entries[c - 1]);
+      Frame child;
+      child.depth = f.depth + 1;
+      if (read_page(f.page.child(c), child.depth, &child.page)) stack.push_back(std::move(child));
+    }
+    r_.depth = leaf_depth + 1;
+  }
+
+  void walk_free_list() {
+    uint32_t offset = r_.header.free_page;
+    while (offset != 0) {
+      if (!visited_.insert(offset).second) {
+        fault("free page " + std::to_string(offset) + ": also in the tree or listed twice");
+        return;
+      }
+      if (offset < kPageSize || offset % kPageSize != 0 || offset + uint64_t{kPageSize} > size_) {
+        fault("free page offset " + std::to_string(offset) + " outside the file");
+        return;
+      }
+      uint8_t bytes[kPageSize];
+      if (file_.read_at(offset, bytes, kPageSize) != static_cast<int64_t>(kPageSize)) {
+        fault("free page " + std::to_string(offset) + ": cannot be read");
+        return;
+      }
+      ++r_.free_pages;
+      uint16_t slot = get16(bytes + 2);
+      if (slot + 4u > kPageSize) {
+        fault("free page " + std::to_string(offset) + ": slot outside the page");
+        return;
+      }
+      offset = get32(bytes + slot);
+    }
+  }
+
+  platform::File& file_;
+  size_t max_faults_;
+  WalkReport& r_;
+  uint64_t size_ = 0;
+  std::unordered_set<uint32_t> visited_;
+  int order_faults_ = 0;
+};
+
+}  // namespace
+
+WalkReport walk_index(platform::File& file, size_t max_faults) {
+  WalkReport report;
+  Walker(file, max_faults, &report).run();
+  return report;
+}
+
+}  // namespace rd::tables::ntx

@@ -1,0 +1,35 @@
+// Integrity walk of an NTX file: the header, every page reached from the root (key count, slot
+// offsets, child offsets inside the file, no page reached twice, every leaf on one level) and
+// the key order, collecting the entries in key order. Never reads outside the file and always
+// ends: each page is visited at most once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "tables/ntx_format.h"
+
+namespace rd::tables::ntx {
+
+struct WalkEntry {
+  std::string key;
+  uint32_t record = 0;
+};
+
+struct WalkReport {
+  Header header;
+  bool header_ok = false;
+  std::vector<std::string> faults;  // one line each, empty when sound
+  size_t order_faults = 0;          // of those, keys out of order (the rest: structure)
+  std::vector<WalkEntry> entries;   // in tree order (as far as the walk got)
+  size_t pages = 0;
+  size_t free_pages = 0;
+  int depth = 0;
+};
+
+// Stops collecting faults after `max_faults` (the walk still ends).
+WalkReport walk_index(platform::File& file, size_t max_faults = 100);
+
+}  // namespace rd::tables::ntx
