@@ -107,8 +107,8 @@ void copy_prompt(Context& ctx, ViewerState& v, bool table) {
   fields[0].value = v.copy_target;
   int k = bottom_prompt(ctx, {{0, table ? "Kopiowac do pliku DBF:" : "Kopiowac do pliku TXT:"}},
                         fields);
-  v.copy_target = fields[0].value;
-  const std::string& name = v.copy_target;
+  if (k != key::kEsc) v.copy_target = fields[0].value;  // Esc abandons what was typed
+  const std::string name = fields[0].value;
   if (k != key::kEnter) {
     _OKNO_(ctx, "Nie kopiuje (brak Enter)");
     return;

@@ -1,0 +1,261 @@
+// Printing a text file: the page printer into a PDF file named in "vat.ini" (read back with
+// poppler's pdftotext, pdffonts and pdfinfo), its escape sequences, composed letters, form feeds
+// and page breaks; the plain routine into a file; the print prompt and the margin prompt.
+#include "viewer/printing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <sstream>
+
+#include "platform/cp852.h"
+#include "platform/printing/page_printer.h"
+#include "viewer/escape_printer.h"
+#include "viewer_world.h"
+
+namespace rd {
+namespace {
+
+namespace key = platform::key;
+using test::numbered_lines;
+using test::run_command;
+using test::spit;
+
+void page_printer_config(const std::string& pdf = "out.pdf") {
+  spit("vat.ini", "[System]\r\nPrinterName=" + pdf + "\r\nPrinterType=WIN32\r\n");
+}
+
+std::string pdf_text(const std::string& pdf = "out.pdf") {
+  return run_command("pdftotext -layout " + pdf + " - 2>/dev/null");
+}
+
+int pdf_pages(const std::string& pdf = "out.pdf") {
+  std::string info = run_command("pdfinfo " + pdf + " 2>/dev/null");
+  std::smatch m;
+  if (!std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)"))) return -1;
+  return std::stoi(m[1]);
+}
+
+std::string pdf_fonts(int page, const std::string& pdf = "out.pdf") {
+  return run_command("pdffonts -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+                     pdf + " 2>/dev/null");
+}
+
+struct WordBox {
+  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+};
+
+// The box of the first word `word` on the pages, in points.
+WordBox word_box(const std::string& word, const std::string& pdf = "out.pdf") {
+  std::string html = run_command("pdftotext -bbox " + pdf + " - 2>/dev/null");
+  std::regex re(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" + word +
+      "</word>");
+  std::smatch m;
+  WordBox b;
+  if (std::regex_search(html, m, re))
+    b = {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+  return b;
+}
+
+TEST(PagePrinter, WholeFileInCourierLikeTwelvePointAtTenPerInch) {
+  test::ViewerWorld w;
+  page_printer_config();
+  spit("log.txt", numbered_lines(100, "WIERSZ"));
+  w.press({key::kEnter});  // the print prompt answered with Enter: margin 0
+  ASSERT_TRUE(DRUKOWAC(w.ctx));
+  ASSERT_TRUE(FILETOPRINTER(w.ctx, "log.txt"));
+  const std::string text = pdf_text();
+  EXPECT_NE(text.find("WIERSZ1\n"), std::string::npos);
+  EXPECT_NE(text.find("WIERSZ100"), std::string::npos);
+  EXPECT_EQ(pdf_pages(), 2);
+  const std::string fonts = pdf_fonts(1);
+  EXPECT_TRUE(fonts.find("Mono") != std::string::npos || fonts.find("Cour") != std::string::npos)
+      << fonts;
+  EXPECT_EQ(fonts.find("Bold"), std::string::npos) << fonts;
+  // "WIERSZ10" is 8 characters of 1/10 inch (7.2 points) each; the cell is 12 points high.
+  WordBox b = word_box("WIERSZ10");
+  EXPECT_NEAR(b.x_max - b.x_min, 8 * 7.2, 1.0);
+  EXPECT_NEAR(b.y_max - b.y_min, 12, 2.5);
+}
+
+TEST(PagePrinter, RangeAtTwentyPerInchFromFirstToLastLine) {
+  test::ViewerWorld w;
+  page_printer_config();
+  spit("log.txt", numbered_lines(10, "WIERSZ"));
+  w.keyboard.set_lastkey(key::kEnter);
+  ASSERT_TRUE(FILETOPRINTER(w.ctx, "log.txt", "     3", "     5"));
+  std::string text = pdf_text();
+  EXPECT_EQ(text.find("WIERSZ2\n"), std::string::npos);
+  EXPECT_NE(text.find("WIERSZ3"), std::string::npos);
+  EXPECT_NE(text.find("WIERSZ5"), std::string::npos);
+  EXPECT_EQ(text.find("WIERSZ6"), std::string::npos);
+  WordBox b = word_box("WIERSZ4");
+  EXPECT_NEAR(b.x_max - b.x_min, 7 * 3.6, 0.8);
+}
+
+TEST(PagePrinter, EscapeSequencesFormFeedsAndComposedLetters) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string text;  // expected in the extracted text (UTF-8)
+    bool bold_on_page1;
+    int pages;
+  };
+  const Case cases[] = {
+      {"bold on and off", "plain \x1b(s3BBOLD\x1b(s0B plain\r\n", "plain BOLD plain", true, 1},
+      {"no bold", "plain\r\n", "plain", false, 1},
+      {"width with a point is text", "A\x1b(s16.67HB\r\n", "A (s16.67HB", false, 1},
+      {"a backspace comma", "Za\b,c\r\n",
+       "Zą"
+       "c",
+       false, 1},
+      {"Z backspace point", "Z\b.AK\r\n", "ŻAK", false, 1},
+      {"z backspace other", "z\b'le\r\n", "źle", false, 1},
+      {"no Polish letter", "x\byz\r\n", "xyz", false, 1},
+      {"final form feed", "A\r\nB\r\n\f", "B", false, 1},
+      {"form feed between pages", "A\r\n\fsecond page text\r\n", "second page text", false, 2},
+      {"unknown sequence is text", "A\x1b&x5YB\r\n", "A &x5YB", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ViewerWorld w;
+    spit("esc.txt", c.bytes);
+    W32TYPEFILE_X(w.ctx, "esc.txt", "out.pdf", 0, 0, kLastLineOfFile);
+    EXPECT_NE(pdf_text().find(c.text), std::string::npos) << pdf_text();
+    EXPECT_EQ(pdf_fonts(1).find("Bold") != std::string::npos, c.bold_on_page1);
+    EXPECT_EQ(pdf_pages(), c.pages);
+  }
+}
+
+TEST(PagePrinter, PageBreakInsideBoldKeepsBold) {
+  test::ViewerWorld w;
+  spit("bold.txt", "\x1b(s3B" + numbered_lines(90, "BOLD"));
+  W32TYPEFILE_X(w.ctx, "bold.txt", "out.pdf", 0, 0, kLastLineOfFile);
+  ASSERT_EQ(pdf_pages(), 2);
+  EXPECT_NE(pdf_fonts(2).find("Bold"), std::string::npos) << pdf_fonts(2);
+}
+
+TEST(PagePrinter, MissingPrinterIsReported) {
+  test::ViewerWorld w;
+  spit("a.txt", "A\r\n");
+  w.press({key::kEnter});
+  W32TYPEFILE_X(w.ctx, "a.txt", "no/such/dir/out.pdf", 0, 0, kLastLineOfFile);
+  ASSERT_FALSE(w.snapshots.empty());
+  EXPECT_NE(w.snapshots.back()[17].find("Cannot Create Printer"), std::string::npos);
+}
+
+TEST(PlainPrinter, RangeMarginAndUnendedLastLine) {
+  test::ViewerWorld w;
+  spit("log.txt", "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6");
+  w.ctx.printer_device = "out.txt";
+  PRNTYPEFILE_X(w.ctx, "log.txt", 2, 3, 5);
+  EXPECT_EQ(test::slurp("out.txt"), "\r\n  l3\r\n  l4\r\n");
+  PRNTYPEFILE_X(w.ctx, "log.txt", 0, 0, kLastLineOfFile);
+  EXPECT_EQ(test::slurp("out.txt"), "\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5\r\n");
+}
+
+TEST(PlainPrinter, LongLinesAcrossBlocksAreSentWhole) {
+  test::ViewerWorld w;
+  const std::string big(45000, 'q');
+  spit("log.txt", "a\r\n" + big + "\r\nb\r\n");
+  w.ctx.printer_device = "out.txt";
+  PRNTYPEFILE_X(w.ctx, "log.txt", 0, 2, kLastLineOfFile);
+  EXPECT_EQ(test::slurp("out.txt"), "\r\n" + big + "\r\nb\r\n");
+}
+
+TEST(PrintPrompt, F5AsksForAMarginAndPrintsToTheConfiguredFile) {
+  test::ViewerWorld w;
+  spit("vat.ini", "[System]\r\nPrinterName=druk.txt\r\n");
+  spit("log.txt", "alpha\r\nbeta\r\n");
+  w.press({key::kF5});  // the answer to the prompt
+  w.type("5");
+  w.press({key::kEnter});
+  ASSERT_TRUE(DRUKOWAC(w.ctx));
+  EXPECT_NE(w.snapshots[0][17].find("PRZYGOTUJ  DRUKARKE"), std::string::npos);
+  ASSERT_TRUE(FILETOPRINTER(w.ctx, "log.txt"));
+  EXPECT_NE(w.snapshots[1][17].find("Lewy margines:"), std::string::npos);
+  EXPECT_EQ(test::slurp("druk.txt"), "\r\n     alpha\r\n     beta\r\n");
+  EXPECT_EQ(w.ctx.printer_device, "");  // the device is set back
+}
+
+TEST(PrintPrompt, EscOrAPrinterThatStaysNotReadyCancels) {
+  test::ViewerWorld w;
+  spit("vat.ini", "[System]\r\nPrinterName=DEFAULT\r\nPrinterType=WIN32\r\n");
+  w.press({key::kEsc});
+  EXPECT_FALSE(DRUKOWAC(w.ctx));
+  if (!platform::default_printer_ready()) {
+    w.press({key::kEnter, key::kEnter});
+    EXPECT_FALSE(DRUKOWAC(w.ctx));
+    EXPECT_NE(w.snapshots.back()[17].find("DRUKARKA NIE JEST GOTOWA"), std::string::npos);
+  }
+}
+
+TEST(PrintPrompt, PortMenuChoosesLpt2WhichNeedsNoReadyTest) {
+  test::ViewerWorld w;
+  spit("vat.ini", "[System]\r\nPrinterName=DEFAULT\r\n");
+  spit("lpt.txt", "");
+  w.press({key::kTab, key::kDown, key::kEnter});
+  EXPECT_TRUE(DRUKOWAC(w.ctx));
+  EXPECT_EQ(w.ctx.M_LPT, "LPT2");
+  EXPECT_EQ(w.ctx.printer_device, "LPT2");
+  EXPECT_NE(w.snapshots[1][17].find("2. LPT2"), std::string::npos);
+  // Without the marker file Tab is just a key.
+  test::ViewerWorld v;
+  v.press({key::kTab, key::kEnter});
+  DRUKOWAC(v.ctx);
+  EXPECT_EQ(v.ctx.M_LPT, "");
+}
+
+TEST(PrintPrompt, EqualFirstAndLastLinePrintsNothing) {
+  test::ViewerWorld w;
+  page_printer_config();
+  spit("log.txt", numbered_lines(5));
+  w.keyboard.set_lastkey(key::kEnter);
+  EXPECT_FALSE(FILETOPRINTER(w.ctx, "log.txt", "     3", "     3"));
+  EXPECT_FALSE(w.ctx.fs.exists("out.pdf"));
+  w.keyboard.set_lastkey(key::kEsc);
+  EXPECT_FALSE(FILETOPRINTER(w.ctx, "log.txt"));
+}
+
+TEST(PrintPrompt, WithoutConfigurationTheJobGoesToLpt1) {
+  test::ViewerWorld w;
+  spit("log.txt", numbered_lines(2));
+  w.keyboard.set_lastkey(key::kEnter);
+  EXPECT_TRUE(FILETOPRINTER(w.ctx, "log.txt"));
+  EXPECT_TRUE(w.ctx.fs.exists("vat.ini"));  // created empty
+  EXPECT_EQ(test::slurp("vat.ini"), "");
+  // Here no parallel port can be opened: the failure names LPT1 (where a port exists, the lines
+  // went to it).
+  if (!w.errors.empty()) {
+    EXPECT_NE(w.errors[0].find("LPT1"), std::string::npos) << w.errors[0];
+  }
+}
+
+TEST(EscapeCodes, ReadAndSplitHelpers) {
+  EscCode code;
+  std::string s = "\x1b(s3B";
+  EXPECT_EQ(ESCREAD(s, 0, &code), 4);
+  EXPECT_EQ(code.group, "(s");
+  EXPECT_EQ(code.number, 3);
+  EXPECT_EQ(code.letter, 'B');
+  s = "\x1b(8U";
+  EXPECT_EQ(ESCREAD(s, 0, &code), 3);
+  EXPECT_EQ(code.group, "(");
+  EXPECT_EQ(code.number, 8);
+  s = "\x1b&d@";
+  EXPECT_EQ(ESCREAD(s, 0, &code), 3);
+  EXPECT_EQ(code.number, 0);
+  EXPECT_EQ(ESCREAD("\x1b(s12", 0, &code), -1);  // runs past the end
+  EXPECT_EQ(POLSKIE("a\b,"), "\xA5");
+  EXPECT_EQ(POLSKIE("Z\b."), "\xBD");
+  EXPECT_EQ(POLSKIE("Z\b'"), "\x8D");
+  EXPECT_EQ(POLSKIE("L\b/"), "\x9D");
+  EXPECT_EQ(POLSKIE("x\by"), "xy");
+  EXPECT_EQ(ADVD("a;b;"), (std::vector<std::string>{"a", "b", ""}));
+  EXPECT_EQ(ADVD("a, b", ", "), (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace rd
