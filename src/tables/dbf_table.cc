@@ -595,7 +595,11 @@ bool DbfTable::add_index(std::unique_ptr<Index> index) {
 
 bool DbfTable::open_index(std::string_view name) {
   std::string path = platform::normalize_file_name(with_extension(name, ".ntx"));
-  if (!add_index(open_ntx(env_, path, *this, exclusive_))) return false;
+  return attach_index(open_ntx(env_, path, *this, exclusive_));
+}
+
+bool DbfTable::attach_index(std::unique_ptr<Index> index) {
+  if (!add_index(std::move(index))) return false;
   if (order_ == 0 && indexes_.size() == 1) {
     order_ = 1;
     go_top();

@@ -90,6 +90,9 @@ class DbfTable : public Table {
   bool zap() override;
   void flush() override;
 
+  // Adds an index opened elsewhere (tools, tests) to the list, as open_index does.
+  bool attach_index(std::unique_ptr<Index> index);
+
   // The whole stored record (deletion byte first) of the current record.
   const std::string& record_bytes() const { return record_; }
   const dbf::Header& header() const { return header_; }
