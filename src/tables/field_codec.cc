@@ -95,7 +95,7 @@ double parse_number(std::string_view s) {
   if (*p == '+') ++p;
   double v = 0;
   auto res = std::from_chars(p, text.c_str() + text.size(), v);
-  if (res.ec != std::errc()) return 0;
+  if (res.ec != std::errc() || res.ptr != text.c_str() + text.size()) return 0;
   return v;
 }
 
