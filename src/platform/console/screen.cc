@@ -113,6 +113,7 @@ void Screen::put(int row, int col, std::string_view text, Attr attr) {
     if (c >= kCols) break;
     cells_[row * kCols + c] = Cell{static_cast<unsigned char>(text[i]), attr};
   }
+  flush();
 }
 
 void Screen::clear(int top, int left, int bottom, int right, Attr attr) {
@@ -122,11 +123,15 @@ void Screen::clear(int top, int left, int bottom, int right, Attr attr) {
   right = std::min(right, kCols - 1);
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) cells_[r * kCols + c] = Cell{' ', attr};
+  flush();
 }
 
 void Screen::box(int top, int left, int bottom, int right, std::string_view frame, Attr attr) {
   if (frame.size() < 8 || bottom < top || right < left) return;
-  auto put_char = [&](int r, int c, char ch) { put(r, c, std::string_view(&ch, 1), attr); };
+  auto put_char = [&](int r, int c, char ch) {
+    if (r >= 0 && r < kRows && c >= 0 && c < kCols)
+      cells_[r * kCols + c] = Cell{static_cast<unsigned char>(ch), attr};
+  };
   for (int c = left + 1; c < right; ++c) {
     put_char(top, c, frame[1]);
     put_char(bottom, c, frame[5]);
@@ -139,6 +144,7 @@ void Screen::box(int top, int left, int bottom, int right, std::string_view fram
   put_char(top, right, frame[2]);
   put_char(bottom, right, frame[4]);
   put_char(bottom, left, frame[6]);
+  flush();
 }
 
 SavedArea Screen::save(int top, int left, int bottom, int right) const {
@@ -160,6 +166,7 @@ void Screen::restore(const SavedArea& area) {
       if (r >= 0 && r < kRows && c >= 0 && c < kCols) cells_[r * kCols + c] = area.cells[i];
       ++i;
     }
+  flush();
 }
 
 std::string Screen::text(int row, int left, int right) const {

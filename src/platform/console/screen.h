@@ -54,7 +54,8 @@ class ScreenBackend;
 class Screen {
  public:
   Screen();
-  // The backend shows what changed at flush(); without one the screen lives in memory only.
+  // The backend shows what changed at flush(), which every change of cells calls (as on a real
+  // console, text is seen at once); without a backend the screen lives in memory only.
   void set_backend(ScreenBackend* backend) { backend_ = backend; }
 
   // Text (CP852) at a position in an attribute; cut at the right edge of the screen. Text starting
@@ -82,10 +83,11 @@ class Screen {
   void set_insert_cursor(bool insert) { insert_cursor_ = insert; }
   bool insert_cursor() const { return insert_cursor_; }
 
-  // Sends the changed cells and the cursor to the backend (if any).
+  // Sends the changed cells and the cursor to the backend (if any). Cursor changes are sent at
+  // the next flush; the terminal also flushes before it waits for a key.
   void flush();
 
-  ColourSet colours;    // the current colours (SETCOLOR)
+  ColourSet colours;  // the current colours (SETCOLOR)
   bool colour_console = true;
 
  private:

@@ -45,6 +45,8 @@ class Terminal : public ScreenBackend, public KeySource {
   size_t next_ = 0;
   bool input_closed_ = false;
   bool open_ = false;
+  // The screen last shown, brought up to date at key waits. REQUIRES: it outlives the waits.
+  const Screen* screen_ = nullptr;
 };
 
 // The message shown when the terminal is too small (empty when it is large enough).

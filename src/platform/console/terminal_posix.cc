@@ -172,6 +172,7 @@ void Terminal::write_all(const std::string& bytes) {
 
 void Terminal::show(const Screen& screen) {
   if (!open_) return;
+  screen_ = &screen;
   std::string out;
   int at_row = -1, at_col = -1;
   Attr current = 0xFFFF;
@@ -229,6 +230,7 @@ bool Terminal::read_into_decoder(int timeout_ms) {
 }
 
 int Terminal::next_key(double seconds) {
+  if (screen_) show(*screen_);  // the cursor and anything not yet shown, before the wait
   double deadline = now() + (seconds > 0 ? seconds : 0);
   for (;;) {
     if (next_ < keys_.size()) {
