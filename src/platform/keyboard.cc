@@ -5,7 +5,7 @@ namespace rd::platform {
 
 int Keyboard::take(int code) {
   last_key_ = code;
-  if (!in_binding_) {
+  if (!in_binding_ && bindings_on_) {
     auto it = bindings_.find(code);
     if (it != bindings_.end()) {
       // A bound key runs its action; the action's own key reads must not re-enter it.

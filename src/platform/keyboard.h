@@ -57,6 +57,10 @@ class Keyboard {
   void bind(int code, std::function<void()> action) { bindings_[code] = std::move(action); }
   void unbind(int code) { bindings_.erase(code); }
   bool is_bound(int code) const { return bindings_.count(code) != 0; }
+  // While off, a bound key is returned like any other key without running its action (for a
+  // screen where the key is ignored). On at start.
+  void enable_bindings(bool on) { bindings_on_ = on; }
+  bool bindings_enabled() const { return bindings_on_; }
 
   Clock& clock() { return clock_; }
 
@@ -68,6 +72,7 @@ class Keyboard {
   int last_key_ = 0;
   std::map<int, std::function<void()>> bindings_;
   bool in_binding_ = false;
+  bool bindings_on_ = true;
 };
 
 }  // namespace rd::platform
