@@ -448,7 +448,8 @@ class Parser {
         if (!want(0, T::Character) || !want(1, T::Numeric) || (count == 3 && !want(2, T::Numeric)))
           return nullptr;
         w = args[0]->width;
-        int len = 0;
+        int len = 0, start = 0;
+        if (constant_int(*args[1], &start) && start > 1) w = std::max(0, w - start + 1);
         if (count == 3 && constant_int(*args[2], &len)) w = std::min(w, std::max(len, 0));
         n = make(Op::Call, T::Character, w);
         break;
