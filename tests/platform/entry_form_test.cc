@@ -111,9 +111,12 @@ TEST_F(EntryFormTest, TypingPastTheEndStaysInTheField) {
 
 TEST_F(EntryFormTest, ColoursOfTheFieldBeingEditedAndTheOthers) {
   screen.colours.set("W/N,N/W,,,W+/N");
+  form.add_label(4, 31, "Port");
   add_register_fields();
   type({kEnter});  // into the port field, then the script runs out
   EXPECT_THROW(form.run(), std::runtime_error);
+  EXPECT_EQ(screen.text(4, 31, 34), "Port");
+  EXPECT_EQ(screen.at(4, 31).attr, 0x07);  // label: standard
   EXPECT_EQ(screen.at(5, 3).attr, 0x0F);   // description: unselected
   EXPECT_EQ(screen.at(5, 31).attr, 0x70);  // port: being edited
   EXPECT_EQ(screen.at(5, 32).attr, 0x70);

@@ -41,6 +41,7 @@ void EntryForm::draw_field(int index, bool editing) {
 }
 
 void EntryForm::draw() {
+  for (const Label& l : labels_) screen_.put(l.row, l.col, l.text, screen_.colours.standard);
   for (int i = 0; i < field_count(); ++i) draw_field(i, false);
 }
 

@@ -6,9 +6,9 @@
 // ends the form; Esc abandons it. The form edits its own copies of the values: the caller reads
 // them after run() returned true and keeps its own values otherwise.
 //
-// Colours come from the screen's current colour set: the field being edited in `enhanced`, the
-// other fields in `unselected`. Keys are read with Keyboard::wait_key(), so bound keys (Alt+K)
-// run their action inside the form; afterwards the form is drawn again.
+// Colours come from the screen's current colour set: labels in `standard`, the field being edited
+// in `enhanced`, the other fields in `unselected`. Keys are read with Keyboard::wait_key(), so
+// bound keys (Alt+K) run their action inside the form; afterwards the form is drawn again.
 #pragma once
 
 #include <functional>
@@ -47,7 +47,12 @@ class EntryForm {
                FieldValid valid = {});
   int add_number(int row, int col, std::string_view picture, double value, FieldValid valid = {});
 
-  // Draws the fields (all in the unselected colour) without editing them.
+  // A text shown beside the fields, in the standard colour.
+  void add_label(int row, int col, std::string_view text) {
+    labels_.push_back({row, col, std::string(text)});
+  }
+
+  // Draws the labels and the fields (all in the unselected colour) without editing them.
   void draw();
   // Runs the form from the first field. Returns true when it ended with Enter on the last field
   // (every field was accepted on leaving it); false when it was abandoned with Esc.
@@ -74,6 +79,11 @@ class EntryForm {
   Screen& screen_;
   Keyboard& keyboard_;
   std::vector<FormField> fields_;
+  struct Label {
+    int row, col;
+    std::string text;
+  };
+  std::vector<Label> labels_;
   std::vector<size_t> slots_;  // positions of the current field that take typed characters
   int current_ = 0;
   size_t cursor_ = 0;  // index into slots_; slots_.size() = after the last position
