@@ -65,7 +65,7 @@ void with_saved_screen(Context& ctx, F command) {
 // After the editor and the viewer: keys typed meanwhile are dropped, and the blank put in their
 // place replaces the Esc that closed them as the last key read.
 void drop_typed_keys(Context& ctx) {
-  ctx.keyboard.clear();
+  empty_keyboard(ctx);
   ctx.keyboard.put(' ');
 }
 

@@ -77,6 +77,12 @@ void create_register_table(Context& ctx) {
 
 }  // namespace
 
+void empty_keyboard(Context& ctx) {
+  do {
+    ctx.keyboard.clear();
+  } while (ctx.keyboard.has_key());
+}
+
 void mark_cycle_end(Context& ctx) {
   ctx.last_cycle_end = ctx.clock.seconds();
   ctx.last_cycle_end_monotonic = ctx.clock.monotonic();
@@ -105,7 +111,7 @@ void start_up(Context& ctx) {
   load_or_write_settings(ctx);
   if (ctx.fs.exists("pomin.rd5")) ctx.POMIN_WYS = true;
   // 7: empty keyboard, clear screen, cursor on.
-  ctx.keyboard.clear();
+  empty_keyboard(ctx);
   ctx.screen.clear_all();
   ctx.screen.show_cursor(true);
   // 8: the register table, when missing. It stays open until the first cycle.

@@ -24,6 +24,10 @@ void start_up(Context& ctx);
 // NR_KASY, OPIS, PORT, PREDKOSC and PS_MAG (every warehouse when the table has no PMAG).
 void take_current_register(Context& ctx);
 
+// Empties the type-ahead: the keyboard's queue and the keys already waiting at the key source.
+// The last key read is left as it was.
+void empty_keyboard(Context& ctx);
+
 // Sets the end of the last cycle to now (time of day and the monotonic clock).
 void mark_cycle_end(Context& ctx);
 

@@ -1,0 +1,128 @@
+// The general error handler: a run-time error forced through the table layer shows the alert box,
+// Quit writes error.log with the call chain and ends with exit code 1; Retry and Default; a zero
+// divisor gives 0 without a word.
+#include "app/error_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/keyboard.h"
+#include "wholesale/context_fixture.h"
+#include "wholesale/locks.h"
+
+namespace rd {
+namespace {
+
+namespace key = platform::key;
+
+class ErrorHandlerTest : public ::testing::Test, public test::ContextFixture {
+ protected:
+  void SetUp() override {
+    install_error_handler(ctx);
+    keys.on_wait = [this](double) {
+      std::string all;
+      for (int row = 0; row < 25; ++row) all += screen.text(row) + "\n";
+      screens.push_back(all);
+    };
+  }
+  std::vector<std::string> screens;
+};
+
+TEST_F(ErrorHandlerTest, QuitWritesErrorLogAndExitsWithOne) {
+  std::ofstream("bad.dbf") << "this is not a table";
+  keys.push('q');
+  int code = -1;
+  std::string report;
+  {
+    Routine outer(ctx, "CYKL");
+    try {
+      NET_USE(ctx, "bad", "bad", false, 5);
+    } catch (const ProgramExit& e) {
+      code = e.code;
+      report = e.message;
+    }
+  }
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(screens[0].find("Error DBFNTX/"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[0].find("bad.dbf"), std::string::npos);
+  EXPECT_NE(screens[0].find("Quit"), std::string::npos);
+  EXPECT_NE(screens[0].find("Default"), std::string::npos);
+  std::string log;
+  ASSERT_TRUE(fs.read_file("error.log", &log));
+  EXPECT_EQ(log, report);
+  EXPECT_EQ(log.rfind("Error DBFNTX/", 0), 0u);
+  const size_t inner = log.find("Called from NET_USE\r\n");
+  const size_t outer = log.find("Called from CYKL\r\n");
+  ASSERT_NE(inner, std::string::npos);
+  ASSERT_NE(outer, std::string::npos);
+  EXPECT_LT(inner, outer);
+}
+
+platform::RuntimeError sample_error(bool can_retry, bool can_default) {
+  platform::RuntimeError e;
+  e.subsystem = "DBFNTX";
+  e.code = 1012;
+  e.description = "Corruption detected";
+  e.operation = "as.ntx";
+  e.can_retry = can_retry;
+  e.can_default = can_default;
+  return e;
+}
+
+TEST_F(ErrorHandlerTest, ChoicesByKey) {
+  struct Case {
+    bool can_retry, can_default;
+    std::vector<int> keys;
+    platform::ErrorAction action;
+    const char* shown;
+    const char* not_shown;
+  } cases[] = {
+      {true, true, {'r'}, platform::ErrorAction::Retry, "Retry", ""},
+      {true, true, {'D'}, platform::ErrorAction::Default, "Default", ""},
+      {true, true, {key::kRight, key::kRight, key::kEnter}, platform::ErrorAction::Default, "", ""},
+      {false,
+       true,
+       {'r', key::kEsc, key::kRight, key::kEnter},
+       platform::ErrorAction::Default,
+       "Default",
+       "Retry"},
+      {true,
+       false,
+       {'d', key::kLeft, key::kEnter},
+       platform::ErrorAction::Retry,
+       "Retry",
+       "Default"},
+  };
+  for (const Case& c : cases) {
+    screens.clear();
+    for (int k : c.keys) keys.push(k);
+    screen.put(12, 0, std::string(80, '#'), platform::kDefaultAttr);
+    EXPECT_EQ(general_error_handler(ctx, sample_error(c.can_retry, c.can_default)), c.action);
+    ASSERT_FALSE(screens.empty());
+    EXPECT_NE(screens[0].find("Error DBFNTX/1012  Corruption detected: as.ntx"), std::string::npos);
+    if (*c.shown) {
+      EXPECT_NE(screens[0].find(c.shown), std::string::npos);
+    }
+    if (*c.not_shown) {
+      EXPECT_EQ(screens[0].find(c.not_shown), std::string::npos);
+    }
+    EXPECT_EQ(screen.text(12), std::string(80, '#'));  // the screen is put back
+    EXPECT_FALSE(fs.exists("error.log"));
+  }
+}
+
+TEST_F(ErrorHandlerTest, ZeroDivisorGivesZeroWithoutAWord) {
+  platform::RuntimeError e;
+  e.subsystem = "BASE";
+  e.code = 1340;
+  e.description = "Zero divisor";
+  EXPECT_EQ(general_error_handler(ctx, e), platform::ErrorAction::Default);
+  EXPECT_TRUE(screens.empty());
+  EXPECT_EQ(divide(5, 0), 0);
+  EXPECT_EQ(divide(5, 2), 2.5);
+}
+
+}  // namespace
+}  // namespace rd

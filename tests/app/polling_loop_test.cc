@@ -1,0 +1,223 @@
+// The polling loop on a fake clock: when cycles run (20 s after the last one, restarted by Alt+P,
+// Alt+E and Alt+W but not by F8 and F9, across midnight), which registers a cycle serves, the
+// receive-only mode, the send step and its 15-byte rule, the erasing keys and Esc.
+#include "app/polling_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/startup.h"
+#include "platform/keyboard.h"
+#include "wholesale/context_fixture.h"
+#include "wholesale/mini_database.h"
+
+namespace rd {
+namespace {
+
+namespace key = platform::key;
+
+class PollingLoopTest : public ::testing::Test, public test::ContextFixture {
+ protected:
+  void SetUp() override {
+    test::make_mini_database(ctx, true, {"Stoisko 1", "", "   ", "Kasa 4"});
+    ctx.hooks.readout = [this](Context& c) {
+      events.push_back("readout " + c.NR_KASY);
+      if (c.NR_KASY == "01") cycle_times.push_back(now());
+    };
+    ctx.hooks.post_sales = [this](Context& c, std::string_view file) {
+      events.push_back("post " + c.NR_KASY + " " + std::string(file));
+    };
+    ctx.hooks.build_upload = [this](Context& c) {
+      events.push_back("build " + c.NR_KASY);
+      c.fs.write_file("data_in.txt", std::string(upload_bytes, 'x'));
+    };
+    ctx.hooks.send = [this](Context& c) {
+      events.push_back("send " + c.NR_KASY + " [" + screen.text(22).substr(0, 34) + "]");
+      return driver_runs;
+    };
+    ctx.hooks.driver_error = [this](Context&) { return driver_error; };
+    ctx.hooks.recover = [this](Context& c) { events.push_back("recover " + c.BLAD); };
+    ctx.hooks.edit_registers = [this](Context&) { events.push_back("edit"); };
+    ctx.hooks.view_errors = [this](Context&, std::string_view, std::string_view file) {
+      events.push_back("view " + std::string(file));
+    };
+    ctx.hooks.resend = [this](Context&) { events.push_back("resend"); };
+    start = now();
+    start_up(ctx);
+  }
+
+  // Passes of the loop until `seconds` of fake time have gone by (or Esc).
+  bool run_for(double seconds) {
+    const double until = now() + seconds;
+    while (now() < until) {
+      if (!poll_once(ctx)) return false;
+    }
+    return true;
+  }
+
+  std::vector<std::string> events;
+  std::vector<double> cycle_times;
+  double start = 0;
+  int upload_bytes = 12;
+  bool driver_runs = true;
+  std::string driver_error;
+};
+
+TEST_F(PollingLoopTest, FirstCycleALittleAfter20SecondsServesDescribedRegistersOnly) {
+  ASSERT_TRUE(run_for(20.5));
+  ASSERT_EQ(cycle_times.size(), 1u);
+  EXPECT_GT(cycle_times[0] - start, 20.0);
+  EXPECT_LE(cycle_times[0] - start, 20.1 + 1e-9);
+  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "post 01 data_out.txt", "build 01",
+                                              "readout 04", "post 04 data_out.txt", "build 04"}));
+  EXPECT_EQ(ctx.NR_KASY, "04");
+  EXPECT_EQ(ctx.PORT, 4);
+  EXPECT_EQ(ctx.PS_MAG, "1   ");
+  for (int area = 1; area <= tables::kWorkAreas; ++area) EXPECT_EQ(ctx.areas.area(area), nullptr);
+}
+
+TEST_F(PollingLoopTest, CommandsRestartTheTimerButErasingKeysDoNot) {
+  struct Case {
+    int key;
+    bool restarts;
+    const char* event;
+  } cases[] = {{key::kAltP, true, "edit"},
+               {key::kAltE, true, "view 5471ERRO.TXT"},
+               {key::kAltW, true, ""},  // no AS3X.DBF: "Brak bledow"
+               {key::kF8, false, ""},
+               {key::kF9, false, ""},
+               {'x', false, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(run_for(25));  // past a cycle
+    events.clear();
+    cycle_times.clear();
+    const double last_end = now();
+    ctx.last_cycle_end_monotonic = last_end;  // as if a cycle ended now
+    keys.push(c.key, last_end + 10);
+    ASSERT_TRUE(run_for(21));
+    if (c.restarts) {
+      EXPECT_TRUE(cycle_times.empty());
+      ASSERT_TRUE(run_for(12));
+      ASSERT_EQ(cycle_times.size(), 1u);
+      EXPECT_GT(cycle_times[0] - last_end, 30.0);
+    } else {
+      ASSERT_EQ(cycle_times.size(), 1u);
+      EXPECT_LE(cycle_times[0] - last_end, 20.1 + 1e-9);
+    }
+    if (*c.event) {
+      EXPECT_EQ(events.at(0), c.event);
+    }
+  }
+}
+
+TEST_F(PollingLoopTest, EditorAndViewerLeaveOneBlankInTheKeyboard) {
+  keys.push(key::kAltP);
+  keys.push('q');
+  ASSERT_TRUE(poll_once(ctx));  // Alt+P
+  EXPECT_TRUE(keyboard.has_key());
+  EXPECT_EQ(keyboard.inkey(0), ' ');
+  EXPECT_FALSE(keyboard.has_key());  // the key typed meanwhile was dropped
+}
+
+TEST_F(PollingLoopTest, CyclesGoOnAcrossMidnight) {
+  clock.set_seconds(86400 - 30);
+  start_up(ctx);
+  ASSERT_TRUE(run_for(100));
+  ASSERT_EQ(cycle_times.size(), 4u);
+  for (size_t i = 1; i < cycle_times.size(); ++i) {
+    EXPECT_GT(cycle_times[i] - cycle_times[i - 1], 20.0);
+    EXPECT_LE(cycle_times[i] - cycle_times[i - 1], 20.1 + 1e-9);
+  }
+  EXPECT_LT(clock.seconds(), 100);  // the day has changed
+}
+
+TEST_F(PollingLoopTest, ReceiveOnlyModeReadsAndPostsOnly) {
+  ctx.POMIN_WYS = true;
+  ASSERT_TRUE(run_for(20.5));
+  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "post 01 data_out.txt", "readout 04",
+                                              "post 04 data_out.txt"}));
+}
+
+TEST_F(PollingLoopTest, SendOnlyWhenTheUploadHoldsMoreThan15Bytes) {
+  struct Case {
+    int bytes;
+    bool runs;
+    std::string error;
+    std::vector<std::string> after_build;
+  } cases[] = {
+      {12, true, "", {}},
+      {15, true, "", {}},
+      {16, true, "", {"send 01 [Przesylam dane kasa 01 - czekac...]"}},
+      {16, true, "  E;7;  ", {"send 01 [Przesylam dane kasa 01 - czekac...]", "recover E;7;"}},
+      {16, true, "   ", {"send 01 [Przesylam dane kasa 01 - czekac...]"}},
+      {16, false, "E;7;", {"send 01 [Przesylam dane kasa 01 - czekac...]"}},  // did not run
+  };
+  ctx.areas.select(99);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    upload_bytes = c.bytes;
+    driver_runs = c.runs;
+    driver_error = c.error;
+    events.clear();
+    ctx.POMIN_WYS = false;
+    run_cycle(ctx);
+    auto it = std::find(events.begin(), events.end(), "build 01");
+    ASSERT_NE(it, events.end());
+    std::vector<std::string> after(it + 1, std::find(it, events.end(), "readout 04"));
+    EXPECT_EQ(after, c.after_build);
+    EXPECT_EQ(screen.text(22), std::string(80, ' '));
+  }
+}
+
+TEST_F(PollingLoopTest, ErasingKeys) {
+  for (const char* f : {"as5471.dbf", "as5471.ntx", "as3x.dbf", "as3x.ntx"}) {
+    std::ofstream(f) << "x";
+  }
+  keys.push(key::kF8);
+  ASSERT_TRUE(poll_once(ctx));
+  EXPECT_FALSE(std::filesystem::exists("5471erro.txt"));
+  EXPECT_TRUE(std::filesystem::exists("as5471.dbf"));
+  keys.push(key::kF9);
+  ASSERT_TRUE(poll_once(ctx));
+  for (const char* f : {"as5471.dbf", "as5471.ntx", "as3x.dbf", "as3x.ntx"}) {
+    EXPECT_FALSE(std::filesystem::exists(f)) << f;
+  }
+  keys.push(key::kF8);  // nothing left to erase: nothing happens
+  ASSERT_TRUE(poll_once(ctx));
+  // Alt+E without an error log, Alt+W without refused articles: "Brak bledow", no viewer/resend.
+  std::vector<std::string> shown;
+  keys.on_wait = [&](double) { shown.push_back(screen.text(17, 31, 71)); };
+  keys.push(key::kAltE);
+  ASSERT_TRUE(poll_once(ctx));
+  ASSERT_TRUE(poll_once(ctx));  // the blank left by Alt+E
+  keys.push(key::kAltW);
+  ASSERT_TRUE(poll_once(ctx));
+  EXPECT_TRUE(events.empty());
+  int brak = 0;
+  for (auto& s : shown) brak += s.find("Brak bledow") != std::string::npos;
+  EXPECT_GE(brak, 2);
+  // With AS3X.DBF the resend runs.
+  std::ofstream("as3x.dbf") << "x";
+  keys.push(key::kAltW);
+  ASSERT_TRUE(poll_once(ctx));
+  EXPECT_EQ(events, std::vector<std::string>{"resend"});
+}
+
+TEST_F(PollingLoopTest, EscEndsTheLoopAndClearsTheScreen) {
+  keys.push(key::kEsc, now() + 3);
+  EXPECT_FALSE(run_for(10));
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(screen.text(row), std::string(80, ' '));
+}
+
+TEST_F(PollingLoopTest, EscTakenByAMessageWindowDoesNotEndTheLoop) {
+  keys.push(key::kF8);
+  keys.push(key::kEsc, now() + 0.5);  // during "Kasuje plik 5471ERRO.TXT"
+  EXPECT_TRUE(run_for(5));
+  EXPECT_EQ(keyboard.lastkey(), key::kEsc);
+}
+
+}  // namespace
+}  // namespace rd
