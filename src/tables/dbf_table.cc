@@ -517,7 +517,8 @@ bool DbfTable::append_blank() {
   if (!exclusive_) file_->unlock(header_lock.offset, header_lock.length);
   if (!ok) {
     // Nothing usable was added: a shared reader counts the file length, which is what it was or
-    // ends in a partial record (not counted).
+    // ends in a partial record (not counted); exclusive use goes back to the old count.
+    count_ -= 1;
     refresh_count();
     set_eof();
     return false;

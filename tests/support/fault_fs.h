@@ -1,0 +1,53 @@
+// A FileSystem test double over a real one that counts writes (write_at, append, truncate) across
+// all files it opened, and at the Nth write fails it, or kills the process (for crash tests run
+// in a forked child), optionally after writing only the first half of the bytes (a torn write).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace rd::test {
+
+class FaultFileSystem : public platform::FileSystem {
+ public:
+  enum class Fault { None, Fail, Kill, TornKill };
+
+  explicit FaultFileSystem(platform::FileSystem& real) : real_(real) {}
+
+  // From now on, the `nth` write (1 = the next one) gets `fault`; later writes succeed again
+  // (Fail) or never happen (Kill: the process ends with _exit(kKilledExitCode)).
+  void arm(int nth, Fault fault) {
+    writes_ = 0;
+    nth_ = nth;
+    fault_ = fault;
+  }
+  int writes() const { return writes_; }
+  static constexpr int kKilledExitCode = 86;
+
+  // Called by the wrapped files: true when this write must fail.
+  bool before_write(platform::File& file, uint64_t offset, const void* data, size_t length);
+
+  std::unique_ptr<platform::File> open(std::string_view name, platform::OpenMode mode,
+                                       platform::Share share,
+                                       platform::OpenStatus* status = nullptr) override;
+  bool exists(std::string_view n) override { return real_.exists(n); }
+  bool remove(std::string_view n) override { return real_.remove(n); }
+  bool rename(std::string_view a, std::string_view b) override { return real_.rename(a, b); }
+  bool make_directory(std::string_view n) override { return real_.make_directory(n); }
+  int64_t file_size(std::string_view n) override { return real_.file_size(n); }
+  int64_t modified_ns(std::string_view n) override { return real_.modified_ns(n); }
+  bool read_file(std::string_view n, std::string* out) override { return real_.read_file(n, out); }
+  bool write_file(std::string_view name, std::string_view data) override;
+  bool append_file(std::string_view name, std::string_view data) override;
+
+ private:
+  platform::FileSystem& real_;
+  int writes_ = 0;
+  int nth_ = 0;
+  Fault fault_ = Fault::None;
+};
+
+}  // namespace rd::test
