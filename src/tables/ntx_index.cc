@@ -140,23 +140,12 @@ std::unique_ptr<Index> open_ntx(TableEnv& env, std::string_view path, const Tabl
   }
 }
 
-std::unique_ptr<Index> create_ntx(TableEnv& env, std::string_view path, std::string_view expression,
-                                  Table& table, bool exclusive) {
-  const std::string file_name(path);
-  std::string why;
-  auto compiled = KeyExpression::compile(expression, table.fields(), &why);
-  if (!compiled) {
-    env.raise(index_error(1026, "Invalid key expression", file_name + " (" + why + ")", false));
-    return nullptr;
-  }
-  const int key_length = compiled->key_length();
-  if (ntx::max_keys_for(key_length) == 0) {
-    env.raise(index_error(1026, "Invalid key length",
-                          file_name + " (key of " + std::to_string(key_length) + " bytes)", false));
-    return nullptr;
-  }
-  // Every record gets its key, deleted ones too (navigation passes over them), so that a
-  // recalled record is found again.
+namespace {
+
+// The keys of every record of the table, deleted ones too (navigation passes over them), so
+// that a recalled record is found again. The table's position is kept.
+ntx::KeySorter collect_keys(const KeyExpression& expression, int key_length, int decimals,
+                            Table& table) {
   ntx::KeySorter keys(key_length);
   const uint32_t count = table.record_count();
   const uint32_t saved = table.recno();
@@ -164,12 +153,18 @@ std::unique_ptr<Index> create_ntx(TableEnv& env, std::string_view path, std::str
   auto read = [&](int field) { return table.get(field); };
   for (uint32_t r = 1; r <= count; ++r) {
     if (!table.go_to(r)) break;
-    keys.add(compiled->key(read, key_length, compiled->decimals()), r);
+    keys.add(expression.key(read, key_length, decimals), r);
   }
   table.go_to(saved);
   keys.sort();
+  return keys;
+}
 
-  ntx::Header header = ntx::make_header(key_length, compiled->decimals(), expression);
+// Writes `header` and the keys into a new file of that name and opens it.
+std::unique_ptr<NtxIndex> write_new_file(TableEnv& env, const std::string& file_name,
+                                         const ntx::Header& header, const ntx::KeySorter& keys,
+                                         std::unique_ptr<KeyExpression> compiled, bool exclusive) {
+  std::string why;
   for (;;) {
     platform::OpenStatus status = platform::OpenStatus::Error;
     auto file =
@@ -202,6 +197,66 @@ std::unique_ptr<Index> create_ntx(TableEnv& env, std::string_view path, std::str
     return std::make_unique<NtxIndex>(env, file_name, std::move(file), std::move(tree),
                                       std::move(compiled));
   }
+}
+
+}  // namespace
+
+std::unique_ptr<Index> create_ntx(TableEnv& env, std::string_view path, std::string_view expression,
+                                  Table& table, bool exclusive) {
+  const std::string file_name(path);
+  std::string why;
+  auto compiled = KeyExpression::compile(expression, table.fields(), &why);
+  if (!compiled) {
+    env.raise(index_error(1026, "Invalid key expression", file_name + " (" + why + ")", false));
+    return nullptr;
+  }
+  const int key_length = compiled->key_length();
+  if (ntx::max_keys_for(key_length) == 0) {
+    env.raise(index_error(1026, "Invalid key length",
+                          file_name + " (key of " + std::to_string(key_length) + " bytes)", false));
+    return nullptr;
+  }
+  ntx::KeySorter keys = collect_keys(*compiled, key_length, compiled->decimals(), table);
+  ntx::Header header = ntx::make_header(key_length, compiled->decimals(), expression);
+  return write_new_file(env, file_name, header, keys, std::move(compiled), exclusive);
+}
+
+bool rebuild_ntx(TableEnv& env, std::string_view path, Table& table, std::string* error) {
+  const std::string file_name(path);
+  ntx::Header old;
+  {
+    auto file =
+        env.fs().open(file_name, platform::OpenMode::Read,
+                      table.exclusive() ? platform::Share::Exclusive : platform::Share::Shared);
+    if (!file) {
+      *error = "cannot open " + file_name;
+      return false;
+    }
+    uint8_t page[ntx::kPageSize];
+    if (file->read_at(0, page, sizeof page) != static_cast<int64_t>(sizeof page) ||
+        !ntx::decode_header(page, &old, error)) {
+      if (error->empty()) *error = "header shorter than a page";
+      *error = file_name + ": " + *error;
+      return false;
+    }
+  }
+  if ((old.signature & ~ntx::kExtendedLocks) != ntx::kSignature || old.unique || old.descending) {
+    *error = file_name + ": FOR conditions, unique and descending indexes are not rebuilt";
+    return false;
+  }
+  auto compiled = KeyExpression::compile(old.expression, table.fields(), error);
+  if (!compiled) return false;
+  ntx::KeySorter keys = collect_keys(*compiled, old.key_length, old.decimals, table);
+  ntx::Header header = ntx::make_header(old.key_length, old.decimals, old.expression);
+  header.signature = old.signature;  // keeps the lock positions the other programs use
+  header.version = old.version;
+  header.tag = old.tag;
+  header.custom = old.custom;
+  if (!write_new_file(env, file_name, header, keys, std::move(compiled), table.exclusive())) {
+    *error = file_name + ": cannot be written";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace rd::tables

@@ -1,0 +1,272 @@
+// The index commands of rd5471-dbcheck (see index_commands.h).
+#include "index_commands.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <ostream>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "tables/dbf_format.h"
+#include "tables/dbf_table.h"
+#include "tables/key_expression.h"
+#include "tables/ntx_format.h"
+#include "tables/ntx_index.h"
+#include "tables/ntx_verify.h"
+#include "tables/work_areas.h"
+
+namespace rd::dbcheck {
+
+namespace {
+
+using tables::ntx::kPageSize;
+
+constexpr size_t kFaultsPerIndex = 20;
+
+// A table-layer environment on the real files whose error hook keeps the messages.
+struct ToolEnv {
+  std::vector<std::string> messages;
+  tables::TableEnv env{platform::real_file_system(), platform::real_clock(),
+                       [this](const platform::RuntimeError& e) {
+                         messages.push_back(e.message());
+                         return platform::ErrorAction::Default;
+                       }};
+  void print(std::ostream& err) {
+    for (const auto& m : messages) err << m << "\n";
+    messages.clear();
+  }
+};
+
+std::string table_path(const std::string& name) {
+  return platform::normalize_file_name(tables::with_extension(name, ".dbf"));
+}
+std::string index_path(const std::string& name) {
+  return platform::normalize_file_name(tables::with_extension(name, ".ntx"));
+}
+
+// Key bytes for a message line: printable ASCII as is, others as \xHH.
+std::string shown(const std::string& key) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string s;
+  for (unsigned char c : key) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      s += static_cast<char>(c);
+    } else {
+      s += "\\x";
+      s += hex[c >> 4];
+      s += hex[c & 15];
+    }
+  }
+  return "\"" + s + "\"";
+}
+
+// The index read lock for the length of a walk, so a writer elsewhere cannot change pages under it.
+class ReadLock {
+ public:
+  explicit ReadLock(platform::File& file) : file_(file) {
+    uint8_t sig[2] = {0, 0};
+    file_.read_at(0, sig, 2);
+    bool extended = (tables::ntx::get16(sig) & tables::ntx::kExtendedLocks) != 0;
+    offset_ = extended ? tables::ntx::kExtLockBase + 1 : tables::ntx::kLockBase;
+    held_ = file_.lock(offset_, 1, platform::LockKind::Shared, platform::LockWait::UntilGranted);
+  }
+  ~ReadLock() {
+    if (held_) file_.unlock(offset_, 1);
+  }
+
+ private:
+  platform::File& file_;
+  uint64_t offset_ = 0;
+  bool held_ = false;
+};
+
+void check_table_file(platform::FileSystem& fs, const std::string& path,
+                      std::vector<std::string>* faults) {
+  auto file = fs.open(path, platform::OpenMode::Read, platform::Share::Shared);
+  if (!file) {
+    faults->push_back(path + ": cannot be opened");
+    return;
+  }
+  int64_t size = file->size();
+  std::string bytes(static_cast<size_t>(std::clamp<int64_t>(size, 0, 65536)), '\0');
+  int64_t got = file->read_at(0, bytes.data(), bytes.size());
+  bytes.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+  tables::dbf::Header h;
+  std::string why;
+  if (!tables::dbf::decode_header(bytes, size, &h, &why)) {
+    faults->push_back(path + ": header: " + why);
+    return;
+  }
+  uint64_t body = static_cast<uint64_t>(size) - h.header_length;
+  uint64_t records = body / h.record_length;
+  uint64_t rest = body % h.record_length;
+  if (rest > 1) {
+    faults->push_back(path + ": " + std::to_string(rest) + " bytes after the last whole record");
+  } else if (rest == 1) {
+    char last = 0;
+    file->read_at(static_cast<uint64_t>(size) - 1, &last, 1);
+    if (last != 0x1A) faults->push_back(path + ": one stray byte after the last record");
+  }
+  if (h.record_count > records) {
+    faults->push_back(path + ": header counts " + std::to_string(h.record_count) +
+                      " records, the file holds " + std::to_string(records));
+  }
+}
+
+void check_index(ToolEnv& tool, tables::Table* table, const std::string& path,
+                 std::vector<std::string>* faults) {
+  std::vector<std::string> found;
+  auto add = [&](const std::string& text) { found.push_back(path + ": " + text); };
+  auto file = tool.env.fs().open(path, platform::OpenMode::Read, platform::Share::Shared);
+  if (!file) {
+    faults->push_back(path + ": cannot be opened");
+    return;
+  }
+  tables::ntx::WalkReport report;
+  {
+    ReadLock lock(*file);
+    report = tables::ntx::walk_index(*file, kFaultsPerIndex);
+  }
+  for (const auto& f : report.faults) add(f);
+  if (report.header_ok && table) {
+    std::string error;
+    auto expression =
+        tables::KeyExpression::compile(report.header.expression, table->fields(), &error);
+    if (!expression) {
+      add(error);
+    } else {
+      const uint32_t count = table->record_count();
+      std::vector<std::string> expected(count + 1);
+      auto read = [&](int field) { return table->get(field); };
+      for (uint32_t r = 1; r <= count; ++r) {
+        if (!table->go_to(r)) {
+          add("record " + std::to_string(r) + " cannot be read");
+          break;
+        }
+        expected[r] = expression->key(read, report.header.key_length, report.header.decimals);
+      }
+      std::vector<uint8_t> seen(count + 1, 0);
+      for (const auto& e : report.entries) {
+        if (e.record == 0 || e.record > count) {
+          add("record " + std::to_string(e.record) + " beyond the table (" + std::to_string(count) +
+              " records)");
+        } else if (seen[e.record]++) {
+          add("record " + std::to_string(e.record) + " in the index twice");
+        } else if (e.key != expected[e.record]) {
+          add("record " + std::to_string(e.record) + ": key " + shown(e.key) +
+              ", the record gives " + shown(expected[e.record]));
+        }
+      }
+      for (uint32_t r = 1; r <= count; ++r) {
+        if (!seen[r]) add("record " + std::to_string(r) + " missing");
+      }
+    }
+  }
+  size_t shown_faults = std::min(found.size(), kFaultsPerIndex);
+  faults->insert(faults->end(), found.begin(), found.begin() + shown_faults);
+  if (found.size() > shown_faults) {
+    faults->push_back(path + ": " + std::to_string(found.size() - shown_faults) + " more faults");
+  }
+}
+
+int usage(std::ostream& err, const char* text) {
+  err << "usage: rd5471-dbcheck " << text << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int verify_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return usage(err, "verify TABLE [INDEX ...]");
+  ToolEnv tool;
+  std::vector<std::string> faults;
+  const std::string path = table_path(args[0]);
+  check_table_file(tool.env.fs(), path, &faults);
+  std::unique_ptr<tables::Table> table;
+  if (faults.empty()) {
+    table = tables::open_table(tool.env, path, "", false);
+    if (!table) {
+      faults.push_back(path + ": cannot be opened" +
+                       (tool.messages.empty() ? "" : " (" + tool.messages.front() + ")"));
+    }
+  }
+  for (size_t i = 1; i < args.size(); ++i)
+    check_index(tool, table.get(), index_path(args[i]), &faults);
+  for (const auto& m : tool.messages) faults.push_back(m);
+  if (faults.empty()) {
+    out << "ok\n";
+    return 0;
+  }
+  for (const auto& f : faults) out << f << "\n";
+  return 1;
+}
+
+int keys_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) return usage(err, "keys INDEX TABLE");
+  ToolEnv tool;
+  const std::string table = table_path(args[1]);
+  if (!tool.env.fs().exists(table)) {
+    err << table << ": not found\n";
+    return 1;
+  }
+  const std::string path = index_path(args[0]);
+  auto file = tool.env.fs().open(path, platform::OpenMode::Read, platform::Share::Shared);
+  if (!file) {
+    err << path << ": cannot be opened\n";
+    return 1;
+  }
+  tables::ntx::WalkReport report;
+  {
+    ReadLock lock(*file);
+    report = tables::ntx::walk_index(*file);
+  }
+  for (const auto& e : report.entries) out << e.record << '\t' << e.key << '\n';
+  for (const auto& f : report.faults) err << path << ": " << f << "\n";
+  return report.faults.empty() ? 0 : 1;
+}
+
+int reindex_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 2) return usage(err, "reindex TABLE INDEX ...");
+  ToolEnv tool;
+  const std::string path = table_path(args[0]);
+  auto table = tables::open_table(tool.env, path, "", true);
+  if (!table) {
+    err << path << ": cannot be opened exclusively"
+        << (tool.env.neterr() ? " (in use elsewhere)" : "") << "\n";
+    tool.print(err);
+    return 1;
+  }
+  int status = 0;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string error;
+    if (!tables::rebuild_ntx(tool.env, index_path(args[i]), *table, &error)) {
+      err << error << "\n";
+      tool.print(err);
+      status = 1;
+    }
+  }
+  if (status == 0) out << "ok\n";
+  return status;
+}
+
+int index_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 3) return usage(err, "index TABLE INDEX EXPRESSION");
+  ToolEnv tool;
+  const std::string path = table_path(args[0]);
+  auto table = tables::open_table(tool.env, path, "", true);
+  if (!table) {
+    err << path << ": cannot be opened exclusively"
+        << (tool.env.neterr() ? " (in use elsewhere)" : "") << "\n";
+    tool.print(err);
+    return 1;
+  }
+  if (!tables::create_ntx(tool.env, index_path(args[1]), args[2], *table, true)) {
+    tool.print(err);
+    return 1;
+  }
+  out << "ok\n";
+  return 0;
+}
+
+}  // namespace rd::dbcheck
