@@ -41,8 +41,9 @@ void draw_main_screen(Context& ctx) {
   s.put(1, 0, main_screen_row(1), platform::kDefaultAttr);
   s.put(3, 0, main_screen_row(3), platform::parse_colour("W+/B"));
   if (ctx.POMIN_WYS) {
+    // Bright red on cyan (R+/C): cyan written as its two parts, blue and green.
     s.put(4, 0, std::string(28, ' ') + cp852("T Y L K O   O D B I Ó R "),
-          platform::parse_colour("R+/C"));
+          platform::parse_colour("R+/BG"));
   } else {
     s.put(4, 0, kLine, platform::kDefaultAttr);
   }

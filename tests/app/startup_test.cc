@@ -197,9 +197,9 @@ TEST_F(StartupTest, ReceiveOnlyMarkerShowsTheBanner) {
   start_up(ctx);
   EXPECT_TRUE(ctx.POMIN_WYS);
   EXPECT_EQ(screen.text(4, 0, 51), std::string(28, ' ') + cp852("T Y L K O   O D B I Ó R "));
-  EXPECT_EQ(screen.at(4, 0).attr, platform::parse_colour("R+/C"));
-  EXPECT_EQ(screen.at(4, 51).attr, platform::parse_colour("R+/C"));
-  EXPECT_NE(screen.at(4, 52).attr, platform::parse_colour("R+/C"));
+  EXPECT_EQ(screen.at(4, 0).attr, platform::Attr{0x3C} /* bright red on cyan */);
+  EXPECT_EQ(screen.at(4, 51).attr, platform::Attr{0x3C} /* bright red on cyan */);
+  EXPECT_NE(screen.at(4, 52).attr, platform::Attr{0x3C} /* bright red on cyan */);
 }
 
 }  // namespace
