@@ -120,5 +120,26 @@ TEST_F(ProgramTest, FirstCycleReadsRegisterOneThroughTheSimulator) {
   EXPECT_FALSE(fsys::exists(work_ / "error.log"));
 }
 
+TEST_F(ProgramTest, QuitInTheErrorBoxWritesErrorLogAndEndsWithOne) {
+  // A company table that is not a table: the first cycle meets a run-time error.
+  std::ofstream(work_ / "firma.dbf") << "not a table";
+  ASSERT_TRUE(tmux_.start(work_, {program_}));
+  ASSERT_TRUE(tmux_.wait_for("Error DBFNTX/", 40)) << tmux_.capture();
+  const std::string screen = tmux_.capture();
+  EXPECT_NE(screen.find("firma.dbf"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Quit"), std::string::npos) << screen;
+  ASSERT_TRUE(tmux_.send_keys({"q"}));
+  ASSERT_TRUE(tmux_.wait_exit(10)) << tmux_.capture();
+  EXPECT_EQ(tmux_.exit_code(), 1);
+  std::ifstream in(work_ / "error.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_EQ(log.str().rfind("Error DBFNTX/", 0), 0u) << log.str();
+  EXPECT_NE(log.str().find("Called from INIT_DBF"), std::string::npos) << log.str();
+  // The report is also printed on the console once the terminal is back.
+  EXPECT_NE(tmux_.capture().find("Called from INIT_DBF"), std::string::npos);
+  EXPECT_TRUE(flag_on(tmux_.stty_after(), "icanon"));
+}
+
 }  // namespace
 }  // namespace rd
