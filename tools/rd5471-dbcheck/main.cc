@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "index_commands.h"
+#include "table_commands.h"
 
 namespace {
 
 // Every command of the tool; add further command tables here.
 const std::span<const rd::dbcheck::Command> kCommandTables[] = {
+    rd::dbcheck::kTableCommands,
     rd::dbcheck::kIndexCommands,
 };
 
