@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "app/context.h"
+#include "platform/console/entry_form.h"
 #include "platform/printing/page_printer.h"
 #include "platform/printing/plain_device.h"
 #include "viewer/config.h"
 #include "viewer/escape_printer.h"
-#include "viewer/prompt_field.h"
 
 namespace rd {
 
@@ -114,26 +114,21 @@ bool MOJSET_LPT(Context& ctx) {
 std::string MARGINES(Context& ctx) {
   platform::Screen& s = ctx.screen;
   const platform::ColourSet colours = s.colours;
-  const bool cursor = s.cursor_visible();
   platform::SavedArea saved = s.save(15, 30, 20, 72);
   s.clear(15, 30, 19, 72);
   s.box(15, 30, 19, 72, platform::kDoubleBox, parse_colour("0/7"));
   const std::string label = "Lewy margines:";
   s.put(17, 43, label, s.colours.standard);
-  std::vector<PromptField> fields(1);
-  fields[0].row = 17;
-  fields[0].col = 43 + static_cast<int>(label.size()) + 1;
-  fields[0].width = 2;
-  fields[0].numeric = true;
+  platform::EntryForm form(s, ctx.keyboard);
+  form.add_number(17, 43 + static_cast<int>(label.size()) + 1, "99", 0);
   s.show_cursor(true);
-  int k = edit_prompt_fields(ctx, fields);
+  const bool entered = form.run();
   s.show_cursor(false);
-  (void)cursor;
   s.colours = colours;
   s.restore(saved);
   s.flush();
-  int n = std::atoi(fields[0].value.c_str());
-  if (k == key::kEsc || n <= 0) return std::string();
+  const int n = static_cast<int>(form.field(0).number());
+  if (!entered || n <= 0) return std::string();
   return std::string(static_cast<size_t>(n), ' ');
 }
 

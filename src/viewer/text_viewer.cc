@@ -3,9 +3,9 @@
 
 #include "app/context.h"
 #include "app/message_window.h"
+#include "platform/console/entry_form.h"
 #include "viewer/calculator.h"
 #include "viewer/printing.h"
-#include "viewer/prompt_field.h"
 #include "viewer/text_copy.h"
 
 namespace rd {
@@ -51,21 +51,33 @@ void flush_tables(Context& ctx) {
     if (tables::Table* t = ctx.areas.area(area)) t->flush();
 }
 
+// A field of a bottom-row prompt: its column, width and value (upper-cased as typed).
+struct PromptField {
+  int col = 0;
+  int width = 0;
+  std::string value;
+};
+
 // The bottom-row prompt of the range print and the copies: rows 23-24 are saved, row 24
-// cleared, the fields edited with the cursor shown; then the rows are put back. The exit key.
-int bottom_prompt(Context& ctx, const std::vector<std::pair<int, std::string>>& labels,
-                  std::vector<PromptField>& fields) {
+// cleared, the fields edited with the cursor shown; then the rows are put back and the values
+// trimmed. True when the entry ended with Enter.
+bool bottom_prompt(Context& ctx, const std::vector<std::pair<int, std::string>>& labels,
+                   std::vector<PromptField>& fields) {
   platform::Screen& s = ctx.screen;
   platform::SavedArea saved = s.save(23, 0, 24, platform::kCols - 1);
   s.clear(24, 0, 24, platform::kCols - 1);
   s.show_cursor(true);
-  for (const auto& [col, text] : labels) s.put(24, col, text, s.colours.standard);
-  int k = edit_prompt_fields(ctx, fields);
+  platform::EntryForm form(s, ctx.keyboard);
+  for (const auto& [col, text] : labels) form.add_label(24, col, text);
+  for (const PromptField& f : fields)
+    form.add_text(24, f.col, std::string(static_cast<size_t>(f.width), '!'), f.value);
+  const bool entered = form.run();
   s.show_cursor(false);
-  for (PromptField& f : fields) f.value = trim(f.value);
+  for (size_t i = 0; i < fields.size(); ++i)
+    fields[i].value = trim(form.field(static_cast<int>(i)).text());
   s.colours.set("N/W");
   s.restore(saved);
-  return k;
+  return entered;
 }
 
 bool same_file(Context& ctx, std::string_view a, std::string_view b) {
@@ -82,14 +94,10 @@ std::string with_dbf(std::string name) {
 }
 
 void range_print(Context& ctx, ViewerState& v) {
-  std::vector<PromptField> fields(2);
-  fields[0].row = fields[1].row = 24;
-  fields[0].col = 18;
-  fields[1].col = 60;
-  fields[0].width = fields[1].width = 20;
-  fields[0].upper = fields[1].upper = true;
-  int k = bottom_prompt(ctx, {{0, "Druk od wiersza :"}, {42, "     do wiersza :"}}, fields);
-  if (k != key::kEnter || (fields[0].value.empty() && fields[1].value.empty())) return;
+  std::vector<PromptField> fields = {{18, 20, ""}, {60, 20, ""}};
+  const bool entered =
+      bottom_prompt(ctx, {{0, "Druk od wiersza :"}, {42, "     do wiersza :"}}, fields);
+  if (!entered || (fields[0].value.empty() && fields[1].value.empty())) return;
   if (DRUKOWAC(ctx)) {
     std::string range = CZYT_TXT_(ctx, v.file_name, fields[0].value, fields[1].value);
     FILETOPRINTER(ctx, v.file_name, std::string_view(range).substr(0, 6),
@@ -99,17 +107,12 @@ void range_print(Context& ctx, ViewerState& v) {
 }
 
 void copy_prompt(Context& ctx, ViewerState& v, bool table) {
-  std::vector<PromptField> fields(1);
-  fields[0].row = 24;
-  fields[0].col = 23;
-  fields[0].width = 25;
-  fields[0].upper = true;
-  fields[0].value = v.copy_target;
-  int k = bottom_prompt(ctx, {{0, table ? "Kopiowac do pliku DBF:" : "Kopiowac do pliku TXT:"}},
-                        fields);
-  if (k != key::kEsc) v.copy_target = fields[0].value;  // Esc abandons what was typed
+  std::vector<PromptField> fields = {{23, 25, v.copy_target}};
+  const bool entered = bottom_prompt(
+      ctx, {{0, table ? "Kopiowac do pliku DBF:" : "Kopiowac do pliku TXT:"}}, fields);
+  if (entered) v.copy_target = fields[0].value;  // Esc abandons what was typed
   const std::string name = fields[0].value;
-  if (k != key::kEnter) {
+  if (!entered) {
     _OKNO_(ctx, "Nie kopiuje (brak Enter)");
     return;
   }
