@@ -14,6 +14,7 @@
 #include "upload/ledger.h"
 #include "upload/name_stripping.h"
 #include "upload/price_error_log.h"
+#include "upload/work_copies.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
 
@@ -21,6 +22,9 @@ namespace rd {
 namespace {
 
 constexpr int kStatusRow = 22;
+// LICZNIK has five digits: one upload carries at most this many article lines. Articles beyond
+// it are not recorded in the ledger, so the next build sends them.
+constexpr int kMaxLinesPerUpload = 99999;
 
 std::string trim(std::string_view s) {
   size_t begin = s.find_first_not_of(' ');
@@ -32,11 +36,6 @@ std::string trim(std::string_view s) {
 std::string rtrim(std::string_view s) {
   size_t end = s.find_last_not_of(' ');
   return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
-
-std::string ltrim(std::string_view s) {
-  size_t begin = s.find_first_not_of(' ');
-  return begin == std::string_view::npos ? std::string() : std::string(s.substr(begin));
 }
 
 std::string text_setting(Context& ctx, std::string_view name, std::string_view fallback) {
@@ -56,37 +55,16 @@ void back_to_stock(Context& ctx) {
   }
 }
 
-// Step 8: the stock work copy with stripped names. Step 9: sorted into the second work copy,
-// which is left open (and current) in its work area. False when a copy cannot be made.
-bool make_sorted_copy(Context& ctx, const std::string& stock_copy, const std::string& sorted_copy) {
+// Steps 8 and 9: the work copies; the sorted one is left open (and current) in its work area.
+bool make_sorted_copy(Context& ctx) {
   ctx.fs.make_directory("ROBRD");
-  ctx.areas.select(kAreaAs);
-  tables::Table* stock = ctx.areas.current();
-  if (stock == nullptr || !stock->copy_to(stock_copy)) return false;
-
-  // The copies belong to this station alone (named by its number), so they are used exclusively:
-  // every record lock is then granted at once and writes are buffered.
-  ctx.areas.select(kAreaStockCopy);
-  if (!ctx.areas.use(stock_copy, "as_", true)) return false;
-  tables::Table* copy = ctx.areas.current();
-  const int nazwa = copy->field_index("NAZWA");
-  const bool keep_letters = keep_national_letters(ctx);
-  for (copy->go_top(); !copy->eof(); copy->skip()) {
-    std::string name = copy->get(nazwa).str;
-    std::string stripped = ltrim(keep_letters ? name : strip_national_letters(name));
-    stripped.resize(name.size(), ' ');
-    if (stripped != name && copy->lock_record()) {
-      copy->replace("NAZWA", tables::Value::C(stripped));
-      copy->unlock();
-    }
-  }
+  tables::Table* stock = ctx.areas.area(kAreaAs);
+  if (stock == nullptr) return false;
+  const WorkCopyNames names = work_copy_names(ctx.STACJA);
   const bool whole_name = ctx.OPIS.find("5471") != std::string::npos;
-  const char* key = whole_name ? "nazwa+mag+indeks" : "SUBSTR(nazwa,1,17)+mag+indeks";
-  bool sorted = copy->create_index(stock_copy, key) && copy->copy_to(sorted_copy);
-  ctx.areas.close();
-  if (!sorted) return false;
+  if (!write_work_copies(ctx, *stock, names, whole_name)) return false;
   ctx.areas.select(kAreaSortedCopy);
-  return ctx.areas.use(sorted_copy, "ass", true);
+  return ctx.areas.use(names.sorted, "ass", true);
 }
 
 // After a failed write of the upload file: the rows this build wrote are forgotten so the next
@@ -153,9 +131,7 @@ bool TWORZ_U(Context& ctx) {
   int counter = 1;
 
   // 8, 9. Work copies.
-  const std::string station = STR2(ctx.STACJA);
-  if (!make_sorted_copy(ctx, "robrd\\as_" + station, "robrd\\ass" + station)) {
-    ctx.areas.close(kAreaStockCopy);
+  if (!make_sorted_copy(ctx)) {
     ctx.areas.close(kAreaSortedCopy);
     ctx.areas.close(kAreaLedger);
     back_to_stock(ctx);
@@ -184,7 +160,7 @@ bool TWORZ_U(Context& ctx) {
   register_number.resize(2, ' ');
 
   // 11. The walk over the sorted copy.
-  for (rows->go_top(); !rows->eof(); rows->skip()) {
+  for (rows->go_top(); !rows->eof() && counter <= kMaxLinesPerUpload; rows->skip()) {
     if (rows->get(f.cena2).num <= 0) continue;
     if (stock_check && rows->get(f.ilosc).num <= 0) continue;
     const std::string mag = rows->get(f.mag).str;

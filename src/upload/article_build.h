@@ -13,8 +13,8 @@
 //   6  the same for the ledger "AS5471.DBF"; refused: "PROBLEMY Z as5471.dbf", false
 //   7  LICZNIK := 0 in every ledger row; line counter := 1
 //   8  stock rows not deleted copied to robrd\as_<STACJA>, names stripped (leading blanks too)
-//   9  indexed by "nazwa+mag+indeks" when OPIS contains "5471", else by
-//      "SUBSTR(nazwa,1,17)+mag+indeks", and written out in that order to robrd\ass<STACJA>
+//   9  sorted by "nazwa+mag+indeks" when OPIS contains "5471", else by
+//      "SUBSTR(nazwa,1,17)+mag+indeks", and written in that order to robrd\ass<STACJA>
 //  10  "DATA_IN.TXT" emptied and given the article-upload header; previous code "xxxxxxxxxxx"
 //  11  each sorted row: the skips (price, stock, warehouse, J_MAG_K, J_MAG_U, blank name, VAT rate
 //      above 23, code value 0, previous code beginning with the code), the code becomes the

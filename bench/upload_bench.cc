@@ -1,0 +1,170 @@
+// The article build on a stock table of 100,000 rows (RD_UPLOAD_BENCH_ROWS to change it), against
+// copying the same stock table twice with `cp` in the same run, plus the peak memory and the cost
+// of a cycle serving 10 registers. Prints; asserts nothing.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "../tests/support/fakes.h"
+#include "app/context.h"
+#include "platform/console/screen.h"
+#include "platform/cp852.h"
+#include "platform/file_system.h"
+#include "upload/article_build.h"
+#include "wholesale/database.h"
+
+namespace {
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+long peak_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+struct World {
+  rd::test::TempDir dir;
+  rd::test::FakeClock clock;
+  rd::test::ScriptedKeys keys{clock};
+  rd::platform::Keyboard keyboard{keys, clock};
+  rd::platform::Screen screen;
+  rd::test::ScriptedProcesses processes;
+  rd::tables::TableEnv env{rd::platform::real_file_system(), clock,
+                           [](const rd::platform::RuntimeError& e) {
+                             std::fprintf(stderr, "%s\n", e.message().c_str());
+                             return rd::platform::ErrorAction::Default;
+                           }};
+  rd::Context ctx{
+      rd::Services{rd::platform::real_file_system(), clock, keyboard, screen, processes}, env};
+};
+
+void make_table(World& w, const std::string& name, const std::vector<rd::tables::FieldDef>& f,
+                const std::vector<std::pair<std::string, std::string>>& indexes) {
+  rd::tables::create_table(w.env, name, f);
+  auto t = rd::tables::open_table(w.env, name, "x", true);
+  for (const auto& [file, key] : indexes) t->create_index(file, key);
+}
+
+// The database INIT_DBF opens, with `rows` stock rows in 5 warehouses and 10 registers.
+void make_database(World& w, int rows) {
+  using rd::tables::FieldDef;
+  using rd::tables::Value;
+  auto& fs = rd::platform::real_file_system();
+  fs.make_directory("robrd");
+  fs.make_directory("24");
+  fs.make_directory("24\\05");
+  rd::tables::create_table(w.env, "firma",
+                           {{"NODB", 'C', 40, 0}, {"NODB1", 'C', 40, 0}, {"BMR", 'C', 5, 0}});
+  {
+    auto t = rd::tables::open_table(w.env, "firma", "firma", true);
+    t->append_blank();
+    t->replace("NODB", Value::C("HURTOWNIA"));
+    t->replace("BMR", Value::C("05/24"));
+  }
+  rd::tables::create_table(w.env, "24\\05\\as",
+                           {{"MAG", 'C', 1, 0},
+                            {"INDEKS", 'C', 8, 0},
+                            {"KOD13", 'C', 13, 0},
+                            {"NAZWA", 'C', 40, 0},
+                            {"JM", 'C', 3, 0},
+                            {"CENA0", 'N', 14, 4},
+                            {"CENA2", 'N', 14, 2},
+                            {"CENA3", 'N', 14, 2},
+                            {"ILOSC", 'N', 15, 3},
+                            {"PODATEK0", 'C', 2, 0},
+                            {"SWW", 'C', 8, 0},
+                            {"B_R_I", 'N', 15, 3}});
+  {
+    auto t = rd::tables::open_table(w.env, "24\\05\\as", "as", true);
+    const char* vat[] = {"23", " 8", " 5", " 0", "ZW"};
+    const char* words[] = {"MLEKO", "CHLEB", "MASŁO", "SER ŻÓŁTY", "JOGURT", "KAWA", "HERBATA"};
+    for (int i = 0; i < rows; ++i) {
+      char buf[64];
+      t->append_blank();
+      t->replace("MAG", Value::C(std::string(1, "12345"[i % 5])));
+      std::snprintf(buf, sizeof buf, "%08d", i / 5);
+      t->replace("INDEKS", Value::C(buf));
+      std::snprintf(buf, sizeof buf, "590%010d", i);
+      t->replace("KOD13", Value::C(buf));
+      std::snprintf(buf, sizeof buf, " %d", i);
+      t->replace("NAZWA", Value::C(rd::cp852(words[i % 7]) + buf + " Opak. 1szt"));
+      t->replace("CENA2", Value::N(1 + (i % 997) / 10.0));
+      t->replace("ILOSC", Value::N(i % 13));
+      t->replace("PODATEK0", Value::C(vat[i % 5]));
+    }
+    t->create_index("24\\05\\as", "mag+indeks");
+    t->create_index("24\\05\\as2", "DESCEND(kod13)+mag");
+    t->create_index("24\\05\\as3", "nazwa");
+  }
+  const std::vector<FieldDef> doc = {{"RD", 'C', 3, 0}, {"NRD", 'C', 8, 0}};
+  make_table(w, "24\\05\\dow", doc,
+             {{"24\\05\\dow1", "rd+nrd"}, {"24\\05\\dow2", "nrd"}, {"24\\05\\dow3", "rd"}});
+  make_table(w, "24\\05\\dowod", doc, {{"24\\05\\dowod1", "rd+nrd"}, {"24\\05\\dowod2", "nrd"}});
+  make_table(w, "24\\05\\slow", {{"RD", 'C', 3, 0}, {"NRD", 'N', 8, 0}}, {{"24\\05\\slow", "rd"}});
+  make_table(w, "24\\05\\pk", doc, {{"24\\05\\pk", "rd"}});
+  make_table(w, "rd5471", {{"PKASA", 'C', 2, 0}, {"POPIS", 'C', 26, 0}}, {});
+  for (const char* name : {"J_PTUA", "J_PTUB", "J_PTUC", "J_PTUD"}) {
+    static const char* rates[] = {"23", " 8", " 5", " 0"};
+    w.ctx.settings.set(name, Value::C(rates[name[5] - 'A']));
+  }
+  w.ctx.settings.set("J_MAG_K", Value::C("K"));
+  w.ctx.settings.set("J_MAG_U", Value::C("U "));
+}
+
+// One build for register `number`; seconds taken.
+double build(World& w, int number) {
+  char nr[8];
+  std::snprintf(nr, sizeof nr, "%02d", number);
+  w.ctx.NR_KASY = nr;
+  w.ctx.OPIS = "Stoisko";
+  w.ctx.PS_MAG = "    ";
+  double start = now();
+  rd::TWORZ_U(w.ctx);
+  return now() - start;
+}
+
+}  // namespace
+
+int main() {
+  const char* env_rows = std::getenv("RD_UPLOAD_BENCH_ROWS");
+  const int rows = env_rows ? std::atoi(env_rows) : 100000;
+  World w;
+  double t0 = now();
+  make_database(w, rows);
+  std::printf("stock table of %d rows made in %.2f s (%lld bytes)\n", rows, now() - t0,
+              static_cast<long long>(rd::platform::real_file_system().file_size("24/05/as.dbf")));
+
+  double start = now();
+  int rc = std::system("cp 24/05/as.dbf cp1.dbf && cp 24/05/as.dbf cp2.dbf");
+  double cp_seconds = now() - start;
+  if (rc != 0) std::printf("cp failed (%d)\n", rc);
+
+  if (!rd::INIT_DBF(w.ctx)) {
+    std::printf("the database did not open\n");
+    return 0;
+  }
+  long before = peak_kib();
+  double first = build(w, 1);   // every article new: the ledger fills
+  double second = build(w, 1);  // nothing changed: the common case of every cycle
+  std::printf("first build (all %d articles new):  %.3f s\n", rows, first);
+  std::printf("second build (nothing changed):     %.3f s\n", second);
+  std::printf("cp of the stock table twice:        %.3f s\n", cp_seconds);
+  std::printf("ratio second build / cp twice:      %.1fx (goal: within 5x)\n", second / cp_seconds);
+  std::printf("peak memory: %ld KiB (before the builds %ld KiB)\n", peak_kib(), before);
+
+  double cycle = 0;
+  for (int reg = 1; reg <= 10; ++reg) cycle += build(w, reg);
+  std::printf("10 registers in one cycle (first for 2..10, unchanged for 1): %.2f s\n", cycle);
+  double steady = 0;
+  for (int reg = 1; reg <= 10; ++reg) steady += build(w, reg);
+  std::printf("10 registers in one cycle, nothing changed: %.2f s (cycle every 20 s)\n", steady);
+  std::printf("peak memory after: %ld KiB\n", peak_kib());
+  rd::ZAMKNIECIE_ZB(w.ctx);
+  return 0;
+}
