@@ -7,6 +7,7 @@
 #include "exchange/driver_error.h"
 #include "exchange/sales_readout.h"
 #include "posting/sales_document.h"
+#include "registers/register_editor.h"
 #include "upload/article_build.h"
 #include "upload/refused_recovery.h"
 #include "upload/resend.h"
@@ -30,6 +31,7 @@ void wire_routines(Context& ctx) {
     VIEW_DRUK(c, report, file);
   };
   h.resend = [](Context& c) { TWORZ_UX(c); };
+  h.edit_registers = [](Context& c) { PAR_KORTO(c); };
 }
 
 }  // namespace rd
