@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tables/work_areas.h"
 #include "viewer/text_copy.h"
 #include "viewer/text_reader.h"
 #include "viewer_world.h"
@@ -224,6 +225,43 @@ TEST(TextViewer, CopyWithoutEnterOrNameCopiesNothing) {
   w.press({key::kEsc, key::kAltW, key::kEnter, key::kEsc});
   VIEW_DRUK(w.ctx, "", "5471ERRO.TXT");
   EXPECT_FALSE(w.ctx.fs.exists("x.txt"));
+}
+
+TEST(TextViewer, CopiesTheCurrentTableWithoutDeletedRecords) {
+  test::ViewerWorld w;
+  spit("5471erro.txt", numbered_lines(3));
+  ASSERT_TRUE(tables::create_table(w.env, "src", {{"NAZWA", 'C', 10, 0}}));
+  w.ctx.areas.select(7);
+  ASSERT_TRUE(w.ctx.areas.use("src", "src", true));
+  tables::Table* t = w.ctx.areas.current();
+  for (const char* name : {"one", "two", "three"}) {
+    ASSERT_TRUE(t->append_blank());
+    ASSERT_TRUE(t->replace("NAZWA", tables::Value::C(name)));
+  }
+  ASSERT_TRUE(t->go_to(2));
+  ASSERT_TRUE(t->delete_record());
+  ASSERT_TRUE(t->go_to(3));
+  w.press({key::kAltB});
+  w.type("KOPIA");
+  w.press({key::kEnter, key::kEsc});
+  VIEW_DRUK(w.ctx, "", "5471ERRO.TXT");
+  EXPECT_EQ(t->recno(), 3u);  // back on the record it was on
+  auto copy = tables::open_table(w.env, "kopia", "kopia", true);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->record_count(), 2u);
+  copy->go_to(2);
+  EXPECT_EQ(copy->get_string("NAZWA"), "three     ");
+}
+
+TEST(TextViewer, TableCopyWithoutATableSaysSo) {
+  test::ViewerWorld w;
+  spit("5471erro.txt", numbered_lines(3));
+  w.press({key::kAltB});
+  w.type("KOPIA");
+  w.press({key::kEnter, key::kEsc});
+  VIEW_DRUK(w.ctx, "", "5471ERRO.TXT");
+  EXPECT_NE(w.snapshots.back()[17].find("Brak bazy"), std::string::npos);
+  EXPECT_FALSE(w.ctx.fs.exists("kopia.dbf"));
 }
 
 TEST(TextViewer, RangePrintWithEmptyFieldsDoesNothing) {
