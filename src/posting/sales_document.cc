@@ -260,6 +260,9 @@ bool WIRA_SD(Context& ctx, LineFile& sales, int64_t size) {
   Table* stock = ctx.areas.area(kAreaAs);
   Table* kinds = ctx.areas.area(kAreaSlow);
   Table* rows = ctx.areas.area(kAreaDd);
+  if (!stock || !kinds || !rows || !ctx.areas.area(kAreaDowod) || !ctx.areas.area(kAreaDow)) {
+    return false;  // the database is not open: nothing can be posted
+  }
   stock->set_order(ctx.JEST_KOD13 ? 2 : 1);
   stock->go_top();
 
