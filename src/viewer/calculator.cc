@@ -252,7 +252,7 @@ void Calculator::move(int delta) {
 bool Calculator::run() {
   ctx_.keyboard.clear();
   const int row = s_.cursor_row(), col = s_.cursor_col();
-  const bool visible = s_.cursor_visible(), insert = s_.insert_cursor();
+  const bool insert = s_.insert_cursor();
   const platform::ColourSet colours = s_.colours;
   if (ctx_.LX_KALK < kMinColumn || ctx_.LX_KALK > kMaxColumn) ctx_.LX_KALK = kMaxColumn;
   screen_ = s_.save(0, 0, platform::kRows - 1, platform::kCols - 1);
@@ -294,7 +294,6 @@ bool Calculator::run() {
   s_.set_cursor(row, col);
   s_.set_insert_cursor(insert);
   s_.show_cursor(true);
-  (void)visible;
   if (field) *field = value_of(B) != 0 ? value_of(B) : value_of(A);
   ctx_.keyboard.clear();
   s_.flush();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "app/context.h"
 #include "platform/printing/page_printer.h"

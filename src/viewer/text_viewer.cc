@@ -80,8 +80,7 @@ bool bottom_prompt(Context& ctx, const std::vector<std::pair<int, std::string>>&
   return entered;
 }
 
-bool same_file(Context& ctx, std::string_view a, std::string_view b) {
-  (void)ctx;
+bool same_file(std::string_view a, std::string_view b) {
   return platform::normalize_file_name(a) == platform::normalize_file_name(b);
 }
 
@@ -122,7 +121,7 @@ void copy_prompt(Context& ctx, ViewerState& v, bool table) {
   }
   if (!table) {
     // Copying a file onto itself would erase it before it is read.
-    if (same_file(ctx, name, v.file_name)) {
+    if (same_file(name, v.file_name)) {
       _OKNO_(ctx, "Nie kopiuje (ten sam plik)");
       return;
     }
