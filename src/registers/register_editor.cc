@@ -31,6 +31,7 @@ constexpr int kEditMarkColumn = 5;  // "Edycja" of "F4 - Edycja"
 
 void draw_fixed_parts(Context& ctx) {
   platform::Screen& s = ctx.screen;
+  s.show_cursor(false);  // shown only while a row is edited
   s.clear_all();
   const Attr title = platform::parse_colour(s.colour_console ? "W+/R" : "N/W");
   std::string title_text = " Wybor kas, parametry";
