@@ -18,6 +18,7 @@ TEST(ParseColour, Table) {
       {"RG/N", 0x06},
       {"GR/N", 0x06},
       {"BG/N", 0x03},
+      {"R+/C", 0x3C},
       {"RB/N", 0x05},
       {"W", 0x07},
       {"W+", 0x0F},

@@ -47,6 +47,9 @@ Side parse_side(std::string_view s) {
       case 'R':
         side.colour |= 4;
         break;
+      case 'C':  // cyan, the same as BG
+        side.colour |= 3;
+        break;
       case 'W':
         side.colour |= 7;
         break;
