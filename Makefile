@@ -28,5 +28,12 @@ bench: deps build
 fuzz: deps
 	bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
+# Windows programs cross-built with mingw-w64 into build-win/ (not part of CI or the Linux build).
+windows:
+	bash scripts/deps-windows.sh
+	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DRD_TESTS=OFF -DRD_BENCH=OFF >/dev/null
+	cmake --build build-win -j$(JOBS) --target rd5471 kortodrv-sim rd5471-sampledb rd5471-dbcheck
+
 clean:
 	rm -rf build build-asan build-fuzz build-win
