@@ -337,6 +337,7 @@ bool DbfTable::go_bottom() {
 bool DbfTable::go_to(uint32_t record) {
   found_ = false;
   bof_ = false;
+  if (!exclusive_) window_records_ = 0;
   refresh_count();
   if (record < 1 || record > count_) {
     set_eof();

@@ -87,15 +87,19 @@ double parse_number(std::string_view s) {
   while (b < e && s[b] == ' ') ++b;
   while (e > b && s[e - 1] == ' ') --e;
   if (b == e) return 0;
-  std::string text(s.substr(b, e - b));
-  for (char& c : text) {
-    if (c == ',') c = '.';
+  std::string_view text = s.substr(b, e - b);
+  if (text[0] == '+') text.remove_prefix(1);
+  std::string comma;  // a decimal comma, as some writers store it
+  if (text.find(',') != std::string_view::npos) {
+    comma.assign(text);
+    for (char& c : comma) {
+      if (c == ',') c = '.';
+    }
+    text = comma;
   }
-  const char* p = text.c_str();
-  if (*p == '+') ++p;
   double v = 0;
-  auto res = std::from_chars(p, text.c_str() + text.size(), v);
-  if (res.ec != std::errc() || res.ptr != text.c_str() + text.size()) return 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return 0;
   return v;
 }
 

@@ -1,0 +1,84 @@
+// Fuzzes the table header and record decoding: arbitrary bytes as a table file, opened shared and
+// exclusive, every record read both ways and in every field, changes tried. Nothing may crash or
+// read outside the file. Input capped at 64 KiB.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "../tables/ntx_memory_file.h"
+#include "platform/clock.h"
+#include "tables/dbf_format.h"
+#include "tables/work_areas.h"
+
+namespace {
+
+class FixedClock : public rd::platform::Clock {
+ public:
+  int64_t today() override { return 2460446; }
+  double seconds() override { return 0; }
+  double monotonic() override { return 0; }
+  void sleep(double) override {}
+};
+
+// One in-memory file per name.
+class MemoryFs : public rd::platform::FileSystem {
+ public:
+  std::unique_ptr<rd::platform::File> open(std::string_view name, rd::platform::OpenMode mode,
+                                           rd::platform::Share,
+                                           rd::platform::OpenStatus* status) override {
+    auto it = files.find(std::string(name));
+    if (it == files.end()) {
+      if (mode != rd::platform::OpenMode::Create) {
+        if (status) *status = rd::platform::OpenStatus::NotFound;
+        return nullptr;
+      }
+      it = files.emplace(std::string(name), std::make_shared<rd::test::MemoryFileData>()).first;
+    }
+    if (mode == rd::platform::OpenMode::Create) it->second->bytes.clear();
+    if (status) *status = rd::platform::OpenStatus::Ok;
+    return std::make_unique<rd::test::MemoryFile>(it->second);
+  }
+  bool exists(std::string_view n) override { return files.count(std::string(n)) != 0; }
+  bool remove(std::string_view n) override { return files.erase(std::string(n)) != 0; }
+  bool rename(std::string_view, std::string_view) override { return false; }
+  bool make_directory(std::string_view) override { return true; }
+  int64_t file_size(std::string_view) override { return -1; }
+  int64_t modified_ns(std::string_view) override { return -1; }
+  bool read_file(std::string_view, std::string*) override { return false; }
+  bool write_file(std::string_view, std::string_view) override { return false; }
+  bool append_file(std::string_view, std::string_view) override { return false; }
+  std::map<std::string, std::shared_ptr<rd::test::MemoryFileData>> files;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 65536) return 0;
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  rd::tables::dbf::Header header;
+  std::string why;
+  rd::tables::dbf::decode_header(bytes, static_cast<int64_t>(size), &header, &why);
+
+  MemoryFs fs;
+  FixedClock clock;
+  for (bool exclusive : {false, true}) {
+    fs.files.clear();
+    fs.files["f.dbf"] = std::make_shared<rd::test::MemoryFileData>();
+    fs.files["f.dbf"]->bytes = bytes;
+    rd::tables::TableEnv env(fs, clock, nullptr);
+    auto t = rd::tables::open_table(env, "f.dbf", "", exclusive);
+    if (!t) continue;
+    int n = 0;
+    for (t->go_top(); !t->eof() && n < 200; t->skip(), ++n) {
+      for (int i = 0; i < static_cast<int>(t->fields().size()); ++i) t->get(i);
+    }
+    for (t->go_bottom(); !t->bof() && n < 400; t->skip(-1), ++n) t->raw(0);
+    t->lock_table();
+    t->go_to(1);
+    if (!t->fields().empty()) t->replace(t->fields()[0].name, rd::tables::Value::N(12.5));
+    t->append_blank();
+    t->copy_to("g.dbf");
+  }
+  return 0;
+}
