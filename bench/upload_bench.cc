@@ -151,20 +151,34 @@ int main() {
   }
   long before = peak_kib();
   double first = build(w, 1);   // every article new: the ledger fills
-  double second = build(w, 1);  // nothing changed: the common case of every cycle
+  double second = build(w, 1);  // nothing changed; clears the first build's line numbers
+  double steady = build(w, 1);  // nothing changed: the common case of every cycle
   std::printf("first build (all %d articles new):  %.3f s\n", rows, first);
-  std::printf("second build (nothing changed):     %.3f s\n", second);
+  std::printf("second build (numbers cleared):     %.3f s\n", second);
+  std::printf("steady build (nothing changed):     %.3f s\n", steady);
   std::printf("cp of the stock table twice:        %.3f s\n", cp_seconds);
-  std::printf("ratio second build / cp twice:      %.1fx (goal: within 5x)\n", second / cp_seconds);
+  std::printf("ratio steady build / cp twice:      %.1fx (goal: within 5x)\n", steady / cp_seconds);
   std::printf("peak memory: %ld KiB (before the builds %ld KiB)\n", peak_kib(), before);
+  std::printf(
+      "RESULT|article build of %d rows, nothing changed, vs cp of the table twice|%.3f s|%.3f "
+      "s|%.2f|%ld KiB\n",
+      rows, steady, cp_seconds, cp_seconds > 0 ? steady / cp_seconds : 0, peak_kib());
+  std::printf(
+      "RESULT|article build of %d rows, all new, vs cp of the table twice|%.3f s|%.3f s|%.2f|%ld "
+      "KiB\n",
+      rows, first, cp_seconds, cp_seconds > 0 ? first / cp_seconds : 0, peak_kib());
 
   double cycle = 0;
   for (int reg = 1; reg <= 10; ++reg) cycle += build(w, reg);
   std::printf("10 registers in one cycle (first for 2..10, unchanged for 1): %.2f s\n", cycle);
-  double steady = 0;
-  for (int reg = 1; reg <= 10; ++reg) steady += build(w, reg);
-  std::printf("10 registers in one cycle, nothing changed: %.2f s (cycle every 20 s)\n", steady);
+  double later = 0;
+  for (int reg = 1; reg <= 10; ++reg) later += build(w, reg);
+  std::printf("10 registers in one cycle, nothing changed: %.2f s (cycle every 20 s)\n", later);
   std::printf("peak memory after: %ld KiB\n", peak_kib());
+  std::printf(
+      "RESULT|10 registers in one cycle, nothing changed, vs the 20 s cycle|%.2f s|20 s|%.3f|%ld "
+      "KiB\n",
+      later, later / 20, peak_kib());
   rd::ZAMKNIECIE_ZB(w.ctx);
   return 0;
 }

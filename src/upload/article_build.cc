@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "app/message_window.h"
 #include "exchange/exchange_files.h"
@@ -71,11 +72,9 @@ bool make_sorted_copy(Context& ctx) {
 // build sends them again, and the upload file is put back to the sales-read request so that no
 // half-written list is sent.
 void undo_written_rows(Context& ctx, tables::Table& ledger) {
-  ledger.set_order(0);
   for (ledger.go_top(); !ledger.eof(); ledger.skip()) {
     if (ledger.get_number("LICZNIK") >= 1) ledger.delete_record();
   }
-  ledger.set_order(1);
   write_sales_read_request(ctx);
 }
 
@@ -115,19 +114,33 @@ bool TWORZ_U(Context& ctx) {
     back_to_stock(ctx);
     return false;
   }
-  if (!prepare_article_table(ctx, kLedger)) {
+  // The ledger is looked up through a map of the register's rows built below, so the walk and
+  // its appends do not go through an index of every register's rows.
+  if (!prepare_article_table(ctx, kLedger, false)) {
     _OKNO_(ctx, "PROBLEMY Z as5471.dbf");
     back_to_stock(ctx);
     return false;
   }
   tables::Table* ledger = ctx.areas.area(kAreaLedger);
 
-  // 7. Only the rows written by this build carry a line number.
-  ledger->set_order(0);
+  std::string register_number = ctx.NR_KASY.substr(0, 2);
+  register_number.resize(2, ' ');
+
+  // 7. Only the rows written by this build carry a line number. The same pass collects this
+  // register's rows: code -> record (at most one row per code; the first one counts).
+  std::unordered_map<std::string, uint32_t> sent;
+  const int pkasa_field = ledger->field_index("PKASA");
+  const int kod13_field = ledger->field_index("KOD13");
+  const int licznik_field = ledger->field_index("LICZNIK");
   for (ledger->go_top(); !ledger->eof(); ledger->skip()) {
-    if (ledger->get_number("LICZNIK") != 0) ledger->replace("LICZNIK", tables::Value::N(0));
+    // A stored number is non-zero exactly when one of its digits is.
+    if (ledger->raw(licznik_field).find_first_of("123456789") != std::string::npos) {
+      ledger->replace("LICZNIK", tables::Value::N(0));
+    }
+    if (ledger->raw(pkasa_field) == register_number) {
+      sent.emplace(ledger->raw(kod13_field), ledger->recno());
+    }
   }
-  ledger->set_order(1);
   int counter = 1;
 
   // 8, 9. Work copies.
@@ -156,9 +169,6 @@ bool TWORZ_U(Context& ctx) {
   const VatGroups vat_groups = vat_groups_from_settings(ctx.settings);
   const std::string mag_k = text_setting(ctx, "J_MAG_K", "K");
   const std::string mag_u = text_setting(ctx, "J_MAG_U", "U ");
-  std::string register_number = ctx.NR_KASY.substr(0, 2);
-  register_number.resize(2, ' ');
-
   // 11. The walk over the sorted copy.
   for (rows->go_top(); !rows->eof() && counter <= kMaxLinesPerUpload; rows->skip()) {
     if (rows->get(f.cena2).num <= 0) continue;
@@ -198,16 +208,22 @@ bool TWORZ_U(Context& ctx) {
     }
     if (line.status != ArticleLineStatus::Ok) continue;
 
-    if (ledger->seek(ledger_key(register_number, raw_code), false)) {
+    // The exact look-up of (register, code): the whole 13-character code.
+    std::string kod13 = raw_code.substr(0, 13);
+    kod13.resize(13, ' ');
+    auto row = sent.find(kod13);
+    if (row != sent.end()) {
+      ledger->go_to(row->second);
       if (rtrim(ledger->get_string("TEKST")) == line.text) continue;
       ledger->replace("TEKST", tables::Value::C(line.text));
       ledger->replace("LICZNIK", tables::Value::N(counter));
     } else {
-      ledger->append_blank();
+      if (!ledger->append_blank()) break;
       ledger->replace("PKASA", tables::Value::C(register_number));
-      ledger->replace("KOD13", tables::Value::C(raw_code));
+      ledger->replace("KOD13", tables::Value::C(kod13));
       ledger->replace("TEKST", tables::Value::C(line.text));
       ledger->replace("LICZNIK", tables::Value::N(counter));
+      sent.emplace(kod13, ledger->recno());
     }
     upload.add_line(line.text);
     ++counter;

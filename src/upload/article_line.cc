@@ -22,7 +22,7 @@ std::optional<VatGroup> vat_group(const VatGroups& groups, std::string_view poda
   for (int i = 0; i < 6; ++i) {
     const std::optional<std::string>& setting = groups.settings[i];
     if (setting && podatek0.starts_with(*setting)) {
-      return VatGroup{static_cast<char>('A' + i), "0" + std::to_string(i + 1)};
+      return VatGroup{static_cast<char>('A' + i), std::string{'0', static_cast<char>('1' + i)}};
     }
   }
   if (podatek0.starts_with("ZW")) return VatGroup{'Z', "07"};

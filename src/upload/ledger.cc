@@ -17,12 +17,12 @@ std::string ledger_key(std::string_view pkasa, std::string_view kod13) {
   return key;
 }
 
-bool open_article_table(Context& ctx, const ArticleTable& table) {
+bool open_article_table(Context& ctx, const ArticleTable& table, bool with_index) {
   ctx.areas.select(table.area);
   if (!NET_USE(ctx, table.file, table.alias, true, 1)) return false;
   tables::Table* t = ctx.areas.current();
   ctx.fs.remove(std::string(table.index) + ".ntx");
-  if (!t->create_index(table.index, kLedgerKey)) {
+  if (with_index && !t->create_index(table.index, kLedgerKey)) {
     ctx.areas.close();
     return false;
   }
@@ -30,7 +30,7 @@ bool open_article_table(Context& ctx, const ArticleTable& table) {
   return true;
 }
 
-bool prepare_article_table(Context& ctx, const ArticleTable& table) {
+bool prepare_article_table(Context& ctx, const ArticleTable& table, bool with_index) {
   const std::string dbf = std::string(table.file) + ".DBF";
   if (!FILE_X(ctx, dbf)) {
     if (!TWORZ(ctx, table.spec, true, ctx.STACJA)) return false;
@@ -41,7 +41,7 @@ bool prepare_article_table(Context& ctx, const ArticleTable& table) {
     ctx.areas.close();
     if (!layout_ok && !TWORZ(ctx, table.spec, true, ctx.STACJA)) return false;
   }
-  return open_article_table(ctx, table);
+  return open_article_table(ctx, table, with_index);
 }
 
 void replace_table_file(Context& ctx, std::string_view target, std::string_view copy) {

@@ -51,14 +51,16 @@ inline constexpr ArticleTable kRejected{"AS3X", "as3x", "as3x", kAreaRejected, k
 // descending form of the 13-character code (every byte b as (256 - b) mod 256).
 std::string ledger_key(std::string_view pkasa, std::string_view kod13);
 
-// Opens `table` exclusively (NET_USE, wait 1) in its work area, erases its index file and builds
-// the index afresh. The work area stays selected. False when the table is held elsewhere (or the
-// index cannot be built); the area is then closed. REQUIRES: the table file exists.
-bool open_article_table(Context& ctx, const ArticleTable& table);
+// Opens `table` exclusively (NET_USE, wait 1) in its work area, erases its index file and (with
+// `with_index`) builds the index afresh; a user that keeps its own look-up leaves it out, and no
+// stale index file is left behind either way. The work area stays selected. False when the table
+// is held elsewhere (or the index cannot be built); the area is then closed.
+// REQUIRES: the table file exists.
+bool open_article_table(Context& ctx, const ArticleTable& table, bool with_index = true);
 
 // Makes sure `table` exists with the right layout, then opens it as open_article_table does:
 // a missing file is created; a file without a PKASA field is replaced by an empty one.
-bool prepare_article_table(Context& ctx, const ArticleTable& table);
+bool prepare_article_table(Context& ctx, const ArticleTable& table, bool with_index = true);
 
 // Replaces the table file `target` ("AS5471") by the complete copy `copy` ("xxx3"), both without
 // extension: the copy is renamed over the target. If that rename is refused, the target is erased

@@ -143,6 +143,23 @@ TEST(ArticleBuild, SameCodeNeighboursAndLeadingPartsAreSentOnce) {
   EXPECT_EQ(world.upload_lines()[0].substr(0, 17), "I#00;1;123;0;A   ");
 }
 
+TEST(ArticleBuild, SameCodeApartInSortOrderIsWrittenEveryTimeAndTheLedgerKeepsOneRow) {
+  test::UploadWorld world;
+  world.make_database({article("1110000000001", "A FIRST NAME"), article("2220000000001", "B"),
+                       article("1110000000001", "C SECOND NAME")},
+                      {kRegister01});
+  for (int build_number = 0; build_number < 2; ++build_number) {
+    EXPECT_TRUE(build(world, kRegister01));
+    const Codes expected = build_number == 0
+                               ? Codes{"1110000000001", "2220000000001", "1110000000001"}
+                               : Codes{"1110000000001", "1110000000001"};
+    EXPECT_EQ(world.upload_codes(), expected);
+    std::vector<LedgerRow> ledger = world.read_article_table("AS5471");
+    ASSERT_EQ(ledger.size(), 2u);
+    EXPECT_NE(ledger[0].tekst.find("C SECOND NAME"), std::string::npos);
+  }
+}
+
 TEST(ArticleBuild, RowWithoutVatGroupStillBecomesThePreviousCode) {
   test::UploadWorld world;
   StockRow no_group = article("555          ", "A NO GROUP");
