@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "platform/console/screen.h"
 #include "tables/mem_file.h"
+#include "wholesale/lock_self_test.h"
 #include "wholesale/table_helpers.h"
 
 namespace rd {
@@ -104,6 +105,7 @@ void start_up(Context& ctx) {
   ctx.M_DATA = ctx.clock.today();
   create_default_settings(ctx);
   ctx.fs.make_directory("ROBRD");
+  lock_self_test(ctx);  // ends the program when the directory grants one lock twice
   // 3: the first cycle comes 20 seconds from now.
   mark_cycle_end(ctx);
   // 4-6: exchange files, settings file, receive-only mode.
