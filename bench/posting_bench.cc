@@ -238,5 +238,10 @@ int main() {
   std::printf("ratio full / empty period:            %.2fx (near 1: no table read whole)\n",
               empty_seconds > 0 ? seconds / empty_seconds : 0);
   std::printf("peak memory: %ld KiB (before the posting %ld KiB)\n", peak_kib(), before);
+  std::printf(
+      "RESULT|posting ms per sales line, full period vs empty period|%.3f ms|%.3f ms|%.2f|%ld "
+      "KiB\n",
+      1000 * seconds / sales, 1000 * empty_seconds / sales,
+      empty_seconds > 0 ? seconds / empty_seconds : 0, peak_kib());
   return 0;
 }

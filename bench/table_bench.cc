@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
       ++seen;
     }
     double s = now() - start;
+    std::printf("RESULT|scan of %ld records, %s (time vs cat)|%.3f s|%.3f s|%.2f|%ld KiB\n", seen,
+                exclusive ? "exclusive" : "shared", s, cat_seconds, s / cat_seconds, peak_kib());
     std::printf("scan %-9s: %ld records in %.3f s (%.1f x cat)\n",
                 exclusive ? "exclusive" : "shared", seen, s, s / cat_seconds);
   };
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
   double s = now() - t0;
   std::printf("shared appends: %ld in %.3f s = %.0f per second (each with locks and a replace)\n",
               appends, s, appends / s);
+  std::printf("RESULT|shared appends per second (no baseline)|%.0f /s|-|-|%ld KiB\n", appends / s,
+              peak_kib());
   std::printf("peak memory  : %ld KiB (checksum %.0f)\n", peak_kib(), sum);
   t.reset();
   fs::current_path(fs::temp_directory_path());
