@@ -26,6 +26,33 @@ std::optional<long long> refused_line_number(std::string_view error_text) {
   return negative ? -value : value;
 }
 
+namespace {
+
+// Removes the rows of the open ledger whose LICZNIK is `first` or more, through "xxx3.dbf", and
+// closes the ledger.
+void drop_lines_from(Context& ctx, double first) {
+  tables::Table* ledger = ctx.areas.area(kAreaLedger);
+  ledger->set_order(0);
+  for (ledger->go_top(); !ledger->eof(); ledger->skip()) {
+    if (ledger->get_number("LICZNIK") >= first) ledger->delete_record();
+  }
+  ledger->set_order(1);
+  const bool copied = ledger->copy_to("xxx3");
+  ctx.areas.close(kAreaLedger);
+  if (copied) replace_table_file(ctx, "AS5471", "xxx3");
+}
+
+}  // namespace
+
+bool forget_unsent_lines(Context& ctx) {
+  Routine routine(ctx, "forget_unsent_lines");
+  const int caller_area = ctx.areas.selected();
+  bool opened = FILE_X(ctx, "AS5471.DBF") && open_article_table(ctx, kLedger);
+  if (opened) drop_lines_from(ctx, 1);
+  ctx.areas.select(caller_area);
+  return opened;
+}
+
 void ODZYSK_ODRZUCONYCH(Context& ctx) {
   Routine routine(ctx, "ODZYSK_ODRZUCONYCH");
   std::optional<long long> line = refused_line_number(ctx.BLAD);
@@ -58,14 +85,7 @@ void ODZYSK_ODRZUCONYCH(Context& ctx) {
   }
 
   // The lines written after the refused one are forgotten.
-  ledger->set_order(0);
-  for (ledger->go_top(); !ledger->eof(); ledger->skip()) {
-    if (ledger->get_number("LICZNIK") >= *line) ledger->delete_record();
-  }
-  ledger->set_order(1);
-  const bool copied = ledger->copy_to("xxx3");
-  ctx.areas.close(kAreaLedger);
-  if (copied) replace_table_file(ctx, "AS5471", "xxx3");
+  drop_lines_from(ctx, static_cast<double>(*line));
   ctx.areas.select(caller_area);
 }
 

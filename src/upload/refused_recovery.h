@@ -34,4 +34,10 @@ std::optional<long long> refused_line_number(std::string_view error_text);
 // elsewhere the article is not set aside, but the later rows still leave the ledger.
 void ODZYSK_ODRZUCONYCH(Context& ctx);
 
+// For a send that never reached the register (the driver could not be started, or failed without
+// naming a line): forgets every line the latest build wrote (ledger rows with LICZNIK 1 and
+// above, all of the register just served), so the next build sends them again. Sets nothing
+// aside. False, with nothing changed, when the ledger is missing or held by another station.
+bool forget_unsent_lines(Context& ctx);
+
 }  // namespace rd

@@ -148,6 +148,17 @@ TEST(RefusedRecovery, LedgerHeldElsewhereOrMissingChangesNothing) {
   EXPECT_TRUE(world.read_article_table("AS3X").empty());
 }
 
+TEST(RefusedRecovery, UnsentLinesAreForgottenWhenTheSendNeverReachedTheRegister) {
+  test::UploadWorld world;
+  EXPECT_FALSE(forget_unsent_lines(world.ctx));  // no ledger
+  world.make_article_table("AS5471", ledger_after_build());
+  world.make_article_table("AS3X", {});
+  EXPECT_TRUE(forget_unsent_lines(world.ctx));
+  EXPECT_EQ(sorted(world.read_article_table("AS5471")),
+            sorted(without(ledger_after_build(), {"16", "11", "15", "12", "14", "13"})));
+  EXPECT_TRUE(world.read_article_table("AS3X").empty());
+}
+
 // --- the resend ------------------------------------------------------------------------------
 
 class Resend : public ::testing::Test {
