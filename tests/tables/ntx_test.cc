@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -200,7 +201,8 @@ TEST(NtxTree, InsertAndRemoveKeepOrderAndShape) {
                                [](const std::string& key, const Pair& p) { return key < p.first; });
     model.insert(it, {k, r});
   };
-  const uint32_t n = 30000;
+  // Three levels either way; the sanitizer build runs the smaller tree.
+  const uint32_t n = std::getenv("RD_SANITIZED") ? 12000 : 30000;
   for (uint32_t r = 1; r <= n; ++r) {
     std::string k = random_key(rng, 15, r % 3 == 0 ? 2 : 20);  // many duplicates, many distinct
     ASSERT_TRUE(tree.insert(k, r)) << tree.error();
