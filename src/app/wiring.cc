@@ -22,7 +22,12 @@ void wire_routines(Context& ctx) {
   h.build_upload = [](Context& c) { TWORZ_U(c); };
   h.send = [](Context& c) {
     const platform::ProcessResult run = run_driver_send(c);
-    if (!run.started) log_activity(c, " " + driver_start_failure_text(run));
+    if (!run.started) {
+      log_activity(c, " " + driver_start_failure_text(run));
+      // The build has already entered these lines in the ledger as sent; forget them so the
+      // next build sends them again instead of leaving the register with old articles.
+      forget_unsent_lines(c);
+    }
     return run.started;
   };
   h.driver_error = [](Context& c) { return ERROR_KORTO(c); };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "upload/ledger.h"
 #include "upload/refused_recovery.h"
 #include "upload/resend.h"
@@ -277,6 +278,30 @@ TEST(RegisterLedgerRemoval, RemovesExactlyThatRegistersRows) {
   EXPECT_FALSE(USUN_KASE_Z_AS5471(world.ctx, "02"));
   other.reset();
   EXPECT_EQ(world.read_article_table("AS5471").size(), 2u);
+}
+
+}  // namespace
+}  // namespace rd
+
+namespace rd {
+namespace {
+
+// The cycle's send step with a driver that cannot be started: the lines the build entered in the
+// ledger as sent are forgotten, so the next build sends them again.
+TEST(SendStep, DriverThatCannotStartLeavesTheLinesToBeSentAgain) {
+  test::UploadWorld world;
+  world.make_article_table("AS5471", ledger_after_build());
+  world.make_article_table("AS3X", {});
+  world.processes.action = [](const std::string&) {
+    platform::ProcessResult r;
+    r.started = false;
+    r.error = "not found";
+    return r;
+  };
+  wire_routines(world.ctx);
+  EXPECT_FALSE(world.ctx.hooks.send(world.ctx));
+  EXPECT_EQ(sorted(world.read_article_table("AS5471")),
+            sorted(without(ledger_after_build(), {"16", "11", "15", "12", "14", "13"})));
 }
 
 }  // namespace
