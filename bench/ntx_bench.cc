@@ -34,8 +34,12 @@ long peak_kib() {
 }
 
 void result(const std::string& what, double ours, double base, const char* unit, long peak) {
+  if (base <= 0) {  // no baseline for this figure
+    std::printf("RESULT|%s|%.3f %s|-|-|%ld KiB\n", what.c_str(), ours, unit, peak);
+    return;
+  }
   std::printf("RESULT|%s|%.3f %s|%.3f %s|%.2f|%ld KiB\n", what.c_str(), ours, unit, base, unit,
-              base > 0 ? ours / base : 0.0, peak);
+              ours / base, peak);
 }
 
 std::string random_key(std::mt19937_64& rng) {

@@ -11,11 +11,11 @@ rows=$(mktemp)
 for b in "$BUILD"/*_bench; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" | tee /dev/stderr | grep '^RESULT|' >>"$rows" || true
+  "$b" | tee -a /dev/stderr | grep '^RESULT|' >>"$rows" || true
 done 2>&1
 echo
-printf '%-58s %16s %16s %8s %12s\n' "measured" "ours" "baseline" "ratio" "peak memory"
+printf '%-72s %16s %16s %8s %12s\n' "measured" "ours" "baseline" "ratio" "peak memory"
 while IFS='|' read -r _ what ours base ratio peak; do
-  printf '%-58s %16s %16s %8s %12s\n' "$what" "$ours" "$base" "$ratio" "$peak"
+  printf '%-72s %16s %16s %8s %12s\n' "$what" "$ours" "$base" "$ratio" "$peak"
 done <"$rows"
 rm -f "$rows"
