@@ -1,0 +1,294 @@
+// The Windows file system: normalized names (CP852 bytes turned into UTF-16 for the wide API),
+// positioned I/O, byte-range locks with LockFileEx/UnlockFileEx and native share modes.
+//
+// Share modes are the system's own: a table or index opened shared lets others read and write
+// (FILE_SHARE_READ | FILE_SHARE_WRITE), opened exclusive shares nothing, and
+// ERROR_SHARING_VIOLATION is the sharing conflict. Plain files (Share::None) share everything, so a
+// log or an exchange file never blocks another station. Byte-range locks sit at the same offsets as
+// on every other system; they belong to the handle, so two File objects of one process conflict
+// like two stations. An unlock must name exactly a range that was locked (the callers always do).
+#include <windows.h>
+
+#include <string>
+
+#include "platform/cp852.h"
+#include "platform/file_system.h"
+
+namespace rd::platform {
+
+namespace {
+
+// Lower-case partner of an upper-case CP852 letter, or the byte itself.
+unsigned char lower_cp852(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
+  if (c < 0x80) return c;
+  char32_t u = unicode_of_cp852(c);
+  char32_t l = u;
+  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) {
+    l = u + 0x20;
+  } else if ((u >= 0x100 && u < 0x138) || (u >= 0x14A && u < 0x178)) {
+    if (u % 2 == 0) l = u + 1;
+  } else if ((u >= 0x139 && u < 0x149) || (u >= 0x179 && u < 0x17F)) {
+    if (u % 2 == 1) l = u + 1;
+  }
+  if (l == u) return c;
+  for (int b = 0x80; b < 0x100; ++b) {
+    if (unicode_of_cp852(static_cast<unsigned char>(b)) == l) return static_cast<unsigned char>(b);
+  }
+  return c;
+}
+
+// The normalized CP852 name as UTF-16 for the wide API.
+std::wstring wide_path(std::string_view name) {
+  std::string n = normalize_file_name(name);
+  std::wstring out;
+  out.reserve(n.size());
+  for (unsigned char c : n) out.push_back(static_cast<wchar_t>(unicode_of_cp852(c)));
+  return out;
+}
+
+OVERLAPPED at(uint64_t offset) {
+  OVERLAPPED ov{};
+  ov.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return ov;
+}
+
+// A lock length of 0 means "to the end of every possible file", as on POSIX.
+void split_length(uint64_t length, DWORD* low, DWORD* high) {
+  if (length == 0) length = ~0ULL;
+  *low = static_cast<DWORD>(length & 0xFFFFFFFFu);
+  *high = static_cast<DWORD>(length >> 32);
+}
+
+constexpr DWORD kChunk = 1u << 30;  // largest single ReadFile/WriteFile
+
+class Win32File : public File {
+ public:
+  Win32File(HANDLE h, bool append_mode) : h_(h), append_mode_(append_mode) {}
+  ~Win32File() override { CloseHandle(h_); }
+
+  int64_t read_at(uint64_t offset, void* buffer, size_t length) override {
+    size_t done = 0;
+    char* p = static_cast<char*>(buffer);
+    while (done < length) {
+      DWORD want = static_cast<DWORD>(length - done < kChunk ? length - done : kChunk);
+      OVERLAPPED ov = at(offset + done);
+      DWORD got = 0;
+      if (!ReadFile(h_, p + done, want, &got, &ov)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        return -1;
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    return static_cast<int64_t>(done);
+  }
+
+  bool write_at(uint64_t offset, const void* data, size_t length) override {
+    if (append_mode_) return append(data, length);
+    size_t done = 0;
+    const char* p = static_cast<const char*>(data);
+    while (done < length) {
+      DWORD want = static_cast<DWORD>(length - done < kChunk ? length - done : kChunk);
+      OVERLAPPED ov = at(offset + done);
+      DWORD put = 0;
+      if (!WriteFile(h_, p + done, want, &put, &ov) || put == 0) return false;
+      done += put;
+    }
+    return true;
+  }
+
+  bool append(const void* data, size_t length) override {
+    if (!append_mode_) {
+      int64_t end = size();
+      if (end < 0) return false;
+      return write_at(static_cast<uint64_t>(end), data, length);
+    }
+    // Opened with append-only access: every write goes to the end of the file.
+    size_t done = 0;
+    const char* p = static_cast<const char*>(data);
+    while (done < length) {
+      DWORD want = static_cast<DWORD>(length - done < kChunk ? length - done : kChunk);
+      DWORD put = 0;
+      if (!WriteFile(h_, p + done, want, &put, nullptr) || put == 0) return false;
+      done += put;
+    }
+    return true;
+  }
+
+  int64_t size() override {
+    LARGE_INTEGER s;
+    if (!GetFileSizeEx(h_, &s)) return -1;
+    return static_cast<int64_t>(s.QuadPart);
+  }
+
+  bool truncate(uint64_t length) override {
+    FILE_END_OF_FILE_INFO info{};
+    info.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+    return SetFileInformationByHandle(h_, FileEndOfFileInfo, &info, sizeof info) != 0;
+  }
+
+  bool sync() override { return FlushFileBuffers(h_) != 0; }
+
+  bool lock(uint64_t offset, uint64_t length, LockKind kind, LockWait wait) override {
+    DWORD flags = 0;
+    if (kind == LockKind::Exclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
+    if (wait == LockWait::FailAtOnce) flags |= LOCKFILE_FAIL_IMMEDIATELY;
+    DWORD low, high;
+    split_length(length, &low, &high);
+    OVERLAPPED ov = at(offset);
+    return LockFileEx(h_, flags, 0, low, high, &ov) != 0;
+  }
+
+  bool unlock(uint64_t offset, uint64_t length) override {
+    DWORD low, high;
+    split_length(length, &low, &high);
+    OVERLAPPED ov = at(offset);
+    return UnlockFileEx(h_, 0, low, high, &ov) != 0;
+  }
+
+ private:
+  HANDLE h_;
+  bool append_mode_;
+};
+
+bool attributes(std::string_view name, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  return GetFileAttributesExW(wide_path(name).c_str(), GetFileExInfoStandard, data) != 0;
+}
+
+class Win32FileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> open(std::string_view name, OpenMode mode, Share share,
+                             OpenStatus* status) override {
+    OpenStatus dummy;
+    if (!status) status = &dummy;
+    std::wstring path = wide_path(name);
+    if (path.empty()) {
+      *status = OpenStatus::NotFound;
+      return nullptr;
+    }
+    if (share != Share::None && mode == OpenMode::Append) {
+      *status = OpenStatus::Error;
+      return nullptr;
+    }
+    DWORD access = 0, disposition = OPEN_EXISTING;
+    switch (mode) {
+      case OpenMode::Read:
+        access = GENERIC_READ;
+        break;
+      case OpenMode::ReadWrite:
+        access = GENERIC_READ | GENERIC_WRITE;
+        break;
+      case OpenMode::Create:
+        // Truncated only once the open is granted, so a refused create destroys nothing another
+        // station has open.
+        access = GENERIC_READ | GENERIC_WRITE;
+        disposition = OPEN_ALWAYS;
+        break;
+      case OpenMode::Append:
+        access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+        disposition = OPEN_ALWAYS;
+        break;
+    }
+    DWORD share_mode = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    if (share == Share::Shared) share_mode = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    if (share == Share::Exclusive) share_mode = 0;
+    HANDLE h = CreateFileW(path.c_str(), access, share_mode, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD err = GetLastError();
+      if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) {
+        *status = OpenStatus::NotFound;
+      } else if (err == ERROR_SHARING_VIOLATION) {
+        *status = OpenStatus::SharingConflict;
+      } else {
+        *status = OpenStatus::Error;
+      }
+      return nullptr;
+    }
+    auto file = std::make_unique<Win32File>(h, mode == OpenMode::Append);
+    if (mode == OpenMode::Create && !file->truncate(0)) {
+      *status = OpenStatus::Error;
+      return nullptr;
+    }
+    *status = OpenStatus::Ok;
+    return file;
+  }
+
+  bool exists(std::string_view name) override {
+    return GetFileAttributesW(wide_path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  bool remove(std::string_view name) override { return DeleteFileW(wide_path(name).c_str()) != 0; }
+
+  bool rename(std::string_view from, std::string_view to) override {
+    return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_REPLACE_EXISTING) !=
+           0;
+  }
+
+  bool make_directory(std::string_view name) override {
+    std::wstring path = wide_path(name);
+    if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  int64_t file_size(std::string_view name) override {
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!attributes(name, &d)) return -1;
+    return (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+  }
+
+  int64_t modified_ns(std::string_view name) override {
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!attributes(name, &d)) return -1;
+    // FILETIME: 100-nanosecond ticks since 1601-01-01; 11,644,473,600 s lie before 1970.
+    uint64_t ticks = (static_cast<uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32) |
+                     d.ftLastWriteTime.dwLowDateTime;
+    return (static_cast<int64_t>(ticks) - 116444736000000000LL) * 100;
+  }
+
+  bool read_file(std::string_view name, std::string* out) override {
+    auto f = open(name, OpenMode::Read, Share::None, nullptr);
+    if (!f) return false;
+    int64_t n = f->size();
+    if (n < 0) return false;
+    out->assign(static_cast<size_t>(n), '\0');
+    int64_t got = f->read_at(0, out->data(), out->size());
+    if (got < 0) return false;
+    out->resize(static_cast<size_t>(got));
+    return true;
+  }
+
+  bool write_file(std::string_view name, std::string_view data) override {
+    auto f = open(name, OpenMode::Create, Share::None, nullptr);
+    return f && f->write_at(0, data.data(), data.size());
+  }
+
+  bool append_file(std::string_view name, std::string_view data) override {
+    auto f = open(name, OpenMode::Append, Share::None, nullptr);
+    return f && f->append(data.data(), data.size());
+  }
+};
+
+}  // namespace
+
+std::string normalize_file_name(std::string_view name) {
+  size_t b = 0, e = name.size();
+  while (b < e && (name[b] == ' ' || name[b] == '\t')) ++b;
+  while (e > b && (name[e - 1] == ' ' || name[e - 1] == '\t')) --e;
+  std::string out;
+  out.reserve(e - b);
+  for (size_t i = b; i < e; ++i) {
+    out.push_back(static_cast<char>(lower_cp852(static_cast<unsigned char>(name[i]))));
+  }
+  return out;
+}
+
+FileSystem& real_file_system() {
+  static Win32FileSystem fs;
+  return fs;
+}
+
+}  // namespace rd::platform
