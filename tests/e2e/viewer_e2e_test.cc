@@ -1,0 +1,79 @@
+// The error log through the real program: Alt+E opens it in the viewer, PgDn pages, F5 prints it
+// on the printer named in "vat.ini" (a PDF file here), Esc returns; without an error log Alt+E
+// says "Brak bledow".
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "e2e/e2e_world.h"
+
+namespace rd {
+namespace {
+
+class ViewerEndToEnd : public test::E2eWorld {};
+
+TEST_F(ViewerEndToEnd, AltEPagesAndPrintsTheErrorLogIntoAPdf) {
+  {
+    std::ofstream log(work_ / "5471erro.txt", std::ios::binary);
+    for (int i = 1; i <= 40; ++i) log << "BLAD " << (i < 10 ? "0" : "") << i << "\r\n";
+  }
+  // File names are lower-cased by the program, so the printer file is named relative to the
+  // working directory (the temporary directory's own name has capitals).
+  const std::string pdf = (work_ / "druk.pdf").string();
+  std::ofstream(work_ / "vat.ini", std::ios::binary)
+      << "[System]\r\nPrinterName=druk.pdf\r\nPrinterType=WIN32\r\n";
+
+  ASSERT_TRUE(tmux_.start(work_, {program_}));
+  ASSERT_TRUE(tmux_.wait_for("Esc-Wyj", 10)) << tmux_.capture();
+  ASSERT_TRUE(tmux_.send_keys({"M-e"}));
+  ASSERT_TRUE(tmux_.wait_for("BLAD 01", 5)) << tmux_.capture();
+  ASSERT_TRUE(tmux_.send_keys({"NPage"}));
+  ASSERT_TRUE(tmux_.wait_for("BLAD 40", 5)) << tmux_.capture();
+  EXPECT_EQ(tmux_.capture().find("BLAD 01"), std::string::npos);
+
+  ASSERT_TRUE(tmux_.send_keys({"F5"}));
+  ASSERT_TRUE(tmux_.wait_for("PRZYGOTUJ", 5)) << tmux_.capture();
+  ASSERT_TRUE(tmux_.send_keys({"F5"}));
+  ASSERT_TRUE(tmux_.wait_for("margines", 5)) << tmux_.capture();
+  ASSERT_TRUE(tmux_.send_keys({"Enter"}));
+  for (int i = 0; i < 100 && !std::filesystem::exists(pdf); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << tmux_.capture();
+
+  ASSERT_TRUE(tmux_.send_keys({"Escape"}));
+  ASSERT_TRUE(tmux_.wait_for("Esc-Wyj", 5)) << tmux_.capture();
+  ASSERT_TRUE(tmux_.send_keys({"Escape"}));
+  ASSERT_TRUE(tmux_.wait_exit(10)) << tmux_.capture();
+  EXPECT_EQ(tmux_.exit_code(), 0);
+
+  std::string text;
+  FILE* p =
+      popen(("pdftotext -layout " + test::TmuxSession::quote(pdf) + " - 2>/dev/null").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+  pclose(p);
+  EXPECT_NE(text.find("BLAD 01"), std::string::npos) << text;
+  EXPECT_NE(text.find("BLAD 40"), std::string::npos) << text;
+}
+
+TEST_F(ViewerEndToEnd, AltEWithoutAnErrorLogSaysSo) {
+  ASSERT_TRUE(tmux_.start(work_, {program_}));
+  ASSERT_TRUE(tmux_.wait_for("Esc-Wyj", 10)) << tmux_.capture();
+  std::filesystem::remove(work_ / "5471erro.txt");  // start-up made it; the operator erased it
+  ASSERT_TRUE(tmux_.send_keys({"M-e"}));
+  ASSERT_TRUE(tmux_.wait_for("Brak bledow", 5)) << tmux_.capture();
+  // A key pressed while the message shows would only end the message; wait until it is gone.
+  for (int i = 0; i < 50 && tmux_.capture().find("Brak bledow") != std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(tmux_.send_keys({"Escape"}));
+  ASSERT_TRUE(tmux_.wait_exit(10)) << tmux_.capture();
+}
+
+}  // namespace
+}  // namespace rd
