@@ -115,7 +115,10 @@ class Win32ProcessRunner : public ProcessRunner {
     std::string path;
     if (!find_program(words[0], &path, &result.error)) return result;
     std::string line = quoted(path);
-    for (size_t i = 1; i < words.size(); ++i) line += " " + quoted(words[i]);
+    for (size_t i = 1; i < words.size(); ++i) {
+      line += ' ';
+      line += quoted(words[i]);
+    }
 
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE null_in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
