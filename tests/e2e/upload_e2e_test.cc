@@ -1,0 +1,89 @@
+// The article list through the real program and the register simulator: the first cycle sends
+// every qualifying article, a refused line sets its article aside in "as3x.dbf" and the lines
+// after it travel again at the next cycle, Alt+W resends the refused article, and F9 makes the next
+// cycle send the whole list again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "e2e/e2e_world.h"
+
+namespace rd {
+namespace {
+
+class UploadEndToEnd : public test::E2eWorld {
+ protected:
+  // Runs of the driver's send command line so far (the simulator logs one line per run).
+  int sends() const {
+    std::istringstream in(file("kortosim_log.txt"));
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("if=data_in.txt cp=1") != std::string::npos) ++n;
+    }
+    return n;
+  }
+  bool wait_sends(int count, double seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (sends() >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  static int lines_of(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+  }
+  // Ledger rows of register 01: the articles the register is taken to hold.
+  size_t ledger_rows() const {
+    size_t n = 0;
+    for (const auto& r : rows(work_ / "as5471.dbf", {"PKASA"})) n += r[0] == "01";
+    return n;
+  }
+  // Article lines in the simulator's memory of register 01.
+  size_t register_articles() const { return lines_of(file("kortosim_cp1_plu.txt")); }
+};
+
+TEST_F(UploadEndToEnd, SendsRefusesResendsAndSendsAllAgainAfterF9) {
+  if (!dbfread_available()) GTEST_SKIP() << "python3-dbfread missing";
+  make_database(30);
+  std::ofstream(work_ / "kortosim_cp1.txt") << "once refuse-line 5\n";
+
+  ASSERT_TRUE(tmux_.start(work_, {program_}));
+  ASSERT_TRUE(wait_sends(1, 60)) << tmux_.capture();
+  // The refused line's article is set aside; lines 2 to 4 stay stored in the register.
+  for (int i = 0; i < 50 && !std::filesystem::exists(work_ / "as3x.dbf"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(std::filesystem::exists(work_ / "as3x.dbf"));
+  EXPECT_EQ(rows(work_ / "as3x.dbf", {"PKASA"}).size(), 1u);
+
+  // The next cycle sends the lines after the refused one again. The refused article itself stays
+  // in the ledger as sent and travels with Alt+W, which then erases the emptied "as3x.dbf".
+  ASSERT_TRUE(wait_sends(2, 40)) << tmux_.capture();
+  ASSERT_TRUE(tmux_.send_keys({"M-w"}));
+  ASSERT_TRUE(wait_sends(3, 20)) << tmux_.capture();
+  for (int i = 0; i < 50 && std::filesystem::exists(work_ / "as3x.dbf"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(std::filesystem::exists(work_ / "as3x.dbf"));
+  // Now the register holds one article for every ledger row of register 01.
+  const size_t held = ledger_rows();
+  ASSERT_GT(held, 10u);
+  EXPECT_EQ(register_articles(), held);
+
+  // F9 forgets what was sent: the next cycle's upload carries the whole list again.
+  ASSERT_TRUE(tmux_.send_keys({"F9"}));
+  ASSERT_TRUE(wait_sends(4, 40)) << tmux_.capture();
+  EXPECT_EQ(lines_of(file("data_in.txt")), 1 + static_cast<int>(held));
+
+  ASSERT_TRUE(tmux_.send_keys({"Escape"}));
+  ASSERT_TRUE(tmux_.wait_exit(60)) << tmux_.capture();
+  EXPECT_EQ(tmux_.exit_code(), 0);
+}
+
+}  // namespace
+}  // namespace rd
