@@ -33,13 +33,13 @@ bool open_article_table(Context& ctx, const ArticleTable& table, bool with_index
 bool prepare_article_table(Context& ctx, const ArticleTable& table, bool with_index) {
   const std::string dbf = std::string(table.file) + ".DBF";
   if (!FILE_X(ctx, dbf)) {
-    if (!TWORZ(ctx, table.spec, true, ctx.STACJA)) return false;
+    if (!TWORZ(ctx, table.definition, true, ctx.STACJA)) return false;
   } else {
     ctx.areas.select(table.area);
     if (!NET_USE(ctx, table.file, table.alias, true, 1)) return false;
     bool layout_ok = ctx.areas.current()->has_field("PKASA");
     ctx.areas.close();
-    if (!layout_ok && !TWORZ(ctx, table.spec, true, ctx.STACJA)) return false;
+    if (!layout_ok && !TWORZ(ctx, table.definition, true, ctx.STACJA)) return false;
   }
   return open_article_table(ctx, table, with_index);
 }

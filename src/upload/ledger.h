@@ -42,7 +42,7 @@ struct ArticleTable {
   const char* alias;  // "as5471" / "as3x"
   const char* index;  // "as5471" / "as3x"
   int area;
-  const char* spec;
+  const char* definition;
 };
 inline constexpr ArticleTable kLedger{"AS5471", "as5471", "as5471", kAreaLedger, kLedgerSpec};
 inline constexpr ArticleTable kRejected{"AS3X", "as3x", "as3x", kAreaRejected, kRejectedSpec};

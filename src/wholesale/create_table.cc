@@ -73,7 +73,7 @@ std::vector<tables::FieldDef> parse_field_list(std::string_view list) {
   return fields;
 }
 
-bool TWORZ(Context& ctx, std::string_view spec, bool /*flag*/, int station) {
+bool TWORZ(Context& ctx, std::string_view definition, bool /*flag*/, int station) {
   Routine routine(ctx, "TWORZ");
   const int caller_area = ctx.areas.selected();
   const int number = station != 0 ? station : static_cast<int>(std::fmod(ctx.clock.seconds(), 60));
@@ -89,10 +89,10 @@ bool TWORZ(Context& ctx, std::string_view spec, bool /*flag*/, int station) {
     scratch = "strukt" + STR2(number_item(scratch.substr(6, 2)) + 1);
   }
 
-  const size_t comma = spec.find(',');
-  const std::string target(spec.substr(0, comma));
+  const size_t comma = definition.find(',');
+  const std::string target(definition.substr(0, comma));
   const std::string_view field_list =
-      comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+      comma == std::string_view::npos ? std::string_view() : definition.substr(comma + 1);
   if (FILE_X(ctx, target + ".dbf")) {
     ctx.areas.close();
     ctx.fs.remove(trim(target) + ".dbf");

@@ -1,6 +1,6 @@
-// TWORZ: creates a table from a field specification string, through a scratch structure table.
+// TWORZ: creates a table from a table definition string, through a scratch structure table.
 //
-// Field specification string: items separated by commas, nothing else:
+// Table definition string: items separated by commas, nothing else:
 //   <file name without extension, path allowed>, then per field <name>,<type>,<length>,<decimals>
 // Blanks around any item are allowed; names are stored upper case and trimmed. The last field's
 // decimals are the last item (no trailing comma). Example:
@@ -15,7 +15,7 @@
 
 namespace rd {
 
-// Creates the table named by `spec` (an existing table of that name is erased first, whatever
+// Creates the table named by `definition` (an existing table of that name is erased first, whatever
 // its structure) with the fields in the written order, and leaves it closed. The scratch table
 // "strukt" + STR2(station) (the seconds of the time when station is 0) is made in the first free
 // work area from 88 to 98 and erased again; a leftover scratch file that cannot be erased moves
@@ -24,7 +24,7 @@ namespace rd {
 // be opened within 5 s; false without a message when areas 88-98 are all taken.
 // Restores the caller's current work area, but may close the table it held (when a file had to
 // be erased).
-bool TWORZ(Context& ctx, std::string_view spec, bool flag = true, int station = 0);
+bool TWORZ(Context& ctx, std::string_view definition, bool flag = true, int station = 0);
 
 // The fields of a field list ("name,type,length,decimals,..." without the file name).
 std::vector<tables::FieldDef> parse_field_list(std::string_view list);

@@ -22,7 +22,7 @@ namespace rd {
 inline constexpr int kAreaFirma = 1, kAreaAs = 2, kAreaDd = 4, kAreaDow = 5, kAreaDowod = 6;
 inline constexpr int kAreaSlow = 9, kAreaPk = 10, kAreaRegisters = 99;
 
-// The field specification string of the sales work table robrd\d01.
+// The table definition string of the sales work table robrd\d01.
 extern const char* const kSalesWorkTableSpec;
 
 // The period directory from the company record's BMR ("05/24" -> "24\05").

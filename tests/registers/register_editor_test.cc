@@ -61,7 +61,7 @@ class RegisterEditorTest : public ::testing::Test {
   }
 
   // A register table with one row per description (number, port 1..n, speed 9600, PMAG "1").
-  void make_registers(const std::vector<std::string>& descriptions, const char* spec = nullptr) {
+  void make_registers(const std::vector<std::string>& descriptions, const char* definition = nullptr) {
     std::vector<std::vector<std::pair<std::string, Value>>> rows;
     int n = 0;
     for (const std::string& d : descriptions) {
@@ -70,10 +70,10 @@ class RegisterEditorTest : public ::testing::Test {
                                                         {"POPIS", Value::C(d)},
                                                         {"PPORT", Value::N(n)},
                                                         {"PPREDKOSC", Value::N(9600)}};
-      if (spec == nullptr) row.push_back({"PMAG", Value::C("1")});
+      if (definition == nullptr) row.push_back({"PMAG", Value::C("1")});
       rows.push_back(row);
     }
-    test::make_table(f.ctx, spec ? spec : kRegisterTableSpec, rows, {});
+    test::make_table(f.ctx, definition ? definition : kRegisterTableSpec, rows, {});
   }
 
   std::vector<Register> registers() {

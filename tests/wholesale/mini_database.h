@@ -16,13 +16,13 @@
 
 namespace rd::test {
 
-// Creates `spec`'s table, fills one row per entry of `rows` (field name -> value pairs) and builds
+// Creates `definition`'s table, fills one row per entry of `rows` (field name -> value pairs) and builds
 // the index files (name, expression).
-inline void make_table(Context& ctx, const std::string& spec,
+inline void make_table(Context& ctx, const std::string& definition,
                        const std::vector<std::vector<std::pair<std::string, tables::Value>>>& rows,
                        const std::vector<std::pair<std::string, std::string>>& indexes) {
-  ASSERT_TRUE(TWORZ(ctx, spec, true, 20));
-  const std::string name = spec.substr(0, spec.find(','));
+  ASSERT_TRUE(TWORZ(ctx, definition, true, 20));
+  const std::string name = definition.substr(0, definition.find(','));
   ctx.areas.select(200);
   ASSERT_TRUE(NET_USE(ctx, name, "mk", true, 1));
   tables::Table* t = ctx.areas.current();
