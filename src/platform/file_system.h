@@ -21,10 +21,10 @@ enum class Share {
 };
 
 enum class OpenMode {
-  Read,        // existing file, read only
-  ReadWrite,   // existing file, read and write
-  Create,      // create or truncate, read and write
-  Append,      // create if missing, writes go to the end
+  Read,       // existing file, read only
+  ReadWrite,  // existing file, read and write
+  Create,     // create or truncate, read and write
+  Append,     // create if missing, writes go to the end
 };
 
 enum class OpenStatus { Ok, NotFound, SharingConflict, Error };

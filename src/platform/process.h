@@ -10,7 +10,7 @@ namespace rd::platform {
 struct ProcessResult {
   bool started = false;  // false: the program could not be found or started
   int exit_code = -1;
-  std::string error;     // why it could not be started
+  std::string error;  // why it could not be started
 };
 
 class ProcessRunner {

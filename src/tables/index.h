@@ -53,7 +53,7 @@ std::unique_ptr<Index> open_ntx(TableEnv& env, std::string_view path, const Tabl
                                 bool exclusive);
 // Builds a new NTX file from the key expression over the table's visible records, replacing any
 // file of that name, and opens it.
-std::unique_ptr<Index> create_ntx(TableEnv& env, std::string_view path,
-                                  std::string_view expression, Table& table, bool exclusive);
+std::unique_ptr<Index> create_ntx(TableEnv& env, std::string_view path, std::string_view expression,
+                                  Table& table, bool exclusive);
 
 }  // namespace rd::tables

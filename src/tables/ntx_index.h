@@ -59,8 +59,8 @@ std::unique_ptr<NtxIndex> open_ntx_file(TableEnv& env, std::string_view path,
 
 // Rebuilds an existing NTX file from the key expression, key length and decimals stored in it,
 // over every record of the table (its signature, and so its lock positions, kept). False with
-// `error` set when the file cannot be read, holds a FOR condition, a unique or descending flag, or its
-// expression is not accepted.
+// `error` set when the file cannot be read, holds a FOR condition, a unique or descending flag, or
+// its expression is not accepted.
 bool rebuild_ntx(TableEnv& env, std::string_view path, Table& table, std::string* error);
 
 }  // namespace rd::tables

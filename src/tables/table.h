@@ -35,7 +35,7 @@ class Table {
  public:
   virtual ~Table() = default;
 
-  virtual const std::string& path() const = 0;   // as opened, normalized
+  virtual const std::string& path() const = 0;  // as opened, normalized
   virtual const std::string& alias() const = 0;
   virtual bool exclusive() const = 0;
   virtual const std::vector<FieldDef>& fields() const = 0;

@@ -53,8 +53,8 @@ class WorkAreas {
   // Opens a table in the current area (closing what it held) under `alias`. Clears the
   // network-error flag first; false with the flag raised on a sharing refusal.
   bool use(std::string_view name, std::string_view alias, bool exclusive);
-  void select(int area);                  // 1..250
-  bool select(std::string_view alias);    // false when no area holds that alias
+  void select(int area);                // 1..250
+  bool select(std::string_view alias);  // false when no area holds that alias
   int selected() const { return current_; }
   // The table in the current area / in an area / under an alias; null when none.
   Table* current() { return area(current_); }
@@ -62,10 +62,10 @@ class WorkAreas {
   Table* alias(std::string_view alias);
   // The first area from `first` to `last` holding no table; 0 when all hold one.
   int free_area(int first, int last);
-  void close();           // the current area
+  void close();  // the current area
   void close(int number);
   void close_all();
-  void unlock_all();      // every lock of every area
+  void unlock_all();  // every lock of every area
 
  private:
   TableEnv& env_;

@@ -61,7 +61,8 @@ class RegisterEditorTest : public ::testing::Test {
   }
 
   // A register table with one row per description (number, port 1..n, speed 9600, PMAG "1").
-  void make_registers(const std::vector<std::string>& descriptions, const char* definition = nullptr) {
+  void make_registers(const std::vector<std::string>& descriptions,
+                      const char* definition = nullptr) {
     std::vector<std::vector<std::pair<std::string, Value>>> rows;
     int n = 0;
     for (const std::string& d : descriptions) {

@@ -32,7 +32,9 @@ class FakeClock : public platform::Clock {
     seconds_ += s;
     while (seconds_ >= 86400) seconds_ -= 86400, ++day_;
   }
-  void set_date(int year, int month, int day) { day_ = platform::julian_from_ymd(year, month, day); }
+  void set_date(int year, int month, int day) {
+    day_ = platform::julian_from_ymd(year, month, day);
+  }
   void set_seconds(double s) { seconds_ = s; }
 
  private:
@@ -47,7 +49,9 @@ class ScriptedKeys : public platform::KeySource {
  public:
   explicit ScriptedKeys(FakeClock& clock) : clock_(clock) {}
   // A key available at once (or at the given monotonic time).
-  void push(int code, double at = -1) { events_.push_back({at < 0 ? clock_.monotonic() : at, code}); }
+  void push(int code, double at = -1) {
+    events_.push_back({at < 0 ? clock_.monotonic() : at, code});
+  }
   void push_text(const std::string& text) {
     for (unsigned char c : text) push(c);
   }

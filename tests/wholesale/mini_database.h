@@ -16,8 +16,8 @@
 
 namespace rd::test {
 
-// Creates `definition`'s table, fills one row per entry of `rows` (field name -> value pairs) and builds
-// the index files (name, expression).
+// Creates `definition`'s table, fills one row per entry of `rows` (field name -> value pairs) and
+// builds the index files (name, expression).
 inline void make_table(Context& ctx, const std::string& definition,
                        const std::vector<std::vector<std::pair<std::string, tables::Value>>>& rows,
                        const std::vector<std::pair<std::string, std::string>>& indexes) {
