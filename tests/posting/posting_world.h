@@ -26,8 +26,8 @@ namespace rd::test {
 
 struct Article {
   std::string mag = "1";
-  std::string indeks;
-  std::string kod13;
+  std::string indeks = "";
+  std::string kod13 = "";
   std::string nazwa = "ARTYKUL";
   double cena0 = 1;
   std::string podatek0 = "23";
@@ -35,7 +35,7 @@ struct Article {
   double ilosc_pz = 0;  // with the PZ fields
   int64_t data_pz = 0;  // Julian day, 0 = empty
   double ilosc_sd = 0;
-  std::string pkwiu;
+  std::string pkwiu = "";
 };
 
 struct PostingOptions {

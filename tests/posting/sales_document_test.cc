@@ -52,7 +52,9 @@ TEST(SalesDocument, Numbering) {
     }
     const double start = w.clock.monotonic();
     ASSERT_TRUE(w.post({sale("111", "100", "1000")}));
-    if (c.counter_locked) EXPECT_GE(w.clock.monotonic() - start, 30);
+    if (c.counter_locked) {
+      EXPECT_GE(w.clock.monotonic() - start, 30);  // the whole wait, on the fake clock
+    }
     EXPECT_EQ(w.ctx.M_NRD, document_number_text(c.expect_number));
     EXPECT_EQ(documents(w, std::to_string(c.expect_number)).size(), 1u);
     EXPECT_EQ(w.counter(), c.expect_counter);
