@@ -2,12 +2,10 @@
 // a strictly newer modification time, and the run journal.
 #include "sim_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -68,31 +66,27 @@ bool append_lines(const std::string& path, const std::vector<std::string>& lines
 }
 
 bool replace_file(const std::string& path, const std::string& bytes) {
-  struct stat old_stat;
-  bool had_old = stat(path.c_str(), &old_stat) == 0;
-  std::string temp = path + ".tmp";
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto old_time = fs::last_write_time(path, ec);
+  const bool had_old = !ec;
+  const std::string temp = path + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << bytes;
     if (!out) return false;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
+  fs::rename(temp, path, ec);
+  if (ec) {
+    fs::remove(temp, ec);
     return false;
   }
-  struct stat new_stat;
-  if (had_old && stat(path.c_str(), &new_stat) == 0) {
-    auto ns = [](const struct timespec& t) {
-      return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-    };
-    if (ns(new_stat.st_mtim) <= ns(old_stat.st_mtim)) {
+  if (had_old) {
+    const auto new_time = fs::last_write_time(path, ec);
+    if (!ec && new_time <= old_time) {
       // A coarse file-system clock: step one millisecond past the old time, so the reader sees
       // that the file was written anew.
-      long long t = ns(old_stat.st_mtim) + 1000000LL;
-      struct timespec times[2];
-      times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(t / 1000000000LL);
-      times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(t % 1000000000LL);
-      utimensat(AT_FDCWD, path.c_str(), times, 0);
+      fs::last_write_time(path, old_time + std::chrono::milliseconds(1), ec);
     }
   }
   return true;
