@@ -1,11 +1,13 @@
 // The article list through the real program and the register simulator: the first cycle sends
 // every qualifying article, a refused line sets its article aside in "as3x.dbf" and the lines
-// after it travel again at the next cycle, Alt+W resends the refused article, and F9 makes the next
-// cycle send the whole list again.
+// after it travel again at the next cycle, Alt+W resends the refused article, a price changed by
+// another station travels alone at the next cycle, and F9 makes the next cycle send the whole list
+// again.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -50,6 +52,8 @@ class UploadEndToEnd : public test::E2eWorld {
 TEST_F(UploadEndToEnd, SendsRefusesResendsAndSendsAllAgainAfterF9) {
   if (!dbfread_available()) GTEST_SKIP() << "python3-dbfread missing";
   make_database(30);
+  const auto dir = period();
+  ASSERT_FALSE(dir.empty());
   std::ofstream(work_ / "kortosim_cp1.txt") << "once refuse-line 5\n";
 
   ASSERT_TRUE(tmux_.start(work_, {program_}));
@@ -75,9 +79,33 @@ TEST_F(UploadEndToEnd, SendsRefusesResendsAndSendsAllAgainAfterF9) {
   ASSERT_GT(held, 10u);
   EXPECT_EQ(register_articles(), held);
 
+  // Another station changes the price of one article the register holds: the next cycle sends
+  // exactly that article.
+  std::set<std::string> held_codes;
+  for (const auto& r : rows(work_ / "as5471.dbf", {"PKASA", "KOD13"})) {
+    if (r[0] == "01") held_codes.insert(r[1]);
+  }
+  const auto stock = rows(dir / "as.dbf", {"MAG", "KOD13"});
+  size_t record = 0;
+  for (size_t i = 0; i < stock.size() && record == 0; ++i) {
+    if (stock[i][0] == "1" && held_codes.count(stock[i][1])) record = i + 1;
+  }
+  ASSERT_NE(record, 0u);
+  ASSERT_EQ(std::system(
+                ("/usr/bin/python3 " +
+                 test::TmuxSession::quote(std::string(RD_SOURCE_DIR) + "/tests/e2e/set_price.py") +
+                 " " + test::TmuxSession::quote((dir / "as.dbf").string()) + " " +
+                 std::to_string(record) + " 4321.99")
+                    .c_str()),
+            0);
+  ASSERT_TRUE(wait_sends(4, 40)) << tmux_.capture();
+  const std::string upload = file("data_in.txt");
+  EXPECT_EQ(lines_of(upload), 2) << upload;
+  EXPECT_NE(upload.find(";432199;"), std::string::npos) << upload;
+
   // F9 forgets what was sent: the next cycle's upload carries the whole list again.
   ASSERT_TRUE(tmux_.send_keys({"F9"}));
-  ASSERT_TRUE(wait_sends(4, 40)) << tmux_.capture();
+  ASSERT_TRUE(wait_sends(5, 40)) << tmux_.capture();
   EXPECT_EQ(lines_of(file("data_in.txt")), 1 + static_cast<int>(held));
 
   ASSERT_TRUE(tmux_.send_keys({"Escape"}));
