@@ -40,7 +40,7 @@ std::string upper_trimmed(std::string_view s) {
 platform::RuntimeError table_error(int code, const std::string& description,
                                    const std::string& operation, bool can_retry) {
   platform::RuntimeError e;
-  e.subsystem = "DBFNTX";
+  e.subsystem = "TABLES";
   e.code = code;
   e.description = description;
   e.operation = operation;

@@ -12,7 +12,7 @@ namespace {
 platform::RuntimeError index_error(int code, const std::string& description,
                                    const std::string& operation, bool can_retry) {
   platform::RuntimeError e;
-  e.subsystem = "DBFNTX";
+  e.subsystem = "TABLES";
   e.code = code;
   e.description = description;
   e.operation = operation;

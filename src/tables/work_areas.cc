@@ -24,7 +24,7 @@ std::string upper(std::string_view s) {
 platform::RuntimeError create_error(const std::string& description, const std::string& operation,
                                     bool can_retry) {
   platform::RuntimeError e;
-  e.subsystem = "DBFNTX";
+  e.subsystem = "TABLES";
   e.code = 1004;
   e.description = description;
   e.operation = operation;

@@ -24,7 +24,7 @@ bool write_table_file(Context& ctx, const std::string& name, tables::dbf::Header
   auto file = ctx.fs.open(path, platform::OpenMode::Create, platform::Share::Exclusive, &status);
   if (!file) {
     platform::RuntimeError error;
-    error.subsystem = "DBFNTX";
+    error.subsystem = "TABLES";
     error.code = 1004;
     error.description = "Create error";
     error.operation = path;
@@ -48,7 +48,7 @@ bool write_table_file(Context& ctx, const std::string& name, tables::dbf::Header
   flush();
   if (!ok) {
     platform::RuntimeError error;
-    error.subsystem = "DBFNTX";
+    error.subsystem = "TABLES";
     error.code = 1011;
     error.description = "Write error";
     error.operation = path;

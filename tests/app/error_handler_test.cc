@@ -45,14 +45,14 @@ TEST_F(ErrorHandlerTest, QuitWritesErrorLogAndExitsWithOne) {
   }
   EXPECT_EQ(code, 1);
   ASSERT_EQ(screens.size(), 1u);
-  EXPECT_NE(screens[0].find("Error DBFNTX/"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[0].find("Error TABLES/"), std::string::npos) << screens[0];
   EXPECT_NE(screens[0].find("bad.dbf"), std::string::npos);
   EXPECT_NE(screens[0].find("Quit"), std::string::npos);
   EXPECT_NE(screens[0].find("Default"), std::string::npos);
   std::string log;
   ASSERT_TRUE(fs.read_file("error.log", &log));
   EXPECT_EQ(log, report);
-  EXPECT_EQ(log.rfind("Error DBFNTX/", 0), 0u);
+  EXPECT_EQ(log.rfind("Error TABLES/", 0), 0u);
   const size_t inner = log.find("Called from NET_USE\r\n");
   const size_t outer = log.find("Called from CYKL\r\n");
   ASSERT_NE(inner, std::string::npos);
@@ -62,7 +62,7 @@ TEST_F(ErrorHandlerTest, QuitWritesErrorLogAndExitsWithOne) {
 
 platform::RuntimeError sample_error(bool can_retry, bool can_default) {
   platform::RuntimeError e;
-  e.subsystem = "DBFNTX";
+  e.subsystem = "TABLES";
   e.code = 1012;
   e.description = "Corruption detected";
   e.operation = "as.ntx";
@@ -101,7 +101,7 @@ TEST_F(ErrorHandlerTest, ChoicesByKey) {
     screen.put(12, 0, std::string(80, '#'), platform::kDefaultAttr);
     EXPECT_EQ(general_error_handler(ctx, sample_error(c.can_retry, c.can_default)), c.action);
     ASSERT_FALSE(screens.empty());
-    EXPECT_NE(screens[0].find("Error DBFNTX/1012  Corruption detected: as.ntx"), std::string::npos);
+    EXPECT_NE(screens[0].find("Error TABLES/1012  Corruption detected: as.ntx"), std::string::npos);
     if (*c.shown) {
       EXPECT_NE(screens[0].find(c.shown), std::string::npos);
     }

@@ -124,7 +124,7 @@ TEST_F(ProgramTest, QuitInTheErrorBoxWritesErrorLogAndEndsWithOne) {
   // A company table that is not a table: the first cycle meets a run-time error.
   std::ofstream(work_ / "firma.dbf") << "not a table";
   ASSERT_TRUE(tmux_.start(work_, {program_}));
-  ASSERT_TRUE(tmux_.wait_for("Error DBFNTX/", 40)) << tmux_.capture();
+  ASSERT_TRUE(tmux_.wait_for("Error TABLES/", 40)) << tmux_.capture();
   const std::string screen = tmux_.capture();
   EXPECT_NE(screen.find("firma.dbf"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Quit"), std::string::npos) << screen;
@@ -134,7 +134,7 @@ TEST_F(ProgramTest, QuitInTheErrorBoxWritesErrorLogAndEndsWithOne) {
   std::ifstream in(work_ / "error.log");
   std::stringstream log;
   log << in.rdbuf();
-  EXPECT_EQ(log.str().rfind("Error DBFNTX/", 0), 0u) << log.str();
+  EXPECT_EQ(log.str().rfind("Error TABLES/", 0), 0u) << log.str();
   EXPECT_NE(log.str().find("Called from INIT_DBF"), std::string::npos) << log.str();
   // The report is also printed on the console once the terminal is back.
   EXPECT_NE(tmux_.capture().find("Called from INIT_DBF"), std::string::npos);

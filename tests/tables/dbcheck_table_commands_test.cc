@@ -63,7 +63,7 @@ TEST_F(DbcheckTables, UnsoundInputExitsOneWithOneLine) {
     EXPECT_EQ(tool(args), 1) << args;
     std::string err = file_bytes("err.txt");
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("Error DBFNTX/10"), std::string::npos) << err;
+    EXPECT_NE(err.find("Error TABLES/10"), std::string::npos) << err;
   }
   EXPECT_NE(file_bytes("err.txt").find("missing.dbf"), std::string::npos);
   EXPECT_FALSE(std::ifstream("other.dbf").good());

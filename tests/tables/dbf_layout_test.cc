@@ -156,7 +156,7 @@ TEST_F(DbfLayout, TooWideNumberFillsStarsAndRaisesDataWidthError) {
   ASSERT_TRUE(t->append_blank());
   EXPECT_FALSE(t->replace("N", Value::N(123.4)));
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0].subsystem, "DBFNTX");
+  EXPECT_EQ(errors_[0].subsystem, "TABLES");
   EXPECT_EQ(errors_[0].code, 1021);
   EXPECT_EQ(errors_[0].description, "Data width error");
   EXPECT_EQ(t->raw(0), "****");
