@@ -42,9 +42,18 @@ TEST_F(ViewerEndToEnd, AltEPagesAndPrintsTheErrorLogIntoAPdf) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(std::filesystem::exists(pdf)) << tmux_.capture();
+  // Printing is over when the prompt is gone and the viewer's status line is back.
+  for (int i = 0; i < 100; ++i) {
+    const std::string screen = tmux_.capture();
+    if (screen.find("margines") == std::string::npos && screen.find("Keys:") != std::string::npos) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 
+  // The viewer's own status line also says "Esc-Wyjscie": wait for the main screen's legend.
   ASSERT_TRUE(tmux_.send_keys({"Escape"}));
-  ASSERT_TRUE(tmux_.wait_for("Esc-Wyj", 5)) << tmux_.capture();
+  ASSERT_TRUE(tmux_.wait_for("ALT+P-Parametry", 10)) << tmux_.capture();
   ASSERT_TRUE(tmux_.send_keys({"Escape"}));
   ASSERT_TRUE(tmux_.wait_exit(10)) << tmux_.capture();
   EXPECT_EQ(tmux_.exit_code(), 0);
