@@ -2,7 +2,7 @@
 # Installs the packages needed to build and test this project, only those that are missing.
 set -euo pipefail
 PKGS=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev clang clang-format
-      libclang-rt-14-dev tmux python3 python3-dbf python3-dbfread libdbd-xbase-perl
+      libclang-rt-14-dev ccache tmux python3 python3-dbf python3-dbfread libdbd-xbase-perl
       libcairo2-dev libcups2-dev fonts-liberation poppler-utils pkg-config)
 missing=()
 for p in "${PKGS[@]}"; do

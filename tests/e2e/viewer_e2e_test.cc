@@ -42,14 +42,17 @@ TEST_F(ViewerEndToEnd, AltEPagesAndPrintsTheErrorLogIntoAPdf) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(std::filesystem::exists(pdf)) << tmux_.capture();
-  // Printing is over when the prompt is gone and the viewer's status line is back.
-  for (int i = 0; i < 100; ++i) {
+  // Printing is over when the viewer has redrawn the log from its first line: the redraw drops
+  // keys typed while it runs, so Esc may only be sent once the first line is back on the screen.
+  bool redrawn = false;
+  for (int i = 0; i < 150 && !redrawn; ++i) {
     const std::string screen = tmux_.capture();
-    if (screen.find("margines") == std::string::npos && screen.find("Keys:") != std::string::npos) {
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    redrawn = screen.find("margines") == std::string::npos &&
+              screen.find("Keys:") != std::string::npos &&
+              screen.find("BLAD 01") != std::string::npos;
+    if (!redrawn) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  ASSERT_TRUE(redrawn) << tmux_.capture();
 
   // The viewer's own status line also says "Esc-Wyjscie": wait for the main screen's legend.
   ASSERT_TRUE(tmux_.send_keys({"Escape"}));
