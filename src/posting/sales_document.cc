@@ -217,6 +217,20 @@ const std::string& sales_line_of_row(const Context& ctx, int n) {
              : kNone;
 }
 
+// The register has handed these sales over and the next readout overwrites the sales file: when
+// no document can be written for them, every line goes into the error log so none is lost.
+void keep_unposted_sales(Context& ctx, LineFile& sales, int64_t size) {
+  int kept = 0;
+  while (static_cast<int64_t>(sales.position) < size) {
+    std::string line = FREADLINE(ctx, sales);
+    if (sales.last_end == LineEnd::kReadError) break;
+    if (line.empty()) continue;
+    append_error_log(ctx, line);
+    ++kept;
+  }
+  if (kept > 0) log_activity(ctx, cp852(" nie zapisano sprzedaży - sprzedaż w 5471ERRO.TXT"));
+}
+
 }  // namespace
 
 std::string document_number_text(int64_t number) {
@@ -271,6 +285,7 @@ bool WIRA_SD(Context& ctx, LineFile& sales, int64_t size) {
     _OKNO_(ctx, "Brak w parametrach dowodu SD");
     stock->set_order(1);
     stock->go_top();
+    keep_unposted_sales(ctx, sales, size);
     return false;
   }
   ctx.M_NRD = document_number_text(

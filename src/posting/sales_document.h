@@ -31,8 +31,8 @@ bool ZROB_SD_WIRA(Context& ctx, std::string_view file);
 
 // Reads the open sales file up to `size` line by line into the sales work table (ADD_WIERSZ) and
 // writes the document when at least one line was accepted. False (after "Brak w parametrach
-// dowodu SD") when the document kind "SD " is missing, and when the tables are not open; the
-// file is then not read.
+// dowodu SD") when the document kind "SD " is missing: every line of the file then goes into the
+// error log, since the next readout overwrites the file. False when the tables are not open.
 bool WIRA_SD(Context& ctx, LineFile& sales, int64_t size);
 
 // The sum of BRUTTO over the rows of the sales work table; leaves it on its first row.

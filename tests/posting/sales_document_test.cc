@@ -186,7 +186,13 @@ TEST(SalesDocument, RunsThatWriteNoDocument) {
        {problem, problem},
        true},
       {"only malformed lines", {"XXno;fields"}, true, true, {cp852(" brak sprzedaży")}, false},
-      {"no SD kind: nothing read", {sale("9", "1", "1")}, false, false, {}, false},
+      // The register has handed the sales over: they are kept in the error log, not dropped.
+      {"no SD kind: sales kept in the error log",
+       {sale("A", "1", "1")},
+       false,
+       false,
+       {cp852(" nie zapisano sprzedaży - sprzedaż w 5471ERRO.TXT")},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,6 +210,11 @@ TEST(SalesDocument, RunsThatWriteNoDocument) {
     EXPECT_EQ(w.activity(), c.activity);
     EXPECT_EQ(w.fs().exists(std::string(kErrorLogFile)), c.error_log);
     EXPECT_EQ(seen_window.find("Brak w parametrach dowodu SD") != std::string::npos, !c.sd_kind);
+    if (!c.sd_kind) {
+      std::string log;
+      ASSERT_TRUE(w.fs().read_file(std::string(kErrorLogFile), &log));
+      EXPECT_NE(log.find(c.lines[0] + "\r\n"), std::string::npos) << log;
+    }
   }
 }
 
