@@ -56,7 +56,12 @@ bool forget_unsent_lines(Context& ctx) {
 void ODZYSK_ODRZUCONYCH(Context& ctx) {
   Routine routine(ctx, "ODZYSK_ODRZUCONYCH");
   std::optional<long long> line = refused_line_number(ctx.BLAD);
-  if (!line || *line < 2) return;
+  if (!line || *line < 2) {
+    // The driver failed without naming an article line (the register was off, the header was
+    // refused): the ledger must not keep this upload's lines as sent.
+    forget_unsent_lines(ctx);
+    return;
+  }
   const double refused = static_cast<double>(*line - 1);  // LICZNIK of the refused article
 
   const int caller_area = ctx.areas.selected();

@@ -29,9 +29,10 @@ namespace rd {
 std::optional<long long> refused_line_number(std::string_view error_text);
 
 // The recovery for the current register, on the trimmed driver error text in ctx.BLAD. Shows
-// nothing. Nothing changes when there is no usable line number (or it is below 2), or when the
-// ledger is missing or held by another station. When only the rejected-articles table is held
-// elsewhere the article is not set aside, but the later rows still leave the ledger.
+// nothing. When there is no usable line number (or it is below 2) no article is named: every line
+// of the latest build is forgotten (forget_unsent_lines) so the next build sends it again. Nothing
+// changes when the ledger is missing or held by another station. When only the rejected-articles
+// table is held elsewhere the article is not set aside, but the later rows still leave the ledger.
 void ODZYSK_ODRZUCONYCH(Context& ctx);
 
 // For a send that never reached the register (the driver could not be started, or failed without

@@ -84,6 +84,7 @@ struct RecoveryCase {
 };
 
 TEST(RefusedRecovery, SetsAsideTheRefusedArticleAndForgetsTheLinesAfterIt) {
+  const std::vector<std::string> kAllOfThisUpload = {"16", "11", "15", "12", "14", "13"};
   const RecoveryCase cases[] = {
       {"E;5;x", {"12"}, {"14", "13"}},                    // line 5 = LICZNIK 4
       {"E;  5 wiersz;x", {"12"}, {"14", "13"}},           // leading blanks, text after the number
@@ -91,13 +92,15 @@ TEST(RefusedRecovery, SetsAsideTheRefusedArticleAndForgetsTheLinesAfterIt) {
       {"E;2;x", {"16"}, {"11", "15", "12", "14", "13"}},  // the first article line
       {"E;8;x", {}, {}},                                  // past the last line: nothing changes
       {"E;99;x", {}, {}},
-      // Below 2 (the header, or no positive number) and no number at all: nothing changes.
-      {"E;1;x", {}, {}},
-      {"E;0;x", {}, {}},
-      {"E;-4;x", {}, {}},
-      {"E;abc;x", {}, {}},
-      {"E;;x", {}, {}},
-      {"Brak polaczenia", {}, {}},
+      // Below 2 (the header, or no positive number) and no number at all: no article is named,
+      // so whether any line reached the register is unknown; every line of this upload is
+      // forgotten and sent again, nothing is set aside.
+      {"E;1;x", {}, kAllOfThisUpload},
+      {"E;0;x", {}, kAllOfThisUpload},
+      {"E;-4;x", {}, kAllOfThisUpload},
+      {"E;abc;x", {}, kAllOfThisUpload},
+      {"E;;x", {}, kAllOfThisUpload},
+      {"Brak polaczenia", {}, kAllOfThisUpload},
   };
   for (const RecoveryCase& c : cases) {
     SCOPED_TRACE(c.error_text);
