@@ -64,6 +64,7 @@ class DbfTable : public Table {
   Value get(std::string_view name) override;
   Value get(int field) const override;
   std::string raw(int field) const override;
+  std::string_view record_bytes() const override { return record_; }
 
   bool replace(std::string_view name, const Value& value) override;
   bool append_blank() override;
@@ -93,8 +94,6 @@ class DbfTable : public Table {
   // Adds an index opened elsewhere (tools, tests) to the list, as open_index does.
   bool attach_index(std::unique_ptr<Index> index);
 
-  // The whole stored record (deletion byte first) of the current record.
-  const std::string& record_bytes() const { return record_; }
   const dbf::Header& header() const { return header_; }
 
  private:

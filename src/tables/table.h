@@ -29,6 +29,14 @@ struct FieldDef {
   int decimals = 0;
 };
 
+// Where field `field` starts in a stored record: after the deletion flag and the fields before it.
+inline size_t field_offset(const std::vector<FieldDef>& fields, int field) {
+  size_t offset = 1;
+  for (int i = 0; i < field; ++i)
+    offset += static_cast<size_t>(fields[static_cast<size_t>(i)].length);
+  return offset;
+}
+
 class TableEnv;  // file system, clock, error hook and the network-error flag (work_areas.h)
 
 class Table {
@@ -64,6 +72,9 @@ class Table {
   bool get_logical(std::string_view name) { return get(name).logical; }
   // Raw stored bytes of a field of the current record.
   virtual std::string raw(int field) const = 0;
+  // The current record as stored: the deletion flag, then every field (record length bytes);
+  // valid until the next move or change.
+  virtual std::string_view record_bytes() const = 0;
 
   // Writes a field: C padded/cut to its length, N rounded to its decimals (halves away from
   // zero) and "Data width error" with "*" fill when too wide, D as YYYYMMDD, L as T/F.

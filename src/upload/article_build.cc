@@ -92,6 +92,33 @@ struct StockFields {
         podatek0(t.field_index("PODATEK0")) {}
 };
 
+// A field's bytes within a stored record of the ledger.
+struct FieldSlice {
+  size_t offset = 0, length = 0;
+  std::string_view of(std::string_view record) const { return record.substr(offset, length); }
+};
+
+struct LedgerFields {
+  FieldSlice pkasa, kod13, tekst, licznik;
+  explicit LedgerFields(const tables::Table& t)
+      : pkasa(slice(t, "PKASA")),
+        kod13(slice(t, "KOD13")),
+        tekst(slice(t, "TEKST")),
+        licznik(slice(t, "LICZNIK")) {}
+  static FieldSlice slice(const tables::Table& t, std::string_view name) {
+    const int f = t.field_index(name);
+    if (f < 0) return FieldSlice{};  // a missing field reads as empty
+    return {tables::field_offset(t.fields(), f), static_cast<size_t>(t.fields()[f].length)};
+  }
+};
+
+// A row of this register in the ledger: where it is and the line it holds, without trailing
+// blanks (the comparison ignores them).
+struct SentRow {
+  uint32_t record;
+  std::string text;
+};
+
 }  // namespace
 
 bool TWORZ_U(Context& ctx) {
@@ -127,18 +154,19 @@ bool TWORZ_U(Context& ctx) {
   register_number.resize(2, ' ');
 
   // 7. Only the rows written by this build carry a line number. The same pass collects this
-  // register's rows: code -> record (at most one row per code; the first one counts).
-  std::unordered_map<std::string, uint32_t> sent;
-  const int pkasa_field = ledger->field_index("PKASA");
-  const int kod13_field = ledger->field_index("KOD13");
-  const int licznik_field = ledger->field_index("LICZNIK");
+  // register's rows: code -> record and line as sent (at most one row per code; the first one
+  // counts), so the walk compares lines without moving in the ledger.
+  std::unordered_map<std::string, SentRow> sent;
+  const LedgerFields lf(*ledger);
   for (ledger->go_top(); !ledger->eof(); ledger->skip()) {
+    const std::string_view record = ledger->record_bytes();
     // A stored number is non-zero exactly when one of its digits is.
-    if (ledger->raw(licznik_field).find_first_of("123456789") != std::string::npos) {
+    if (lf.licznik.of(record).find_first_of("123456789") != std::string_view::npos) {
       ledger->replace("LICZNIK", tables::Value::N(0));
     }
-    if (ledger->raw(pkasa_field) == register_number) {
-      sent.emplace(ledger->raw(kod13_field), ledger->recno());
+    if (lf.pkasa.of(record) == register_number) {
+      sent.emplace(std::string(lf.kod13.of(record)),
+                   SentRow{ledger->recno(), rtrim(lf.tekst.of(record))});
     }
   }
   int counter = 1;
@@ -213,17 +241,18 @@ bool TWORZ_U(Context& ctx) {
     kod13.resize(13, ' ');
     auto row = sent.find(kod13);
     if (row != sent.end()) {
-      ledger->go_to(row->second);
-      if (rtrim(ledger->get_string("TEKST")) == line.text) continue;
+      if (row->second.text == line.text) continue;
+      ledger->go_to(row->second.record);
       ledger->replace("TEKST", tables::Value::C(line.text));
       ledger->replace("LICZNIK", tables::Value::N(counter));
+      row->second.text = rtrim(line.text);
     } else {
       if (!ledger->append_blank()) break;
       ledger->replace("PKASA", tables::Value::C(register_number));
       ledger->replace("KOD13", tables::Value::C(kod13));
       ledger->replace("TEKST", tables::Value::C(line.text));
       ledger->replace("LICZNIK", tables::Value::N(counter));
-      sent.emplace(kod13, ledger->recno());
+      sent.emplace(kod13, SentRow{ledger->recno(), rtrim(line.text)});
     }
     upload.add_line(line.text);
     ++counter;

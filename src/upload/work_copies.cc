@@ -81,21 +81,20 @@ bool write_work_copies(Context& ctx, tables::Table& stock, const WorkCopyNames& 
   std::vector<std::string> records;
   std::vector<std::string> keys;
   stock.set_order(0);
+  const size_t nazwa_offset = nazwa >= 0 ? tables::field_offset(fields, nazwa) : 0;
+  const size_t nazwa_length = nazwa >= 0 ? static_cast<size_t>(fields[nazwa].length) : 0;
   for (stock.go_top(); !stock.eof(); stock.skip()) {
-    std::string record(1, tables::dbf::kLive);
-    record.reserve(header.record_length);
+    // Every row is copied live, with its name stripped and moved to the left.
+    std::string record(stock.record_bytes());
+    record[0] = static_cast<char>(tables::dbf::kLive);
     std::string name;
-    for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
-      std::string bytes = stock.raw(f);
-      if (f == nazwa) {
-        std::string stripped = keep_letters ? bytes : strip_national_letters(bytes);
-        size_t begin = stripped.find_first_not_of(' ');
-        stripped.erase(0, begin == std::string::npos ? stripped.size() : begin);
-        stripped.resize(bytes.size(), ' ');
-        bytes = stripped;
-        name = bytes;
-      }
-      record += bytes;
+    if (nazwa >= 0) {
+      const std::string bytes = record.substr(nazwa_offset, nazwa_length);
+      name = keep_letters ? bytes : strip_national_letters(bytes);
+      const size_t begin = name.find_first_not_of(' ');
+      name.erase(0, begin == std::string::npos ? name.size() : begin);
+      name.resize(nazwa_length, ' ');
+      record.replace(nazwa_offset, nazwa_length, name);
     }
     std::string key = whole_name ? name : name.substr(0, 17);
     if (mag >= 0) key += stock.raw(mag);
