@@ -355,6 +355,8 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
   int program_lines = 0, station_lines = 0;
   for (Record& l : read_table("24/05/dow")) {
     if (l["RD"].str != "SD ") continue;
+    EXPECT_EQ(number_count[l["RD"].str + l["NRD"].str], 1)
+        << "the header of line " << l["LP"].str << " of " << l["NRD"].str;
     auto owner = port_of_document.find(l["RD"].str + l["NRD"].str);
     if (owner == port_of_document.end()) continue;  // a document of the sample database
     if (owner->second == 0) {
@@ -438,13 +440,15 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
       size.cycles, size.registers, readouts, sales, program_documents, program_lines,
       named.not_received_count, named.not_taken_count, named.notes, lock_pauses, open_pauses);
   std::printf(
-      "%d stations: %d documents, %d lines, %d stock changes, %d long holds, %d counter holds, "
-      "%d exclusive opens (%d refused), %d locks given up, %d lock or open retry pauses, %d "
+      "%d stations: %d documents, %d lines, %d stock changes, %d long holds, %d (+%d long) "
+      "counter holds, %d exclusive opens (%d refused), %d locks given up, %d lock or open retry "
+      "pauses, %d "
       "ledger lines; %.1f s\n",
       kStations, station_total["documents"], station_total["document_lines"],
       station_total["stock_changes"], station_total["long_holds"], station_total["counter_holds"],
-      station_total["exclusive_opens"], station_total["exclusive_refused"],
-      station_total["lock_given_up"], station_total["lock_or_open_pauses"], ledger_lines, seconds);
+      station_total["long_counter_holds"], station_total["exclusive_opens"],
+      station_total["exclusive_refused"], station_total["lock_given_up"],
+      station_total["lock_or_open_pauses"], ledger_lines, seconds);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //     stock decrease of each line under the stock record's lock;
 //   - changes stock quantities under record locks, holding the lock a little while;
 //   - now and then holds a stock record locked for longer than the link waits for it;
-//   - now and then holds the counter record for a while before taking its number;
+//   - now and then holds the counter record for a while between reading its number and storing
+//     it, sometimes for longer than the link waits for it;
 //   - now and then opens a table exclusively and, for the stock table, changes a quantity and a
 //     price in that mode.
 // Every stock quantity it changes is written to its ledger "station<N>_ledger.txt", one line
@@ -39,9 +40,9 @@
 namespace rd::test {
 
 // Real time slept for a retry pause of the helpers: 25 ms for a half-second lock or append pause
-// (a 15-second lock wait lasts about 0.75 s), 100 ms for a one-second open pause (the 20 attempts
-// of an open last about 2 s, well beyond the stations' exclusive holds of at most 0.12 s). The
-// key slices of 0.1 s between cycles do not sleep.
+// (a 15-second lock wait lasts about 0.75 s, a 30-second one 1.5 s), 100 ms for a one-second open
+// pause (the 20 attempts of an open last about 2 s, well beyond the stations' exclusive holds of at
+// most 0.12 s). The key slices of 0.1 s between cycles do not sleep.
 inline void fake_pause(double fake_seconds) {
   if (fake_seconds >= 1) {
     usleep(static_cast<useconds_t>(fake_seconds * 100000));
@@ -174,13 +175,16 @@ class WholesaleStation {
       ++figures_["lock_given_up"];
       return;
     }
-    if (hold_counter) {
-      ++figures_["counter_holds"];
-      sleep_ms(between(50, 200));
-    }
     ctx_.M_RD = "SD ";
     const int64_t number =
         first_free_number(ctx_, static_cast<int64_t>(kinds->get_number("NRD")) + 1);
+    if (hold_counter) {
+      // The number is read; the counter stays locked while the document is made out, now and
+      // then for longer than the link waits for it (30 s, about 1.5 s here).
+      const bool long_hold = between(1, 3) == 1;
+      ++figures_[long_hold ? "long_counter_holds" : "counter_holds"];
+      sleep_ms(long_hold ? between(1700, 2200) : between(50, 200));
+    }
     kinds->replace("NRD", tables::Value::N(static_cast<double>(number)));
     kinds->unlock();
     const std::string nrd = document_number_text(number);
