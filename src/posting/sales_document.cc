@@ -7,10 +7,10 @@
 //   1 read the lines into the     none (the work table is          rows only in the private work
 //     work table (ADD_WIERSZ)     private and exclusive)           table; unknown articles in the
 //                                                                  error log
-//   2 take the number: counter    the counter record of "SD "      lock not had in 30 s: the first
-//     record of "SD " + 1, or     in slow (30 s), released right   free number above the counter,
-//     the next free number above  after storing the number         counter unchanged
-//     it when headers hold it
+//   2 take the number: counter    the counter record of "SD "      lock not had in 30 s: no
+//     record of "SD " + 1, or     in slow (30 s), released right   document, counter unchanged;
+//     the next free number above  after storing the number         every accepted sales line to
+//     it when headers hold it                                      the error log
 //   3 append the header, zero     the new header record (append    no header: no line, no stock
 //     totals                      lock, 15 s), released when       change; every accepted sales
 //                                 filled                           line to the error log
@@ -81,21 +81,20 @@ bool go_to_header(Table& headers, uint32_t record) {
   return record != 0 && headers.go_to(record) && !headers.deleted();
 }
 
-// Step 2: the document number under the counter's record lock.
-void take_document_number(Context& ctx) {
+// Step 2: the document number under the counter's record lock. False when another station holds
+// the counter record for the whole wait: that station may have read the counter already and be
+// about to store the very number that is free now, so a number taken without the lock could
+// be given twice; no document is written then.
+bool take_document_number(Context& ctx) {
   ctx.areas.select(kAreaSlow);
   Table* kinds = ctx.areas.current();
-  if (!kinds->seek(ctx.M_RD)) return;  // keeps the candidate number
-  if (REC_LOCK(ctx, kCounterLockWait)) {
-    int64_t number = first_free_number(ctx, static_cast<int64_t>(kinds->get_number("NRD")) + 1);
-    kinds->replace("NRD", Value::N(static_cast<double>(number)));
-    kinds->unlock();
-    ctx.M_NRD = document_number_text(number);
-    return;
-  }
-  // Not reserved: the first free number above the counter as it reads now.
-  ctx.M_NRD = document_number_text(
-      first_free_number(ctx, static_cast<int64_t>(kinds->get_number("NRD")) + 1));
+  if (!kinds->seek(ctx.M_RD)) return true;  // keeps the candidate number
+  if (!REC_LOCK(ctx, kCounterLockWait)) return false;
+  int64_t number = first_free_number(ctx, static_cast<int64_t>(kinds->get_number("NRD")) + 1);
+  kinds->replace("NRD", Value::N(static_cast<double>(number)));
+  kinds->unlock();
+  ctx.M_NRD = document_number_text(number);
+  return true;
 }
 
 // Step 3: the header with zero totals; its record number, 0 when it could not be appended.
@@ -326,7 +325,11 @@ bool REP_DOW_WIRA(Context& ctx) {
   Table* rows = ctx.areas.area(kAreaDd);
   stock->set_order(1);
 
-  take_document_number(ctx);
+  if (!take_document_number(ctx)) {
+    for (const std::string& line : ctx.accepted_sales_lines) append_error_log(ctx, line);
+    log_activity(ctx, cp852(" licznik dowodów SD zajęty - sprzedaż w 5471ERRO.TXT"));
+    return false;
+  }
   const uint32_t header = append_header(ctx);
   if (header == 0) {
     for (const std::string& line : ctx.accepted_sales_lines) append_error_log(ctx, line);

@@ -38,8 +38,9 @@ bool WIRA_SD(Context& ctx, LineFile& sales, int64_t size);
 // The sum of BRUTTO over the rows of the sales work table; leaves it on its first row.
 double JAKA_WIRA(Context& ctx);
 
-// Writes the document of the work-table rows. False when its header could not be appended (the
-// sales lines then went to the error log and nothing else was written).
+// Writes the document of the work-table rows. False when the document counter stayed locked by
+// another station for its whole wait or the header could not be appended (the sales lines then
+// went to the error log and nothing else was written).
 bool REP_DOW_WIRA(Context& ctx);
 
 }  // namespace rd

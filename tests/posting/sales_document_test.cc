@@ -26,16 +26,14 @@ std::vector<PostingWorld::Record> documents(PostingWorld& w, const std::string& 
 struct NumberCase {
   const char* name;
   std::vector<int> headers;
-  bool counter_locked;
   int expect_number;
   double expect_counter;
 };
 
 TEST(SalesDocument, Numbering) {
   const NumberCase cases[] = {
-      {"counter + 1", {}, false, 124, 124},
-      {"counter lagging behind the headers", {124, 125}, false, 126, 126},
-      {"counter locked for the whole wait: candidate", {124, 125}, true, 126, 123},
+      {"counter + 1", {}, 124, 124},
+      {"counter lagging behind the headers", {124, 125}, 126, 126},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,17 +42,7 @@ TEST(SalesDocument, Numbering) {
     o.headers = c.headers;
     w.make({{.indeks = "A", .kod13 = "111"}}, o);
     w.open();
-    std::unique_ptr<tables::Table> other;
-    if (c.counter_locked) {
-      other = tables::open_table(w.env, PostingWorld::path("slow"), "other", false);
-      ASSERT_TRUE(other && other->go_to(2) && other->get_string("RD") == "SD ");
-      ASSERT_TRUE(other->lock_record());
-    }
-    const double start = w.clock.monotonic();
     ASSERT_TRUE(w.post({sale("111", "100", "1000")}));
-    if (c.counter_locked) {
-      EXPECT_GE(w.clock.monotonic() - start, 30);  // the whole wait, on the fake clock
-    }
     EXPECT_EQ(w.ctx.M_NRD, document_number_text(c.expect_number));
     EXPECT_EQ(documents(w, std::to_string(c.expect_number)).size(), 1u);
     EXPECT_EQ(w.counter(), c.expect_counter);
@@ -62,6 +50,32 @@ TEST(SalesDocument, Numbering) {
                                        "  na kwote  1.00 " + cp852("ZŁ"));
     EXPECT_EQ(w.records("dow").size(), 1u);
   }
+}
+
+// Another station holds the counter for the whole wait. The number that is free now may be the
+// one that station has read and is about to store, so no number is taken without the lock: no
+// document, the counter as it was, the stock untouched, and the sales line in the error log.
+TEST(SalesDocument, CounterLockedForTheWholeWaitWritesNoDocument) {
+  PostingWorld w;
+  PostingOptions o;
+  o.headers = {124, 125};
+  w.make({{.indeks = "A", .kod13 = "111", .ilosc = 10}}, o);
+  w.open();
+  auto other = tables::open_table(w.env, PostingWorld::path("slow"), "other", false);
+  ASSERT_TRUE(other && other->go_to(2) && other->get_string("RD") == "SD ");
+  ASSERT_TRUE(other->lock_record());
+  const double start = w.clock.monotonic();
+  const std::string line = sale("111", "100", "1000");
+  w.post({line});
+  EXPECT_GE(w.clock.monotonic() - start, 30);  // the whole wait, on the fake clock
+  EXPECT_TRUE(documents(w, "126").empty());
+  EXPECT_EQ(w.records("dowod").size(), 2u);
+  EXPECT_TRUE(w.records("dow").empty());
+  EXPECT_EQ(w.counter(), 123);
+  EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, 10);
+  EXPECT_NE(w.file("5471erro.txt").find("Nie odebrano"), std::string::npos);
+  EXPECT_NE(w.file("5471erro.txt").find(line), std::string::npos);
+  EXPECT_EQ(w.activity().back(), cp852(" licznik dowodów SD zajęty - sprzedaż w 5471ERRO.TXT"));
 }
 
 TEST(SalesDocument, TwoRowExample) {
