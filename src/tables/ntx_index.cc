@@ -36,7 +36,7 @@ std::string NtxIndex::key_of(const Table& table) {
   return expression_->key([&](int field) { return table.get(field); }, h.key_length, h.decimals);
 }
 
-bool NtxIndex::report() {
+bool NtxIndex::report(bool can_retry) {
   const std::string& why = tree_->error();
   switch (tree_->fault()) {
     case ntx::Fault::None:
@@ -45,13 +45,13 @@ bool NtxIndex::report() {
       env_.raise(index_error(1012, "Corruption detected", path_ + " (" + why + ")", false));
       return false;
     case ntx::Fault::Read:
-      return env_.raise(index_error(1010, "Read error", path_ + " (" + why + ")", true)) ==
+      return env_.raise(index_error(1010, "Read error", path_ + " (" + why + ")", can_retry)) ==
              platform::ErrorAction::Retry;
     case ntx::Fault::Write:
-      return env_.raise(index_error(1011, "Write error", path_ + " (" + why + ")", true)) ==
+      return env_.raise(index_error(1011, "Write error", path_ + " (" + why + ")", can_retry)) ==
              platform::ErrorAction::Retry;
     case ntx::Fault::Lock:
-      return env_.raise(index_error(1038, "Lock error", path_ + " (" + why + ")", true)) ==
+      return env_.raise(index_error(1038, "Lock error", path_ + " (" + why + ")", can_retry)) ==
              platform::ErrorAction::Retry;
   }
   return false;
@@ -61,7 +61,11 @@ template <typename Op>
 auto NtxIndex::run(Op op) -> decltype(op()) {
   for (;;) {
     auto result = op();
-    if (tree_->fault() == ntx::Fault::None || !report()) return result;
+    if (tree_->fault() == ntx::Fault::None) return result;
+    // A change that is made already (only the free list was not written) is reported, never
+    // repeated: a second insert would put the key in twice.
+    const bool done = static_cast<bool>(result);
+    if (!report(!done) || done) return result;
   }
 }
 

@@ -40,7 +40,7 @@ class NtxIndex : public Index {
 
  private:
   // Reports a fault of the last tree call; true when the operator chose Retry.
-  bool report();
+  bool report(bool can_retry);
   template <typename Op>
   auto run(Op op) -> decltype(op());
 

@@ -185,7 +185,8 @@ Page* Tree::allocate() {
     header_.free_page = next;
     took_free_page_ = true;
   } else {
-    uint64_t end = (file_size_ + kPageSize - 1) / kPageSize * kPageSize;
+    // A fragment of a page at the end (an interrupted write of a new page) is written over.
+    uint64_t end = file_size_ / kPageSize * kPageSize;
     if (end + kPageSize > 0xFFFFFC00ULL) {
       fail(Fault::Write, "index file full (4 GiB)");
       return nullptr;
@@ -220,13 +221,86 @@ void Tree::rollback() {
   error_ = why;
 }
 
-bool Tree::commit(bool insert_order) {
+bool Tree::move_below_top() {
+  auto is_in = [](const std::vector<uint32_t>& v, uint32_t x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+  };
+  std::vector<uint32_t> changed;
+  for (uint32_t offset : touched_) {
+    if (!is_in(created_, offset) && !is_in(freed_, offset)) changed.push_back(offset);
+  }
+  if (changed.size() <= 1) return true;
+  // The parent of every page in memory, as the changed pages now say.
+  std::unordered_map<uint32_t, uint32_t> parent;
+  for (const auto& [offset, page] : cache_) {
+    if (page.leaf() || is_in(freed_, offset)) continue;
+    for (size_t i = 0; i <= page.entries.size(); ++i) parent[page.child(i)] = offset;
+  }
+  // Each changed page's way up to the root.
+  std::vector<std::vector<uint32_t>> ways;
+  for (uint32_t offset : changed) {
+    std::vector<uint32_t> way{offset};
+    while (offset != header_.root) {
+      auto it = parent.find(offset);
+      if (it == parent.end() || way.size() > static_cast<size_t>(kMaxDepth)) {
+        return fail(Fault::Corrupt, "page " + std::to_string(offset) + ": no way to the root");
+      }
+      offset = it->second;
+      way.push_back(offset);
+    }
+    ways.push_back(std::move(way));
+  }
+  // The topmost changed page: the first page of one way that lies on every way.
+  uint32_t top = header_.root;
+  for (uint32_t offset : ways.front()) {
+    bool on_all = true;
+    for (const auto& way : ways) on_all = on_all && is_in(way, offset);
+    if (on_all) {
+      top = offset;
+      break;
+    }
+  }
+  std::unordered_map<uint32_t, uint32_t> moved;  // old offset -> new offset
+  for (const auto& way : ways) {
+    for (uint32_t offset : way) {
+      if (offset == top) break;
+      if (is_in(created_, offset) || moved.count(offset) != 0) continue;
+      Page copy = cache_.at(offset);
+      Page* fresh = allocate();
+      if (!fresh) return false;
+      copy.offset = fresh->offset;
+      *fresh = std::move(copy);
+      moved[offset] = fresh->offset;
+      freed_.push_back(offset);
+    }
+  }
+  // Pointers to moved pages: in the new pages and in the topmost page.
+  touch(cache_.at(top), 0);
+  std::vector<uint32_t> pointing = created_;
+  pointing.push_back(top);
+  for (uint32_t offset : pointing) {
+    Page& page = cache_.at(offset);
+    for (Entry& e : page.entries) {
+      auto it = moved.find(e.child);
+      if (it != moved.end()) e.child = it->second;
+    }
+    auto it = moved.find(page.right);
+    if (it != moved.end()) page.right = it->second;
+  }
+  return true;
+}
+
+bool Tree::commit() {
+  if (!move_below_top()) {
+    rollback();
+    return false;
+  }
   uint8_t bytes[kPageSize];
+  const uint16_t version = static_cast<uint16_t>(header_.version + 1);
   auto write_header = [&]() {
-    ++header_.version;
     uint8_t h[kVolatileHeaderSize];
     put16(h + kOffSignature, header_.signature);
-    put16(h + kOffVersion, header_.version);
+    put16(h + kOffVersion, version);
     put32(h + kOffRoot, header_.root);
     put32(h + kOffFree, header_.free_page);
     return file_.write_at(0, h, sizeof h);
@@ -238,45 +312,43 @@ bool Tree::commit(bool insert_order) {
   auto is_in = [](const std::vector<uint32_t>& v, uint32_t x) {
     return std::find(v.begin(), v.end(), x) != v.end();
   };
-  bool ok = true;
-  // 1. The free list loses the pages this update reuses before they are written.
-  if (took_free_page_) ok = write_header();
+  // 1. The version counter, and the free list without the pages this update reuses.
+  bool ok = write_header();
   // 2. New pages.
   for (uint32_t offset : created_) {
     if (ok && !is_in(freed_, offset)) ok = write_page(offset);
   }
-  // 3. Changed pages.
-  std::vector<size_t> order(touched_.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  if (insert_order) {
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-      return depth_of_touched_[a] < depth_of_touched_[b];
-    });
-  }
-  for (size_t i : order) {
-    uint32_t offset = touched_[i];
+  // 3. The topmost changed page (the only one left to write in place).
+  for (uint32_t offset : touched_) {
     if (ok && !is_in(created_, offset) && !is_in(freed_, offset)) ok = write_page(offset);
   }
-  // 4. Freed pages onto the free list.
-  for (uint32_t offset : freed_) {
-    if (!ok) break;
-    encode_free_page(header_.free_page, header_, bytes);
-    ok = file_.write_at(offset, bytes, kPageSize);
-    header_.free_page = offset;
-    cache_.erase(offset);
-  }
-  // 5. The header.
-  if (ok) ok = write_header();
   if (!ok) {
     fail(Fault::Write, "cannot write the index");
     rollback();
     return false;
   }
+  header_.version = version;
+  // 4. Pages left behind onto the free list; 5. the header naming them.
+  for (uint32_t offset : freed_) {
+    encode_free_page(header_.free_page, header_, bytes);
+    if (ok) ok = file_.write_at(offset, bytes, kPageSize);
+    if (ok) header_.free_page = offset;
+    cache_.erase(offset);
+  }
+  if (ok && !freed_.empty()) ok = write_header();
   touched_.clear();
   depth_of_touched_.clear();
   created_.clear();
   freed_.clear();
   took_free_page_ = false;
+  if (!ok) {
+    // The change is in the tree; only the pages left behind are lost to the free list.
+    fail(Fault::Write, "cannot write the free list of the index");
+    if (!shared_) {
+      file_size_ = static_cast<uint64_t>(std::max<int64_t>(file_.size(), 0));
+      read_header_volatile();
+    }
+  }
   return true;
 }
 
@@ -353,7 +425,7 @@ bool Tree::insert(std::string_view key_in, uint32_t record) {
       parent.entries.insert(parent.entries.begin() + j, Entry{x.offset, median.record, median.key});
     }
   }
-  return commit(true);
+  return commit();
 }
 
 // --- remove ------------------------------------------------------------------------------------
@@ -418,7 +490,7 @@ bool Tree::remove(std::string_view key_in, uint32_t record) {
     rollback();
     return false;
   }
-  return commit(false);
+  return commit();
 }
 
 void Tree::rebalance(std::vector<Step>& path) {

@@ -12,16 +12,19 @@
 //   - an update writes its pages and then the header (version counter + 1) before the lock goes.
 // Exclusive use takes no locks and trusts its cache.
 //
-// Write order of one update, so that a process killed between two writes leaves a tree whose
-// every pointer is valid (an insert split loses no key: at worst keys are seen twice until the
-// split page is written):
-//   1. when a page is taken from the free list, the header naming the next free page;
+// One update changes the tree with a single page write in place, so that a failed write or a
+// process killed between two writes leaves either the whole old tree or the whole new one. The
+// topmost changed page (the lowest common ancestor of every changed page) is rewritten in place;
+// every other changed page, and every page between it and the topmost one, is written to a new
+// page, and the topmost page's new pointers name the new pages. Write order:
+//   1. the header: version counter + 1 and, when pages are taken from the free list, the next
+//      free page (the taken pages are then no longer listed before they are written);
 //   2. the new pages (nothing points to them yet);
-//   3. the changed pages: for an insert top-down (a parent gains its pointer to a new page before
-//      the split page loses its keys); for a remove in the order the pages were first changed
-//      (receiving page, parent, giving page);
-//   4. freed pages as free-list links (nothing points to them any more);
-//   5. the header.
+//   3. the topmost changed page, in place: from here on the tree is the new one;
+//   4. the pages left behind (moved or emptied) as free-list links;
+//   5. the header again naming them, when there are any.
+// A failure up to 3 leaves the old tree (pages taken from the free list are lost to it); after
+// 3 the change is made and a failure of 4 or 5 only loses the pages left behind.
 // Duplicate keys: a new key goes after every equal key (as the other writers put it there);
 // remove finds the exact (key, record) pair among equal keys.
 #pragma once
@@ -83,7 +86,9 @@ class Tree {
   Page& touch(Page& page, int depth);
   Page* allocate();
   void release(uint32_t offset);
-  bool commit(bool insert_order);
+  // Moves every changed page below the topmost one to a new page (see the write order above).
+  bool move_below_top();
+  bool commit();
   void rollback();
   bool read_header_volatile();
   bool fail(Fault fault, const std::string& message);

@@ -9,20 +9,22 @@ namespace {
 
 class FaultFile : public platform::File {
  public:
-  FaultFile(FaultFileSystem& fs, std::unique_ptr<platform::File> real)
-      : fs_(fs), real_(std::move(real)) {}
+  FaultFile(FaultFileSystem& fs, std::unique_ptr<platform::File> real, std::string name)
+      : fs_(fs), real_(std::move(real)), name_(std::move(name)) {}
   int64_t read_at(uint64_t o, void* b, size_t n) override { return real_->read_at(o, b, n); }
   bool write_at(uint64_t offset, const void* data, size_t length) override {
-    return !fs_.before_write(*real_, offset, data, length) && real_->write_at(offset, data, length);
+    return !fs_.before_write(*real_, name_, offset, data, length) &&
+           real_->write_at(offset, data, length);
   }
   bool append(const void* data, size_t length) override {
     int64_t end = real_->size();
-    return !fs_.before_write(*real_, static_cast<uint64_t>(end < 0 ? 0 : end), data, length) &&
+    return !fs_.before_write(*real_, name_, static_cast<uint64_t>(end < 0 ? 0 : end), data,
+                             length) &&
            real_->append(data, length);
   }
   int64_t size() override { return real_->size(); }
   bool truncate(uint64_t length) override {
-    return !fs_.before_write(*real_, length, nullptr, 0) && real_->truncate(length);
+    return !fs_.before_write(*real_, name_, length, nullptr, 0) && real_->truncate(length);
   }
   bool sync() override { return real_->sync(); }
   bool lock(uint64_t o, uint64_t n, platform::LockKind k, platform::LockWait w) override {
@@ -33,12 +35,14 @@ class FaultFile : public platform::File {
  private:
   FaultFileSystem& fs_;
   std::unique_ptr<platform::File> real_;
+  std::string name_;
 };
 
 }  // namespace
 
-bool FaultFileSystem::before_write(platform::File& file, uint64_t offset, const void* data,
-                                   size_t length) {
+bool FaultFileSystem::before_write(platform::File& file, std::string_view name, uint64_t offset,
+                                   const void* data, size_t length) {
+  log_.push_back({std::string(name), offset, length, file.size()});
   if (++writes_ != nth_) return false;
   switch (fault_) {
     case Fault::None:
@@ -60,7 +64,7 @@ std::unique_ptr<platform::File> FaultFileSystem::open(std::string_view name,
                                                       platform::OpenStatus* status) {
   auto file = real_.open(name, mode, share, status);
   if (!file) return nullptr;
-  return std::make_unique<FaultFile>(*this, std::move(file));
+  return std::make_unique<FaultFile>(*this, std::move(file), std::string(name));
 }
 
 bool FaultFileSystem::write_file(std::string_view name, std::string_view data) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -21,14 +22,25 @@ class FaultFileSystem : public platform::FileSystem {
   // (Fail) or never happen (Kill: the process ends with _exit(kKilledExitCode)).
   void arm(int nth, Fault fault) {
     writes_ = 0;
+    log_.clear();
     nth_ = nth;
     fault_ = fault;
   }
   int writes() const { return writes_; }
+  // Every write counted since arm(), in order: the file as opened, where, how many bytes, and
+  // the file's length before it (a write below that length overwrites bytes in place).
+  struct Write {
+    std::string file;
+    uint64_t offset = 0;
+    size_t length = 0;
+    int64_t size_before = 0;
+  };
+  const std::vector<Write>& log() const { return log_; }
   static constexpr int kKilledExitCode = 86;
 
   // Called by the wrapped files: true when this write must fail.
-  bool before_write(platform::File& file, uint64_t offset, const void* data, size_t length);
+  bool before_write(platform::File& file, std::string_view name, uint64_t offset, const void* data,
+                    size_t length);
 
   std::unique_ptr<platform::File> open(std::string_view name, platform::OpenMode mode,
                                        platform::Share share,
@@ -46,6 +58,7 @@ class FaultFileSystem : public platform::FileSystem {
  private:
   platform::FileSystem& real_;
   int writes_ = 0;
+  std::vector<Write> log_;
   int nth_ = 0;
   Fault fault_ = Fault::None;
 };
