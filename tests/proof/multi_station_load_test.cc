@@ -4,7 +4,8 @@
 // act as wholesale stations on the same period tables (wholesale_station.h). Afterwards:
 //   - every sale the simulator handed over is in exactly one document line of the link's
 //     documents of its register, or else named in the error log as not received;
-//   - no two "SD " documents share a number, and every document line belongs to one header;
+//   - no two "SD " documents share a number, none lies above the counter, and every document
+//     line belongs to one header;
 //   - every stock quantity is its start, minus the quantities of the link's document lines, plus
 //     the stations' recorded changes, plus the quantities the error log names as not taken off;
 //     B_R_I likewise counts exactly the quantities taken off;
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -338,6 +340,15 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
     }
   }
   EXPECT_EQ(station_documents, station_total["documents"]);
+  // Every number was reserved through the counter: none lies above it.
+  double counter = -1, highest = 0;
+  for (Record& k : read_table("24/05/slow")) {
+    if (k["RD"].str == "SD ") counter = k["NRD"].num;
+  }
+  for (const auto& [number, count] : number_count) {
+    highest = std::max(highest, std::atof(number.c_str() + 3));
+  }
+  EXPECT_GE(counter, highest) << "a document number above the counter";
 
   // --- every sale in exactly one line of its register's documents ---------------------------
   std::map<int, Multiset> sold, posted;
