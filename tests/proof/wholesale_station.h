@@ -12,9 +12,9 @@
 //   - now and then opens a table exclusively and, for the stock table, changes a quantity and a
 //     price in that mode.
 // Every stock quantity it changes is written to its ledger "station<N>_ledger.txt", one line
-// "<MAG><INDEKS>;<change>;<how>" per change (how: document, held
-// or exclusive), flushed at once. At the end it writes its figures to
-// "station<N>_figures.txt" ("<name> <count>" lines). It works until the file `stop_file` exists.
+// "<MAG><INDEKS>;<change>;<how>" per change (how: document, held or exclusive), flushed at once.
+// At the end it writes its figures to "station<N>_figures.txt" ("<name> <count>" lines, then
+// "error <message>" for each table error). It works until the file `stop_file` exists.
 //
 // Waits of the helpers pass on the fake clock; each pause also sleeps for real (fake_pause), as
 // the link's pauses do in the test.
