@@ -259,7 +259,3 @@ TEST(EscapeCodes, ReadAndSplitHelpers) {
 
 }  // namespace
 }  // namespace rd
-
-// fontconfig keeps its font caches for the life of the process (the page printer finds its
-// fonts through it); the leak checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -217,3 +217,19 @@ std::unique_ptr<PagePrinter> create_page_printer(std::string_view name) {
 }
 
 }  // namespace rd::platform
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RD_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RD_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(RD_HAVE_CAIRO) && defined(RD_LEAK_CHECKED)
+// fontconfig, which cairo asks for the fonts, keeps its configuration and font patterns for the
+// life of the process and never frees them; the leak checker of a sanitizer build is told so
+// for every program that prints, so that leaks of our own still end the run.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
