@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,7 +35,9 @@
 #include "support/fault_fs.h"
 #include "tables/dbf_format.h"
 #include "tables/dbf_table.h"
+#include "tables/key_expression.h"
 #include "tables/ntx_format.h"
+#include "tables/ntx_verify.h"
 #include "tables/work_areas.h"
 #include "wholesale/database.h"
 
@@ -66,8 +69,9 @@ const char* fault_name(Fault f) {
 struct TableFiles {
   std::string table;
   std::vector<std::string> indexes;
-  std::set<uint32_t> loose;  // records being changed
-  uint32_t loose_from = 0;   // records from this number on were being appended (0: none)
+  std::set<uint32_t> loose;       // records being changed
+  uint32_t loose_from = 0;        // records from this number on were being appended (0: none)
+  bool emptied_each_run = false;  // a torn last record stays until the next run empties it
   bool loose_record(uint32_t r) const {
     return loose.count(r) != 0 || (loose_from != 0 && r >= loose_from);
   }
@@ -95,7 +99,7 @@ void check_table_bytes(const TableFiles& t, bool torn_tail_allowed,
   const size_t body = bytes.size() - h.header_length;
   const size_t records = body / h.record_length, rest = body % h.record_length;
   const bool end_byte = rest == 1 && static_cast<uint8_t>(bytes.back()) == tables::dbf::kEndOfFile;
-  if (rest != 0 && !end_byte && !torn_tail_allowed) {
+  if (rest != 0 && !end_byte && !torn_tail_allowed && !t.emptied_each_run) {
     faults->push_back(path + ": " + std::to_string(rest) + " bytes after the last whole record");
   }
   if (h.record_count > records) {
@@ -148,6 +152,56 @@ void check_with_table_layer(const TableFiles& t, std::vector<std::string>* fault
   for (const std::string& e : errors) faults->push_back(t.table + ": " + e);
 }
 
+// The same checks in process: every tree walked whole, one key per record equal to the record's
+// key value, no key naming a record past the record count; the loose records may lack their key
+// or carry the old one.
+void check_index_keys(const TableFiles& t, bool torn_tail_allowed,
+                      std::vector<std::string>* faults) {
+  FakeClock clock;
+  tables::TableEnv env(platform::real_file_system(), clock, nullptr);
+  auto table = tables::open_table(env, t.table, "keys", false);
+  if (!table) return;  // reported by the table-layer check
+  const uint32_t count = table->record_count();
+  for (const std::string& index : t.indexes) {
+    const std::string path = file_path(index, ".ntx");
+    auto file =
+        platform::real_file_system().open(path, platform::OpenMode::Read, platform::Share::Shared);
+    if (!file) {
+      faults->push_back(path + ": cannot be opened");
+      continue;
+    }
+    tables::ntx::WalkReport report = tables::ntx::walk_index(*file);
+    for (const std::string& f : report.faults) {
+      if (!(torn_tail_allowed && f.find("not whole pages") != std::string::npos)) {
+        faults->push_back(path + ": " + f);
+      }
+    }
+    std::string why;
+    auto expression =
+        tables::KeyExpression::compile(report.header.expression, table->fields(), &why);
+    if (!report.header_ok || !expression) continue;
+    std::vector<int> seen(count + 1, 0);
+    for (const auto& e : report.entries) {
+      if (e.record == 0 || e.record > count) {
+        faults->push_back(path + ": key of record " + std::to_string(e.record) +
+                          " past the record count " + std::to_string(count));
+        continue;
+      }
+      if (seen[e.record]++)
+        faults->push_back(path + ": record " + std::to_string(e.record) + " twice");
+      if (t.loose_record(e.record) || !table->go_to(e.record)) continue;
+      const std::string want = expression->key([&](int field) { return table->get(field); },
+                                               report.header.key_length, report.header.decimals);
+      if (e.key != want)
+        faults->push_back(path + ": record " + std::to_string(e.record) + ": wrong key");
+    }
+    for (uint32_t r = 1; r <= count; ++r) {
+      if (!seen[r] && !t.loose_record(r))
+        faults->push_back(path + ": record " + std::to_string(r) + " missing");
+    }
+  }
+}
+
 // rd5471-dbcheck verify: "ok", or only lines about the loose records' keys.
 void check_with_tool(const TableFiles& t, bool torn_tail_allowed,
                      std::vector<std::string>* faults) {
@@ -189,16 +243,24 @@ void check_with_tool(const TableFiles& t, bool torn_tail_allowed,
   if (!any) faults->push_back("rd5471-dbcheck: exit status " + std::to_string(status));
 }
 
-std::vector<std::string> check_files(const std::vector<TableFiles>& tables,
-                                     bool torn_tail_allowed) {
+// `with_tool`: rd5471-dbcheck verify as well (a process per table; the series call it at a share
+// of the fault points, at every one with RD_LONG_TESTS=1).
+std::vector<std::string> check_files(const std::vector<TableFiles>& tables, bool torn_tail_allowed,
+                                     bool with_tool = true) {
   std::vector<std::string> faults;
   for (const TableFiles& t : tables) {
     check_table_bytes(t, torn_tail_allowed, &faults);
     if (!faults.empty()) continue;
     check_with_table_layer(t, &faults);
-    check_with_tool(t, torn_tail_allowed, &faults);
+    check_index_keys(t, torn_tail_allowed, &faults);
+    if (with_tool) check_with_tool(t, torn_tail_allowed, &faults);
   }
   return faults;
+}
+
+bool tool_at(int nth) {
+  const char* flag = std::getenv("RD_LONG_TESTS");
+  return nth % 10 == 1 || (flag && std::string(flag) == "1");
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -231,7 +293,8 @@ int held_locks() {
   return count;
 }
 
-// Runs `work` in a forked child with a fault-injecting file system armed at `nth` with `fault`.
+// Runs `work(fs, nth, fault)` in a forked child; it arms the fault-injecting file system `fs` at
+// `nth` with `fault` where its operation begins.
 // True when the child was ended by the fault; false when it ran to its end (and then it must
 // have succeeded).
 template <typename Work>
@@ -239,8 +302,7 @@ bool killed_in_child(int nth, Fault fault, Work work) {
   pid_t pid = fork();
   if (pid == 0) {
     FaultFileSystem faulty(platform::real_file_system());
-    faulty.arm(nth, fault);
-    _exit(work(faulty) ? 0 : 1);
+    _exit(work(faulty, nth, fault) ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -468,10 +530,10 @@ TEST_P(WriteFaults, EveryFailedWriteIsReportedAndLeavesSoundFiles) {
           << joined(errors);
       auto files =
           SplitTable::files(GetParam().op == SplitTable::Op::Replace ? replaced : 0, count + 1);
-      EXPECT_EQ(joined(check_files(files, false)), "") << where;
+      EXPECT_EQ(joined(check_files(files, false, tool_at(nth))), "") << where;
       std::vector<std::string> next_errors;
       EXPECT_TRUE(SplitTable::next_append(&next_errors)) << where << "\n" << joined(next_errors);
-      EXPECT_EQ(joined(check_files(files, false)), "") << where << " after the next append";
+      EXPECT_EQ(joined(check_files(files, false, false)), "") << where << " after the next append";
       if (::testing::Test::HasFailure()) break;
     }
     std::printf("%s %s: %d writes\n", GetParam().name, exclusive ? "exclusive" : "shared", nth - 1);
@@ -496,9 +558,10 @@ TEST_P(WriteFaults, EveryKilledWriteLeavesSoundFilesAndNoLock) {
     for (;; ++nth) {
       const uint32_t replaced = fresh_table();
       const uint32_t count = SplitTable::records(GetParam().shape);
-      const bool killed = killed_in_child(nth, fault, [&](FaultFileSystem& faulty) {
+      const bool killed = killed_in_child(nth, fault, [&](FaultFileSystem& faulty, int n, Fault f) {
         FakeClock clock;
         tables::TableEnv env(faulty, clock, nullptr);
+        faulty.arm(n, f);
         return SplitTable::run(env, GetParam().op, false, replaced);
       });
       const std::string where = std::string(fault_name(fault)) + " at write " + std::to_string(nth);
@@ -508,10 +571,10 @@ TEST_P(WriteFaults, EveryKilledWriteLeavesSoundFilesAndNoLock) {
       if (killed && fault == Fault::TornKill && nth <= static_cast<int>(writes.size())) {
         expect_torn_page_mended(files, writes[static_cast<size_t>(nth - 1)], where);
       }
-      EXPECT_EQ(joined(check_files(files, fault == Fault::TornKill)), "") << where;
+      EXPECT_EQ(joined(check_files(files, fault == Fault::TornKill, tool_at(nth))), "") << where;
       std::vector<std::string> next_errors;
       EXPECT_TRUE(SplitTable::next_append(&next_errors)) << where << "\n" << joined(next_errors);
-      EXPECT_EQ(joined(check_files(files, false)), "") << where << " after the next append";
+      EXPECT_EQ(joined(check_files(files, false, false)), "") << where << " after the next append";
       if (!killed || ::testing::Test::HasFailure()) break;
     }
     std::printf("%s %s: %d writes\n", GetParam().name, fault_name(fault), nth - 1);
@@ -526,6 +589,153 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{SplitTable::Shape::LeafFull, SplitTable::Op::Replace, "ReplaceLeafSplit"},
         SplitCase{SplitTable::Shape::RootFull, SplitTable::Op::Replace, "ReplaceRootSplit"}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+// --- one whole posting run ------------------------------------------------------------------
+
+// A sales document of two lines into the small wholesale database of the posting tests: the
+// counter record, the header with its totals, two lines, two stock records, the work table, the
+// posting journal and the posted-file marker, each write of them in turn.
+class PostingFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(access(built_program("rd5471-dbcheck").c_str(), X_OK), 0)
+        << "build the rd5471-dbcheck target first";
+  }
+  // A fresh database in a new directory.
+  void fresh_world() {
+    world_.reset();
+    world_ = std::make_unique<PostingWorld>();
+    world_->make({{.indeks = "A", .kod13 = "111", .ilosc = 10},
+                  {.indeks = "B", .kod13 = "222", .ilosc = 10}});
+    world_->write_sales({sale("111", "500", "2000"), sale("222", "410", "1000")});
+  }
+  // The posting run through `fs`, as the cycle makes it: open (untouched), then with `fs` armed
+  // at `nth` with `fault`, post and close. The hook records.
+  static bool post(PostingWorld& w, FaultFileSystem& fs, int nth, Fault fault,
+                   std::vector<std::string>* errors, std::vector<std::string>* activity = nullptr) {
+    tables::TableEnv env(fs, w.clock, [&](const platform::RuntimeError& e) {
+      if (errors) errors->push_back(e.message());
+      return platform::ErrorAction::Default;
+    });
+    Context ctx(Services{fs, w.clock, w.keyboard, w.screen, w.processes}, env);
+    if (!INIT_DBF(ctx)) return false;
+    ctx.NR_KASY = "01";
+    ctx.OPIS = "Stoisko 1" + std::string(17, ' ');
+    ctx.PORT = 1;
+    ctx.PS_MAG = "    ";
+    ctx.M_DATA = w.clock.today();
+    ctx.sales_file_new = true;
+    fs.arm(nth, fault);
+    const bool ok = ZROB_SD_WIRA(ctx, "data_out.txt");
+    ctx.areas.close_all();
+    if (activity) {
+      for (int i = 1; i <= std::min(ctx.LINIA, 15); ++i) activity->push_back(ctx.TEKST[i]);
+    }
+    return ok;
+  }
+  static std::vector<TableFiles> files() {
+    auto p = [](const char* name) { return PostingWorld::path(name); };
+    return {{p("as"), {p("as"), p("as2"), p("as3")}, {}, 0},
+            {p("dow"), {p("dow1"), p("dow2"), p("dow3")}, {}, 1},
+            {p("dowod"), {p("dowod1"), p("dowod2")}, {}, 1},
+            {p("slow"), {p("slow")}, {}, 0},
+            // The private work table; its index is built anew at every opening of the database.
+            {"robrd\\d01", {}, {}, 1, true}};
+  }
+  // The next append into each document table, from a fresh open with the real file system.
+  static bool next_append(std::vector<std::string>* errors) {
+    FakeClock clock;
+    tables::TableEnv env(platform::real_file_system(), clock, [&](const platform::RuntimeError& e) {
+      errors->push_back(e.message());
+      return platform::ErrorAction::Default;
+    });
+    bool ok = true;
+    for (const TableFiles& t : files()) {
+      if (t.loose_from == 0 || t.table == "robrd\\d01") continue;
+      auto table = tables::open_table(env, t.table, "next", false);
+      ok = ok && table;
+      if (!table) continue;
+      for (const std::string& index : t.indexes) ok = table->open_index(index) && ok;
+      ok = ok && table->append_blank() && table->replace("RD", Value::C("PZ ")) &&
+           table->replace("NRD", Value::C("       9"));
+    }
+    return ok && errors->empty();
+  }
+  std::unique_ptr<PostingWorld> world_;
+};
+
+TEST_F(PostingFaults, EveryFailedWriteIsReportedAndLeavesSoundFiles) {
+  std::set<std::string> unreported;
+  int nth = 1;
+  for (;; ++nth) {
+    fresh_world();
+    FaultFileSystem faulty(platform::real_file_system());
+    std::vector<std::string> errors, activity;
+    const bool ok = post(*world_, faulty, nth, Fault::Fail, &errors, &activity);
+    const std::string where = "posting, write " + std::to_string(nth);
+    if (faulty.writes() < nth) {
+      EXPECT_TRUE(ok) << where;
+      EXPECT_TRUE(errors.empty()) << where << "\n" << joined(errors);
+      EXPECT_EQ(joined(check_files(files(), false)), "") << where;
+      break;
+    }
+    const FaultFileSystem::Write& failed = faulty.log()[static_cast<size_t>(nth - 1)];
+    const std::string name = platform::normalize_file_name(failed.file);
+    const bool table_file = name.size() > 4 && (name.substr(name.size() - 4) == ".dbf" ||
+                                                name.substr(name.size() - 4) == ".ntx");
+    // Writes of the table layer report through its hook; the run's own text files (journal,
+    // marker, logs) are listed below.
+    if (table_file) {
+      EXPECT_FALSE(errors.empty())
+          << where << " (" << failed.file << " at " << failed.offset << ") was not reported";
+    } else if (errors.empty()) {
+      unreported.insert(failed.file);
+    }
+    EXPECT_EQ(joined(check_files(files(), false, tool_at(nth))), "")
+        << where << " (" << failed.file << ")";
+    std::vector<std::string> next_errors;
+    EXPECT_TRUE(next_append(&next_errors)) << where << "\n" << joined(next_errors);
+    EXPECT_EQ(joined(check_files(files(), false, false)), "") << where << " after the next append";
+    if (::testing::Test::HasFailure()) break;
+  }
+  std::printf("posting: %d writes\n", nth - 1);
+  for (const std::string& file : unreported) {
+    std::printf("  a failed write of %s goes unreported\n", file.c_str());
+  }
+}
+
+TEST_F(PostingFaults, EveryKilledWriteLeavesSoundFilesAndNoLock) {
+  std::vector<FaultFileSystem::Write> writes;
+  {
+    fresh_world();
+    FaultFileSystem faulty(platform::real_file_system());
+    std::vector<std::string> errors;
+    ASSERT_TRUE(post(*world_, faulty, 0, Fault::None, &errors));
+    ASSERT_TRUE(errors.empty()) << joined(errors);
+    writes = faulty.log();
+  }
+  for (Fault fault : {Fault::Kill, Fault::TornKill}) {
+    int nth = 1;
+    for (;; ++nth) {
+      fresh_world();
+      const bool killed = killed_in_child(nth, fault, [&](FaultFileSystem& faulty, int n, Fault f) {
+        return post(*world_, faulty, n, f, nullptr);
+      });
+      const std::string where = std::string(fault_name(fault)) + " at write " + std::to_string(nth);
+      EXPECT_EQ(held_locks(), 0) << where;
+      if (killed && fault == Fault::TornKill && nth <= static_cast<int>(writes.size())) {
+        expect_torn_page_mended(files(), writes[static_cast<size_t>(nth - 1)], where);
+      }
+      EXPECT_EQ(joined(check_files(files(), fault == Fault::TornKill, tool_at(nth))), "") << where;
+      std::vector<std::string> next_errors;
+      EXPECT_TRUE(next_append(&next_errors)) << where << "\n" << joined(next_errors);
+      EXPECT_EQ(joined(check_files(files(), false, false)), "")
+          << where << " after the next append";
+      if (!killed || ::testing::Test::HasFailure()) break;
+    }
+    std::printf("posting %s: %d writes\n", fault_name(fault), nth - 1);
+  }
+}
 
 }  // namespace
 }  // namespace rd::test
