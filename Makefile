@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: build test demo bench asan fuzz windows clean deps
+.PHONY: build test demo bench asan fuzz windows windows-test clean deps
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -34,6 +34,18 @@ windows:
 	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DRD_TESTS=OFF -DRD_BENCH=OFF >/dev/null
 	cmake --build build-win -j$(JOBS) --target rd5471 kortodrv-sim rd5471-sampledb rd5471-dbcheck
+
+# The Windows build's tests run under wine (installed by scripts/deps-windows.sh with RD_WINE=1),
+# and the sample database of each build checked by the other (the Linux tools come from $(BUILD)).
+windows-test:
+	RD_WINE=1 bash scripts/deps-windows.sh
+	bash scripts/deps.sh
+	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DRD_TESTS=ON -DRD_BENCH=OFF >/dev/null
+	cmake --build build-win -j$(JOBS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j$(JOBS) --target rd5471-sampledb rd5471-dbcheck
+	bash scripts/wine-test.sh build-win $(BUILD)
 
 clean:
 	rm -rf build build-asan build-fuzz build-win

@@ -3,6 +3,12 @@
 #pragma once
 
 #include <stdlib.h>
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+
+#include <chrono>
+#endif
 
 #include <cstdlib>
 #include <deque>
@@ -96,10 +102,26 @@ class ScriptedProcesses : public platform::ProcessRunner {
 class TempDir {
  public:
   TempDir() : old_(std::filesystem::current_path()) {
+#ifdef _WIN32
+    // No mkdtemp: a name from the process id, the time and a counter, made until one is new.
+    static unsigned serial = 0;
+    for (;;) {
+      std::filesystem::path candidate =
+          std::filesystem::temp_directory_path() /
+          ("rd5471-test-" + std::to_string(_getpid()) + "-" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000) +
+           "-" + std::to_string(++serial));
+      if (std::filesystem::create_directory(candidate)) {
+        path_ = candidate;
+        break;
+      }
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "rd5471-test-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     path_ = mkdtemp(buf.data());
+#endif
     std::filesystem::current_path(path_);
   }
   ~TempDir() {
@@ -114,13 +136,20 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Absolute path of a built program (tools, the main binary).
+// Absolute path of a built program (tools, the main binary). On Windows the programs lie beside
+// the running test program and carry ".exe".
 inline std::string built_program(const std::string& name) {
+#ifdef _WIN32
+  wchar_t self[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return (std::filesystem::path(std::wstring(self, n)).parent_path() / (name + ".exe")).string();
+#else
   const char* dir = std::getenv("RD_BUILD_DIR");
 #ifdef RD_BUILD_DIR
   if (!dir) dir = RD_BUILD_DIR;
 #endif
   return std::string(dir ? dir : ".") + "/" + name;
+#endif
 }
 
 }  // namespace rd::test

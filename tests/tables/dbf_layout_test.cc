@@ -160,7 +160,11 @@ TEST_F(DbfLayout, TooWideNumberFillsStarsAndRaisesDataWidthError) {
   EXPECT_EQ(errors_[0].code, 1021);
   EXPECT_EQ(errors_[0].description, "Data width error");
   EXPECT_EQ(t->raw(0), "****");
+#ifdef _WIN32
+  t.reset();  // an exclusive open shuts every other reader out on Windows
+#else
   t->flush();
+#endif
   EXPECT_EQ(file_bytes("t.dbf").substr(32 + 32 + 2 + 1, 4), "****");
 }
 

@@ -2,66 +2,13 @@
 // layer tries each operation; and the probe sees exactly the bytes our layer holds.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <set>
-#include <thread>
-
-#include "tables/dbf_table.h"
-#include "tables/lock_layout.h"
-#include "tables/lock_probe.h"
-#include "tables/table_fixture.h"
+#include "tables/lock_protocol_fixture.h"
 
 namespace rd::test {
 namespace {
 
 using tables::LockPositions;
 using tables::LockRange;
-using tables::Value;
-
-constexpr uint64_t kShareByte = 0x100000000ULL;  // share-mode emulation byte of the file layer
-
-enum class Result { Granted, Refused, Waits };
-
-const char* name(Result r) {
-  return r == Result::Granted ? "granted" : r == Result::Refused ? "refused" : "waits";
-}
-
-class LockProtocol : public TableTest {
- protected:
-  // Ten records; the table and an index file (any file serves for the index locks).
-  void SetUp() override {
-    ASSERT_TRUE(tables::create_table(env_, "t", simple_fields()));
-    auto t = tables::open_table(env_, "t", "", true);
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(t->append_blank());
-    write_bytes("t.ntx", std::string(1024, '\0'));
-  }
-
-  std::unique_ptr<tables::Table> open(LockPositions p) {
-    tables::DbfOptions options;
-    options.positions = p;
-    return tables::open_dbf(env_, "t", "", false, options);
-  }
-
-  // Runs `op` on a thread: Granted/Refused when it ends at once with true/false; Waits when it is
-  // still blocked while the probe holds its lock, and then ends once `release` ran.
-  static Result attempt(const std::function<bool()>& op, const std::function<void()>& release) {
-    std::atomic<int> state{0};  // 0 running, 1 true, 2 false
-    std::thread worker([&] { state = op() ? 1 : 2; });
-    for (int i = 0; i < 50 && state == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (state != 0) {
-      worker.join();
-      release();
-      return state == 1 ? Result::Granted : Result::Refused;
-    }
-    release();
-    worker.join();
-    EXPECT_EQ(state, 1) << "a waiting operation must succeed once the lock is released";
-    return Result::Waits;
-  }
-};
 
 TEST_F(LockProtocol, EveryHeldLockMeetsEveryOperationAsStated) {
   for (LockPositions p : {LockPositions::Normal, LockPositions::Extended}) {
@@ -94,53 +41,54 @@ TEST_F(LockProtocol, EveryHeldLockMeetsEveryOperationAsStated) {
     };
     for (int h = 0; h < 5; ++h) {
       for (int op = 0; op < kOps; ++op) {
-        SCOPED_TRACE(std::string(p == LockPositions::Normal ? "normal" : "extended") +
-                     ", probe holds " + held[h].what + ", we try " + op_names[op]);
-        auto t = open(p);
-        ASSERT_TRUE(t);
-        auto index_file =
-            env_.fs().open("t.ntx", platform::OpenMode::ReadWrite, platform::Share::Shared);
-        tables::IndexLock index_lock(*index_file, p);
-        LockProbe probe(held[h].file);
-        ASSERT_TRUE(probe.lock(held[h].range.offset, held[h].range.length, held[h].kind));
-        env_.set_neterr(false);
-        std::function<bool()> run;
-        switch (op) {
-          case kLockRecord5:
-            run = [&] { return t->go_to(5) && t->lock_record(); };
-            break;
-          case kLockRecord6:
-            run = [&] { return t->go_to(6) && t->lock_record(); };
-            break;
-          case kLockTable:
-            run = [&] { return t->lock_table(); };
-            break;
-          case kAppend:
-            run = [&] { return t->append_blank(); };
-            break;
-          case kIndexRead:
-            run = [&] { return index_lock.lock_read(); };
-            break;
-          case kIndexUpdate:
-            run = [&] { return index_lock.lock_update(); };
-            break;
+        {
+          SCOPED_TRACE(std::string(p == LockPositions::Normal ? "normal" : "extended") +
+                       ", probe holds " + held[h].what + ", we try " + op_names[op]);
+          auto t = open(p);
+          ASSERT_TRUE(t);
+          auto index_file =
+              env_.fs().open("t.ntx", platform::OpenMode::ReadWrite, platform::Share::Shared);
+          tables::IndexLock index_lock(*index_file, p);
+          LockProbe probe(held[h].file);
+          ASSERT_TRUE(probe.lock(held[h].range.offset, held[h].range.length, held[h].kind));
+          env_.set_neterr(false);
+          std::function<bool()> run;
+          switch (op) {
+            case kLockRecord5:
+              run = [&] { return t->go_to(5) && t->lock_record(); };
+              break;
+            case kLockRecord6:
+              run = [&] { return t->go_to(6) && t->lock_record(); };
+              break;
+            case kLockTable:
+              run = [&] { return t->lock_table(); };
+              break;
+            case kAppend:
+              run = [&] { return t->append_blank(); };
+              break;
+            case kIndexRead:
+              run = [&] { return index_lock.lock_read(); };
+              break;
+            case kIndexUpdate:
+              run = [&] { return index_lock.lock_update(); };
+              break;
+          }
+          Result got =
+              attempt(run, [&] { probe.unlock(held[h].range.offset, held[h].range.length); });
+          EXPECT_EQ(name(got), name(expected[h][op]));
+          if (op == kAppend && expected[h][op] == Result::Refused) {
+            // Only the network-error flag; the append lock is free again at once.
+            EXPECT_TRUE(env_.neterr());
+            EXPECT_TRUE(errors_.empty()) << error_texts();
+            EXPECT_FALSE(probe.held(base, 1));
+          }
+          if (op == kAppend && got != Result::Refused && std::string(held[h].file) == "t.dbf") {
+            EXPECT_EQ(t->recno(), 11u);
+            EXPECT_TRUE(probe.held(tables::record_lock_range(p, 11).offset, 1));
+            EXPECT_FALSE(probe.held(base, 1));  // header lock released after the append
+          }
         }
-        Result got =
-            attempt(run, [&] { probe.unlock(held[h].range.offset, held[h].range.length); });
-        EXPECT_EQ(name(got), name(expected[h][op]));
-        if (op == kAppend && expected[h][op] == Result::Refused) {
-          // Only the network-error flag; the append lock is free again at once.
-          EXPECT_TRUE(env_.neterr());
-          EXPECT_TRUE(errors_.empty()) << error_texts();
-          EXPECT_FALSE(probe.held(base, 1));
-        }
-        if (op == kAppend && got != Result::Refused && std::string(held[h].file) == "t.dbf") {
-          EXPECT_EQ(t->recno(), 11u);
-          EXPECT_TRUE(probe.held(tables::record_lock_range(p, 11).offset, 1));
-          EXPECT_FALSE(probe.held(base, 1));  // header lock released after the append
-        }
-        t.reset();
-        SetUp();  // fresh ten records for the next cell
+        SetUp();  // fresh ten records for the next cell, once every handle of this one is closed
       }
     }
   }
@@ -171,8 +119,11 @@ TEST_F(LockProtocol, ProbeSeesExactlyTheBytesHeldAndNoneAfterRelease) {
     if (table.offset + table.length < kShareByte) {
       EXPECT_FALSE(probe.held(table.offset + table.length, 1));
     }
+#ifndef _WIN32
+    // The share mode, emulated on POSIX by a shared lock on its own byte.
     EXPECT_TRUE(probe.held(kShareByte, 1, LockProbe::kExclusive));
     EXPECT_FALSE(probe.held(kShareByte, 1, LockProbe::kShared));
+#endif
     t->unlock();
     EXPECT_FALSE(probe.held(base, table.length + 1));
 
@@ -212,96 +163,6 @@ TEST_F(LockProtocol, OtherHandlesOfTheFileNeitherShareNorDropLocks) {
   ASSERT_TRUE(probe.reopen());                               // ... or one in another process
   EXPECT_TRUE(probe.held(tables::kNormalTableBase + 3, 1));  // ... drops no lock
   EXPECT_FALSE(probe.lock(tables::kNormalTableBase + 3, 1, LockProbe::kExclusive));
-}
-
-TEST_F(LockProtocol, ShareModesAgainstAnotherProcess) {
-  for (bool probe_exclusive : {false, true}) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      auto f = platform::real_file_system().open(
-          "t.dbf", platform::OpenMode::ReadWrite,
-          probe_exclusive ? platform::Share::Exclusive : platform::Share::Shared);
-      char c = f ? 'y' : 'n';
-      if (write(ready[1], &c, 1) != 1) _exit(1);
-      pause();
-      _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
-    env_.set_neterr(false);
-    EXPECT_EQ(tables::open_table(env_, "t", "", true), nullptr);
-    EXPECT_TRUE(env_.neterr());
-    env_.set_neterr(false);
-    EXPECT_EQ(tables::open_table(env_, "t", "", false) != nullptr, !probe_exclusive);
-    EXPECT_EQ(env_.neterr(), probe_exclusive);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
-  }
-  EXPECT_TRUE(errors_.empty()) << error_texts();
-  // And the other way round: while we hold it exclusively, another process cannot open it.
-  auto mine = tables::open_table(env_, "t", "", true);
-  ASSERT_TRUE(mine);
-  pid_t pid = fork();
-  if (pid == 0) {
-    platform::OpenStatus status;
-    auto f = platform::real_file_system().open("t.dbf", platform::OpenMode::ReadWrite,
-                                               platform::Share::Shared, &status);
-    _exit(!f && status == platform::OpenStatus::SharingConflict ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
-TEST_F(LockProtocol, AppendsOfTwoProcessesInterleaveWithoutLoss) {
-  const int kEach = 150;
-  pid_t children[2];
-  for (int c = 0; c < 2; ++c) {
-    children[c] = fork();
-    if (children[c] == 0) {
-      tables::TableEnv env(platform::real_file_system(), clock_, nullptr);
-      auto t = tables::open_table(env, "t", "", false);
-      for (int i = 0; i < kEach; ++i) {
-        bool ok = false;
-        while (!ok) {
-          env.set_neterr(false);
-          ok = t->append_blank();
-        }
-        if (!t->replace("NAME", Value::C(std::string(1, 'A' + c) + std::to_string(i)))) _exit(2);
-        t->unlock();
-      }
-      _exit(0);
-    }
-  }
-  // Meanwhile a shared reader counts every record as soon as the file has grown by it.
-  auto reader = tables::open_table(env_, "t", "", false);
-  uint32_t last = 0;
-  for (int i = 0; i < 200; ++i) {
-    uint32_t n = reader->record_count();
-    EXPECT_GE(n, last);
-    last = n;
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  std::set<std::string> names;
-  for (reader->go_to(11); !reader->eof(); reader->skip()) {
-    names.insert(reader->get_string("NAME").substr(0, 4));
-  }
-  EXPECT_EQ(reader->record_count(), 10u + 2 * kEach);
-  EXPECT_EQ(names.size(), 2u * kEach);
-  std::string b = file_bytes("t.dbf");
-  EXPECT_EQ(b.size(), 32u + 4 * 32 + 2 + (10 + 2 * kEach) * 28u);
-  EXPECT_EQ(static_cast<unsigned char>(b[4]) | static_cast<unsigned char>(b[5]) << 8,
-            10 + 2 * kEach);
 }
 
 TEST_F(LockProtocol, SharedReaderCountsOnlyWholeNewRecords) {

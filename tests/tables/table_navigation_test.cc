@@ -92,6 +92,9 @@ TEST_F(Navigation, LocateCopyAndZapPassOverDeletedRecords) {
 
   ASSERT_TRUE(t->copy_to("subset", [](Table& x) { return x.get_string("NAME")[0] != 'A'; }));
   ASSERT_TRUE(t->copy_to("all.dbf"));
+  // The copies are whole once written (read before an exclusive open shuts other readers out).
+  EXPECT_EQ(file_bytes("subset.dbf").back(), '\x1A');
+  EXPECT_EQ(file_bytes("all.dbf").size(), 32u + 4 * 32 + 2 + 4 * 28 + 1);
   auto s = tables::open_table(env_, "subset", "", true);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->record_count(), 3u);  // B, D, E
@@ -99,8 +102,6 @@ TEST_F(Navigation, LocateCopyAndZapPassOverDeletedRecords) {
   for (s->go_top(); !s->eof(); s->skip()) names += s->get_string("NAME")[0];
   EXPECT_EQ(names, "BDE");
   EXPECT_EQ(s->fields().size(), 4u);
-  EXPECT_EQ(file_bytes("subset.dbf").back(), '\x1A');
-  EXPECT_EQ(file_bytes("all.dbf").size(), 32u + 4 * 32 + 2 + 4 * 28 + 1);
 
   ASSERT_TRUE(t->zap());
   EXPECT_EQ(t->record_count(), 0u);

@@ -2,7 +2,6 @@
 // run it through the real process layer as "kortodrv.exe" in the working directory, and read what
 // it leaves (sales file, driver error file).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -94,14 +93,10 @@ TEST(KortodrvSim, SendThenQueuedSalesComeBackInTheSalesLineSyntax) {
   EXPECT_EQ(slurp("error.txt"), "");
 
   // Sales are handed over once: the next readout has none, but the file is written anew.
-  struct stat before;
-  ASSERT_EQ(stat("data_out.txt", &before), 0);
+  int64_t before = platform::real_file_system().modified_ns("data_out.txt");
+  ASSERT_GE(before, 0);
   EXPECT_TRUE(w.readout().empty());
-  struct stat after;
-  ASSERT_EQ(stat("data_out.txt", &after), 0);
-  EXPECT_TRUE(after.st_mtim.tv_sec > before.st_mtim.tv_sec ||
-              (after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
-               after.st_mtim.tv_nsec > before.st_mtim.tv_nsec));
+  EXPECT_GT(platform::real_file_system().modified_ns("data_out.txt"), before);
 
   // The journal shows the command line the program used.
   EXPECT_NE(slurp("kortosim_log.txt").find("if=data_in.txt af=T cp=1 ct=20000 cs=9600"),
