@@ -123,6 +123,8 @@ class Context {
   // The sales lines accepted in the present posting run, in the order of the work-table rows
   // (for the error log when their document cannot be written).
   std::vector<std::string> accepted_sales_lines;
+  // A posting journal is open for the present run (posting/posting_journal.h).
+  bool posting_journal_open = false;
 
   // --- viewer and printing -------------------------------------------------------------------
   std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept

@@ -5,6 +5,7 @@
 #include "app/main_screen.h"
 #include "app/settings.h"
 #include "platform/console/screen.h"
+#include "posting/posting_recovery.h"
 #include "tables/mem_file.h"
 #include "wholesale/lock_self_test.h"
 #include "wholesale/table_helpers.h"
@@ -120,6 +121,8 @@ void start_up(Context& ctx) {
   if (!FILE_X(ctx, "rd5471.DBF")) create_register_table(ctx);
   // 9: the main screen.
   draw_main_screen(ctx);
+  // A posting that a stop of the program cut short: reported in the error and activity logs.
+  report_interrupted_posting(ctx);
 }
 
 }  // namespace rd

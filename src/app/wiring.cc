@@ -6,6 +6,7 @@
 #include "exchange/driver.h"
 #include "exchange/driver_error.h"
 #include "exchange/sales_readout.h"
+#include "posting/posting_recovery.h"
 #include "posting/sales_document.h"
 #include "registers/register_editor.h"
 #include "upload/article_build.h"
@@ -17,7 +18,10 @@ namespace rd {
 
 void wire_routines(Context& ctx) {
   Hooks& h = ctx.hooks;
-  h.readout = [](Context& c) { ODCZYT_Z_KASY(c); };
+  h.readout = [](Context& c) {
+    note_sales_file_before_readout(c);
+    ODCZYT_Z_KASY(c);
+  };
   h.post_sales = [](Context& c, std::string_view file) { ZROB_SD_WIRA(c, file); };
   h.build_upload = [](Context& c) { TWORZ_U(c); };
   h.send = [](Context& c) {

@@ -28,6 +28,9 @@
 //
 // The header is addressed by its record number after the append, never searched again by key,
 // so a number that another party used as well cannot send the totals to a foreign header.
+//
+// Every step is entered in the posting journal (posting_journal.h) before and after it writes, so
+// that a run cut short between two writes is found and reported at the next start.
 #include "posting/sales_document.h"
 
 #include <cstdio>
@@ -38,6 +41,7 @@
 #include "exchange/error_log.h"
 #include "exchange/sales_file_stamp.h"
 #include "platform/cp852.h"
+#include "posting/posting_journal.h"
 #include "posting/posting_notes.h"
 #include "posting/rounding.h"
 #include "posting/sales_rows.h"
@@ -97,58 +101,55 @@ bool take_document_number(Context& ctx) {
   return true;
 }
 
-// Step 3: the header with zero totals; its record number, 0 when it could not be appended.
+// Step 3: the header with zero totals; its record number, 0 when it could not be appended. The
+// record is written whole in one write (a stop leaves no half-filled header).
 uint32_t append_header(Context& ctx) {
   ctx.areas.select(kAreaDowod);
   Table* headers = ctx.areas.current();
-  if (!ADD_REC(ctx, kRecordWait)) return 0;
-  headers->replace("R_P", Value::C("R"));
-  headers->replace("S_Z", Value::C("S"));
-  headers->replace("RD", Value::C(ctx.M_RD));
-  headers->replace("NRD", Value::C(ctx.M_NRD));
-  headers->replace("DATA", Value::D(ctx.M_DATA));
-  headers->replace("MAG", Value::C(ctx.M_MAG));
-  headers->replace("KTO", Value::C("O"));
-  headers->replace("WARTOSC0", Value::N(0));
-  headers->replace("NETTO", Value::N(0));
-  headers->replace("VAT", Value::N(0));
-  headers->replace("SPZ", Value::C("G"));
-  headers->replace("KWOTA", Value::N(ctx.M_WPLATA));
-  headers->replace("OPERATOR", Value::C(ctx.M_NR));
   char port[8];
   std::snprintf(port, sizeof port, "%2.0f", ctx.PORT);
   std::string opis = ctx.OPIS;
   opis.erase(opis.find_last_not_of(' ') + 1);
-  headers->replace("NODB", Value::C(opis + " Port:" + port));
-  if (headers->has_field("R_DATA")) headers->replace("R_DATA", Value::D(ctx.clock.today()));
+  Table::FieldValues values = {
+      {"R_P", Value::C("R")},           {"S_Z", Value::C("S")},
+      {"RD", Value::C(ctx.M_RD)},       {"NRD", Value::C(ctx.M_NRD)},
+      {"DATA", Value::D(ctx.M_DATA)},   {"MAG", Value::C(ctx.M_MAG)},
+      {"KTO", Value::C("O")},           {"WARTOSC0", Value::N(0)},
+      {"NETTO", Value::N(0)},           {"VAT", Value::N(0)},
+      {"SPZ", Value::C("G")},           {"KWOTA", Value::N(ctx.M_WPLATA)},
+      {"OPERATOR", Value::C(ctx.M_NR)}, {"NODB", Value::C(opis + " Port:" + port)}};
+  if (headers->has_field("R_DATA")) values.emplace_back("R_DATA", Value::D(ctx.clock.today()));
   if (headers->has_field("R_CZAS")) {
-    headers->replace("R_CZAS", Value::C(time_text(ctx.clock.seconds(), true)));
+    values.emplace_back("R_CZAS", Value::C(time_text(ctx.clock.seconds(), true)));
   }
+  if (!ADD_REC(ctx, kRecordWait, values)) return 0;
   uint32_t record = headers->recno();
   headers->unlock();
   return record;
 }
 
-// Step 4: the line of work-table row `n`; false when it could not be appended.
+// Step 4: the line of work-table row `n`, written whole in one write; false when it could not be
+// appended.
 bool append_line(Context& ctx, Table& row, int n) {
   ctx.areas.select(kAreaDow);
   Table* lines = ctx.areas.current();
-  if (!ADD_REC(ctx, kRecordWait)) return false;
-  lines->replace("R_P", Value::C("R"));
-  lines->replace("S_Z", Value::C("S"));
-  lines->replace("RD", Value::C(ctx.M_RD));
-  lines->replace("NRD", Value::C(ctx.M_NRD));
-  lines->replace("DATA", Value::D(ctx.M_DATA));
   char lp[16];
   std::snprintf(lp, sizeof lp, "%3d", n);
-  lines->replace("LP", Value::C(std::string_view(lp).size() > 3 ? "***" : lp));
-  lines->replace("KTO", Value::C("O"));
+  Table::FieldValues values = {{"R_P", Value::C("R")},
+                               {"S_Z", Value::C("S")},
+                               {"RD", Value::C(ctx.M_RD)},
+                               {"NRD", Value::C(ctx.M_NRD)},
+                               {"DATA", Value::D(ctx.M_DATA)},
+                               {"LP", Value::C(std::string_view(lp).size() > 3 ? "***" : lp)},
+                               {"KTO", Value::C("O")}};
   for (const char* name : {"MAG", "INDEKS", "NAZWA", "JM", "CENA0", "CENA", "NB", "ILOSC",
                            "WARTOSC", "PODATEK0", "PODATEK", "SWW"}) {
-    lines->replace(name, row.get(name));
+    values.emplace_back(name, row.get(name));
   }
-  if (lines->has_field("PKWIU") && row.has_field("PKWIU"))
-    lines->replace("PKWIU", row.get("PKWIU"));
+  if (lines->has_field("PKWIU") && row.has_field("PKWIU")) {
+    values.emplace_back("PKWIU", row.get("PKWIU"));
+  }
+  if (!ADD_REC(ctx, kRecordWait, values)) return false;
   lines->unlock();
   return true;
 }
@@ -230,6 +231,24 @@ void keep_unposted_sales(Context& ctx, LineFile& sales, int64_t size) {
   if (kept > 0) log_activity(ctx, cp852(" nie zapisano sprzedaży - sprzedaż w 5471ERRO.TXT"));
 }
 
+// The record count of the table in `area` as journal text.
+std::string count_text(Context& ctx, int area) {
+  Table* t = ctx.areas.area(area);
+  return std::to_string(t ? t->record_count() : 0);
+}
+
+// The rows about to be written, into the journal (each with its sales line); reading is done.
+void journal_rows(Context& ctx, Table& rows) {
+  int n = 0;
+  for (rows.go_top(); !rows.eof(); rows.skip()) {
+    ++n;
+    journal_entry(ctx, {"POZ", std::to_string(n), rows.get_string("MAG"), rows.get_string("INDEKS"),
+                        quantity_text(rows.get_number("ILOSC")), sales_line_of_row(ctx, n)});
+  }
+  rows.go_top();
+  journal_entry(ctx, {"CZYTANE"});
+}
+
 }  // namespace
 
 std::string document_number_text(int64_t number) {
@@ -258,8 +277,14 @@ bool ZROB_SD_WIRA(Context& ctx, std::string_view file) {
     int64_t size = sales.size();
     sales.position = 0;
     // Remembered before anything is written: a run cut short is not repeated from the same file.
-    write_posted_marker(ctx.fs, ctx.NR_KASY, stamp_of(ctx.fs, file));
+    const SalesFileStamp stamp = stamp_of(ctx.fs, file);
+    std::string content;
+    ctx.fs.read_file(file, &content);
+    // The journal first: a stop from here on is found and reported at the next start.
+    begin_posting_journal(ctx, stamp, content);
+    write_posted_marker(ctx.fs, ctx.NR_KASY, stamp);
     result = WIRA_SD(ctx, sales, size);
+    end_posting_journal(ctx);
   }
   ctx.screen.colours = platform::ColourSet();
   return result;
@@ -301,6 +326,7 @@ bool WIRA_SD(Context& ctx, LineFile& sales, int64_t size) {
   stock->go_top();
   rows->go_top();
   ctx.M_WPLATA = JAKA_WIRA(ctx);
+  journal_rows(ctx, *rows);
   if (!ctx.accepted_sales_lines.empty()) {
     ctx.screen.say(kStatusRow, 0, cp852("Ładuje sprzedaż do programu..."));
     REP_DOW_WIRA(ctx);
@@ -330,13 +356,17 @@ bool REP_DOW_WIRA(Context& ctx) {
     log_activity(ctx, cp852(" licznik dowodów SD zajęty - sprzedaż w 5471ERRO.TXT"));
     return false;
   }
+  journal_entry(ctx, {"NUMER", ctx.M_NRD});
+  journal_entry(ctx, {"NAGLOWEK", count_text(ctx, kAreaDowod)});
   const uint32_t header = append_header(ctx);
   if (header == 0) {
     for (const std::string& line : ctx.accepted_sales_lines) append_error_log(ctx, line);
+    journal_entry(ctx, {"NAGLOWEK-"});
     log_activity(
         ctx, " nie zapisano dowodu " + document_name(ctx) + cp852(" - sprzedaż w 5471ERRO.TXT"));
     return false;
   }
+  journal_entry(ctx, {"NAGLOWEK+", std::to_string(header)});
 
   int n = 0;
   for (rows->go_top(); !rows->eof(); rows->skip()) {
@@ -346,21 +376,27 @@ bool REP_DOW_WIRA(Context& ctx) {
     const std::string warehouse = rows->get_string("MAG"), index = rows->get_string("INDEKS");
     const uint32_t stock_record = stock->seek(warehouse + index) ? stock->recno() : 0;
 
+    const std::string row_number = std::to_string(n);
+    journal_entry(ctx, {"LINIA", row_number, count_text(ctx, kAreaDow)});
     if (!append_line(ctx, *rows, n)) {
       append_error_log(ctx, sales_line_of_row(ctx, n));
+      journal_entry(ctx, {"LINIA-", row_number});
       log_activity(ctx, cp852(" problem z wgraniem odebranej sprzedaży"));
     } else {
+      journal_entry(ctx, {"LINIA+", row_number, std::to_string(ctx.areas.area(kAreaDow)->recno())});
       if (!add_to_totals(ctx, header, *rows)) {
         append_posting_note(ctx, "Nie dodano do sum dowodu " + document_name(ctx),
                             sales_line_of_row(ctx, n));
         log_activity(
             ctx, " nie dodano do sum dowodu " + document_name(ctx) + " poz. " + std::to_string(n));
       }
+      journal_entry(ctx, {"SUMY", row_number});
       if (!take_off_stock(ctx, stock_record, q)) {
         std::string what = "MAG " + warehouse + " INDEKS " + index + " ILOSC " + quantity_text(q);
         append_posting_note(ctx, cp852("Nie zdjęto ze stanu ") + document_name(ctx), what);
         log_activity(ctx, cp852(" nie zdjęto ze stanu: ") + what);
       }
+      journal_entry(ctx, {"STAN", row_number});
     }
     rows->go_to(row_record);
   }
@@ -368,6 +404,7 @@ bool REP_DOW_WIRA(Context& ctx) {
   if (!round_totals(ctx, header)) {
     log_activity(ctx, cp852(" nie zaokrąglono sum dowodu ") + document_name(ctx));
   }
+  journal_entry(ctx, {"ZAOKR"});
   Table* headers = ctx.areas.area(kAreaDowod);
   double amount = go_to_header(*headers, header)
                       ? headers->get_number("NETTO") + headers->get_number("VAT")

@@ -490,7 +490,9 @@ bool DbfTable::recall() {
   return write_record();
 }
 
-bool DbfTable::append_blank() {
+bool DbfTable::append_blank() { return append_record({}); }
+
+bool DbfTable::append_record(const FieldValues& values) {
   found_ = false;
   const LockRange header_lock = header_lock_range(options_.positions);
   if (!exclusive_) {
@@ -517,6 +519,24 @@ bool DbfTable::append_blank() {
   eof_ = false;
   bof_ = false;
   record_.assign(header_.record_length, ' ');
+  // The values go into the record before its one write: a stop never leaves it half filled.
+  std::vector<std::string_view> unknown, mismatched, too_wide;
+  for (const auto& [name, value] : values) {
+    const int f = field_index(name);
+    if (f < 0) {
+      unknown.push_back(name);
+      continue;
+    }
+    const FieldDef& field = header_.fields[static_cast<size_t>(f)];
+    std::string bytes;
+    const EncodeResult result = encode_field(field, value, &bytes);
+    if (result == EncodeResult::TypeMismatch) {
+      mismatched.push_back(field.name);
+      continue;
+    }
+    record_.replace(header_.offsets[static_cast<size_t>(f)], bytes.size(), bytes);
+    if (result == EncodeResult::TooWide) too_wide.push_back(field.name);
+  }
   bool ok = write_record() && write_header_prefix();
   if (!exclusive_) file_->unlock(header_lock.offset, header_lock.length);
   if (!ok) {
@@ -529,6 +549,21 @@ bool DbfTable::append_blank() {
   }
   for (auto& idx : indexes_) {
     if (!idx->insert(idx->key_of(*this), recno_)) ok = false;
+  }
+  cursor_synced_ = false;
+  // The record stands; its value errors are reported as replace reports them.
+  for (std::string_view name : unknown) get(name);
+  for (std::string_view name : mismatched) fail(1020, "Data type error", std::string(name));
+  for (std::string_view name : too_wide) fail(1021, "Data width error", std::string(name));
+  return ok;
+}
+
+bool DbfTable::add_missing_keys() {
+  if (eof_) return false;
+  bool ok = true;
+  for (auto& idx : indexes_) {
+    const std::string key = idx->key_of(*this);
+    if (!idx->position(key, recno_)) ok = idx->insert(key, recno_) && ok;
   }
   cursor_synced_ = false;
   return ok;

@@ -68,6 +68,8 @@ class DbfTable : public Table {
 
   bool replace(std::string_view name, const Value& value) override;
   bool append_blank() override;
+  bool append_record(const FieldValues& values) override;
+  bool add_missing_keys() override;
   bool delete_record() override;
   bool recall() override;
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -84,6 +85,20 @@ class Table {
   // Append a blank record by the append protocol; it becomes current and (shared) stays locked.
   // False with the network-error flag raised when the new record cannot be locked.
   virtual bool append_blank() = 0;
+  // Appends a record holding `values` (every other field blank) like append_blank. The record is
+  // written whole in one write, before its keys go into the indexes, so that a stop of the
+  // program never leaves it half filled. The result is append_blank's; errors of the values
+  // (unknown field, type, width) are reported through the error hook as replace reports them.
+  using FieldValues = std::vector<std::pair<std::string, Value>>;
+  virtual bool append_record(const FieldValues& values) {
+    if (!append_blank()) return false;
+    for (const auto& [name, value] : values) replace(name, value);
+    return true;
+  }
+  // Puts the current record's keys into every open index that lacks them: what a stop of the
+  // program between a record's write and its index update left out. False when a key could not
+  // be added (or the table cannot tell).
+  virtual bool add_missing_keys() { return false; }
   virtual bool delete_record() = 0;  // deletion mark (needs the lock like replace)
   virtual bool recall() = 0;
 

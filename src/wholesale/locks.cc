@@ -76,14 +76,18 @@ bool REC_LOCK(Context& ctx, double wait) {
   });
 }
 
-bool ADD_REC(Context& ctx, double wait) {
+bool ADD_REC(Context& ctx, double wait) { return ADD_REC(ctx, wait, {}); }
+
+bool ADD_REC(Context& ctx, double wait, const tables::Table::FieldValues& values) {
   Routine routine(ctx, "ADD_REC");
   if (ctx.areas.current() == nullptr) return false;
   return retry_half_seconds(ctx, wait, [&] {
     tables::Table* table = ctx.areas.current();
     if (table == nullptr) return Attempt::Failed;
     ctx.table_env.set_neterr(false);
-    if (table->append_blank()) return Attempt::Done;
+    if (values.empty() ? table->append_blank() : table->append_record(values)) {
+      return Attempt::Done;
+    }
     // The new record could not be locked: another station is appending. Any other failure went
     // through the error handler and is not retried.
     return ctx.table_env.neterr() ? Attempt::Busy : Attempt::Failed;

@@ -31,5 +31,8 @@ bool REC_LOCK(Context& ctx, double wait);
 // Appends a blank record to the current table; on success it is current and (shared) locked.
 // REQUIRES: a table in the current work area (false otherwise).
 bool ADD_REC(Context& ctx, double wait);
+// The same, appending a record that holds `values`, written whole in one write
+// (Table::append_record).
+bool ADD_REC(Context& ctx, double wait, const tables::Table::FieldValues& values);
 
 }  // namespace rd

@@ -53,14 +53,18 @@ inline constexpr const char* kPeriod = "24\\05";
 
 class PostingWorld {
  public:
-  explicit PostingWorld(bool make_robrd = true)
+  // `files`, when given, is the file system of the context (a fault-injecting one); the world's
+  // own setup and checks use the real one.
+  explicit PostingWorld(bool make_robrd = true, platform::FileSystem* files = nullptr)
       : keyboard(keys, clock),
-        env(platform::real_file_system(), clock,
+        env(files ? *files : platform::real_file_system(), clock,
             [this](const platform::RuntimeError& e) {
               errors.push_back(e.message());
               return platform::ErrorAction::Default;
             }),
-        ctx(Services{platform::real_file_system(), clock, keyboard, screen, processes}, env) {
+        ctx(Services{files ? *files : platform::real_file_system(), clock, keyboard, screen,
+                     processes},
+            env) {
     if (make_robrd) fs().make_directory("robrd");
   }
 

@@ -1,0 +1,166 @@
+// The posting journal: writing its entries and reading it back.
+#include "posting/posting_journal.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+namespace rd {
+namespace {
+
+constexpr std::string_view kTag = "RD5471SD";
+constexpr std::string_view kVersion = "1";
+
+std::string entry(std::initializer_list<std::string_view> fields) {
+  std::string line;
+  for (std::string_view f : fields) {
+    if (!line.empty()) line += '\t';
+    line.append(f);
+  }
+  return line + "\r\n";
+}
+
+std::string stamp_text(const SalesFileStamp& stamp) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%" PRId64 " %" PRId64 " %016" PRIx64, stamp.size,
+                stamp.modified_ns, stamp.hash);
+  return buf;
+}
+
+// The start entries written whole through the temporary file and a rename.
+bool write_journal_start(platform::FileSystem& fs, const std::string& text) {
+  auto file = fs.open(kPostingJournalTemp, platform::OpenMode::Create, platform::Share::None);
+  if (!file) return false;
+  bool ok = file->write_at(0, text.data(), text.size()) && file->sync();
+  file.reset();
+  return ok && fs.rename(kPostingJournalTemp, kPostingJournal);
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t at = text.find(separator, start);
+    out.emplace_back(text.substr(start, at == std::string_view::npos ? at : at - start));
+    if (at == std::string_view::npos) return out;
+    start = at + 1;
+  }
+}
+
+int64_t number_of(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+}  // namespace
+
+bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::string_view content) {
+  ctx.posting_journal_open = false;
+  std::string text = entry({kTag, kVersion}) + entry({"KASA", ctx.NR_KASY}) +
+                     entry({"OKRES", ctx.HH}) + entry({"PLIK", stamp_text(stamp)});
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find("\r\n", start);
+    std::string_view line =
+        content.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!line.empty()) text += entry({"S", line});
+    if (end == std::string_view::npos) break;
+    start = end + 2;
+  }
+  ctx.posting_journal_open = write_journal_start(ctx.fs, text);
+  return ctx.posting_journal_open;
+}
+
+void journal_entry(Context& ctx, std::initializer_list<std::string_view> fields) {
+  if (!ctx.posting_journal_open) return;
+  std::string line = entry(fields);
+  auto file = ctx.fs.open(kPostingJournal, platform::OpenMode::Append, platform::Share::None);
+  if (!file || !file->append(line.data(), line.size())) ctx.posting_journal_open = false;
+}
+
+void end_posting_journal(Context& ctx) {
+  journal_entry(ctx, {"KONIEC"});
+  ctx.posting_journal_open = false;
+}
+
+bool write_settled_journal(platform::FileSystem& fs, std::string_view register_number,
+                           const SalesFileStamp& stamp) {
+  return write_journal_start(fs, entry({kTag, kVersion}) + entry({"KASA", register_number}) +
+                                     entry({"PLIK", stamp_text(stamp)}) + entry({"KONIEC"}));
+}
+
+std::optional<PostingJournal> parse_posting_journal(std::string_view text) {
+  PostingJournal j;
+  std::vector<std::string> lines = split(text, '\n');
+  if (lines.empty()) return std::nullopt;
+  bool first = true;
+  auto row = [&j](const std::string& n) -> PostingJournal::Row* {
+    for (auto& r : j.rows) {
+      if (r.n == number_of(n)) return &r;
+    }
+    return nullptr;
+  };
+  for (std::string& line : lines) {
+    // Only whole entries count: an entry cut short by a stop has no line end yet.
+    if (line.empty() || line.back() != '\r') continue;
+    line.pop_back();
+    std::vector<std::string> f = split(line, '\t');
+    const std::string& what = f[0];
+    if (first) {
+      if (what != kTag || f.size() < 2) return std::nullopt;
+      first = false;
+    } else if (what == "KASA" && f.size() >= 2) {
+      j.register_number = f[1];
+    } else if (what == "OKRES" && f.size() >= 2) {
+      j.period = f[1];
+    } else if (what == "PLIK" && f.size() >= 2) {
+      SalesFileStamp s;
+      if (std::sscanf(f[1].c_str(), "%" SCNd64 " %" SCNd64 " %" SCNx64, &s.size, &s.modified_ns,
+                      &s.hash) == 3) {
+        j.stamp = s;
+      }
+    } else if (what == "S" && f.size() >= 2) {
+      j.sales.push_back(line.substr(2));
+    } else if (what == "POZ" && f.size() >= 6) {
+      PostingJournal::Row r;
+      r.n = static_cast<int>(number_of(f[1]));
+      r.mag = f[2];
+      r.indeks = f[3];
+      r.quantity = std::strtod(f[4].c_str(), nullptr);
+      // The sales line is the rest of the entry (it may hold no TAB, but stay safe).
+      size_t at = 0;
+      for (int i = 0; i < 5; ++i) at = line.find('\t', at) + 1;
+      r.sales_line = line.substr(at);
+      j.rows.push_back(std::move(r));
+    } else if (what == "CZYTANE") {
+      j.read_done = true;
+    } else if (what == "NUMER" && f.size() >= 2) {
+      j.number = f[1];
+    } else if (what == "NAGLOWEK" && f.size() >= 2) {
+      j.header_started = true;
+      j.headers_before = static_cast<uint32_t>(number_of(f[1]));
+    } else if (what == "NAGLOWEK+" && f.size() >= 2) {
+      j.header_record = number_of(f[1]);
+    } else if (what == "NAGLOWEK-") {
+      j.header_record = 0;
+    } else if (what == "LINIA" && f.size() >= 3) {
+      if (auto* r = row(f[1])) {
+        r->line_started = true;
+        r->lines_before = static_cast<uint32_t>(number_of(f[2]));
+      }
+    } else if (what == "LINIA+" && f.size() >= 3) {
+      if (auto* r = row(f[1])) r->line_record = number_of(f[2]);
+    } else if (what == "LINIA-" && f.size() >= 2) {
+      if (auto* r = row(f[1])) r->line_record = 0;
+    } else if (what == "SUMY" && f.size() >= 2) {
+      if (auto* r = row(f[1])) r->totals_done = true;
+    } else if (what == "STAN" && f.size() >= 2) {
+      if (auto* r = row(f[1])) r->stock_done = true;
+    } else if (what == "ZAOKR") {
+      j.rounded = true;
+    } else if (what == "KONIEC") {
+      j.finished = true;
+    }
+  }
+  if (first) return std::nullopt;
+  return j;
+}
+
+}  // namespace rd

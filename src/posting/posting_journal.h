@@ -1,0 +1,97 @@
+// The posting journal "5471SD.JRN" in the working directory: what a posting run is about to write
+// into the wholesale database and how far it got. A run cut short between two writes of one
+// document (the program killed, the machine stopped) leaves it unfinished; the next start finds
+// it, compares it with the document tables and reports what is missing in the error log and the
+// activity log (posting_recovery.h). The wholesale files keep their formats: the journal is this
+// system's own file.
+//
+// CP852 text, one entry a line, fields separated by TAB, every line ending in CR LF:
+//   ENTRY      FIELDS                                 WRITTEN
+//   RD5471SD   format version "1"                     first line
+//   KASA       register number (NR_KASY)              at the start of the run
+//   OKRES      period directory (HH)
+//   PLIK       size, modification time and hash of the sales file, blank-separated
+//   S          one line of the sales file             one entry per line, the file as read
+//   POZ        n, MAG, INDEKS, ILOSC, sales line      one per accepted row, after reading
+//   CZYTANE    -                                      reading done; nothing written to the
+//                                                     wholesale tables before this entry
+//   NUMER      document number (8 characters)         after the counter was advanced
+//   NAGLOWEK   header records before the append      just before the header append
+//   NAGLOWEK+  record number of the header           after the header was appended and filled
+//   NAGLOWEK-  -                                      the header could not be appended (every
+//                                                     sales line went to the error log)
+//   LINIA      n, line records before the append     just before the line append of row n
+//   LINIA+     n, record number                      after the line was appended and filled
+//   LINIA-     n                                      the line could not be appended (reported)
+//   SUMY       n                                      row n's share of the totals added or noted
+//   STAN       n                                      row n's stock change made or noted
+//   ZAOKR      -                                      the final rounding done or noted
+//   KONIEC     -                                      the run ended: all written or reported
+//
+// The start entries (up to the last S) are written to "5471SD.TMP", synced and renamed over the
+// journal, so the journal never holds half a start. Later entries are appended, one write each.
+// A finished journal stays until the next run: its PLIK tells the start-up which sales file was
+// posted last.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/context.h"
+#include "exchange/sales_file_stamp.h"
+
+namespace rd {
+
+inline constexpr std::string_view kPostingJournal = "5471SD.JRN";
+inline constexpr std::string_view kPostingJournalTemp = "5471SD.TMP";
+// Where a reported journal is kept aside, so that it is reported once.
+inline constexpr std::string_view kPostingJournalAside = "5471SD.ZGL";
+
+// Starts the journal of a posting run of the sales file whose bytes are `content` (stamp
+// `stamp`) for the current register. False when it cannot be written; the run then goes on
+// without a journal.
+bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::string_view content);
+
+// Appends one entry (fields joined by TAB) to the journal of the present run; nothing when no
+// run has a journal open.
+void journal_entry(Context& ctx, std::initializer_list<std::string_view> fields);
+
+// Writes KONIEC: the run ended with everything written or reported.
+void end_posting_journal(Context& ctx);
+
+// A finished journal naming `stamp` as the sales file handled last (written at start-up after a
+// report, and when there is no journal yet).
+bool write_settled_journal(platform::FileSystem& fs, std::string_view register_number,
+                           const SalesFileStamp& stamp);
+
+// A journal as read back.
+struct PostingJournal {
+  struct Row {
+    int n = 0;
+    std::string mag, indeks, sales_line;
+    double quantity = 0;
+    bool line_started = false;  // LINIA
+    uint32_t lines_before = 0;
+    int64_t line_record = -1;  // LINIA+: record; LINIA-: 0; -1: neither
+    bool totals_done = false, stock_done = false;
+  };
+  std::string register_number, period;
+  SalesFileStamp stamp;
+  std::vector<std::string> sales;  // S
+  std::vector<Row> rows;           // POZ
+  bool read_done = false;          // CZYTANE
+  std::string number;              // NUMER
+  bool header_started = false;     // NAGLOWEK
+  uint32_t headers_before = 0;
+  int64_t header_record = -1;  // NAGLOWEK+: record; NAGLOWEK-: 0; -1: neither
+  bool rounded = false, finished = false;
+};
+
+// The journal in `text`; nothing when it is not one (no first line of the right form).
+std::optional<PostingJournal> parse_posting_journal(std::string_view text);
+
+}  // namespace rd

@@ -1,0 +1,269 @@
+// Finding and reporting, at start-up, a posting that a stop of the program left unfinished.
+#include "posting/posting_recovery.h"
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+#include "exchange/activity_log.h"
+#include "exchange/error_log.h"
+#include "exchange/exchange_files.h"
+#include "exchange/sales_file_stamp.h"
+#include "platform/cp852.h"
+#include "posting/posting_journal.h"
+#include "posting/posting_notes.h"
+#include "posting/sales_document.h"
+#include "tables/dbf_table.h"
+#include "tables/work_areas.h"
+
+namespace rd {
+namespace {
+
+using tables::Table;
+
+std::string trim(std::string_view text) {
+  size_t a = text.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  size_t b = text.find_last_not_of(' ');
+  return std::string(text.substr(a, b - a + 1));
+}
+
+std::string quantity_text(double q) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.3f", q);
+  return buf;
+}
+
+std::string lp_text(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%3d", n);
+  return buf;
+}
+
+// A document table of the journal's period, shared, with those of its index files that exist;
+// null when it is missing or does not open.
+std::unique_ptr<Table> open_period_table(Context& ctx, const std::string& period, const char* name,
+                                         std::initializer_list<const char*> indexes) {
+  const std::string path = period + "\\" + name;
+  if (period.empty() || !ctx.fs.exists(tables::with_extension(path, ".dbf"))) return nullptr;
+  std::unique_ptr<Table> table = tables::open_table(ctx.table_env, path, "", false);
+  for (const char* index : indexes) {
+    const std::string index_path = period + "\\" + index;
+    if (table && ctx.fs.exists(tables::with_extension(index_path, ".ntx"))) {
+      table->open_index(index_path);
+    }
+  }
+  if (table) table->set_order(0);
+  return table;
+}
+
+// A record the stopped run appended: its keys are put into the indexes that lack them (the stop
+// fell between the record's write and its index update).
+void complete_keys(Table* table, uint32_t record) {
+  if (table && table->go_to(record)) table->add_missing_keys();
+}
+
+// The error-log records of one report, written in one piece at the end.
+class Report {
+ public:
+  explicit Report(Context& ctx)
+      : ctx_(ctx), seconds_(ctx.clock.seconds()), day_(ctx.clock.today()) {}
+  void note(std::string_view title, std::string_view text) {
+    records_ += posting_note_record(title, text, seconds_, day_);
+  }
+  // A sales line that is in no document.
+  void not_posted(std::string_view sales_line) {
+    records_ += error_log_record(sales_line, seconds_, day_);
+  }
+  bool empty() const { return records_.empty(); }
+  // The records after `head` (a note that must come first) at the end of the error log.
+  void write(std::string_view title, std::string_view text) {
+    std::string all = posting_note_record(title, text, seconds_, day_) + records_;
+    auto file = ctx_.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
+    if (file) file->append(all.data(), all.size());
+  }
+
+ private:
+  Context& ctx_;
+  double seconds_;
+  int64_t day_;
+  std::string records_;
+};
+
+bool is_document(Table& t, const std::string& number) {
+  return !t.deleted() && t.get_string("RD") == kSalesDocumentKind && t.get_string("NRD") == number;
+}
+
+// The header of the document appended after record `before`; 0 when there is none.
+uint32_t find_header(Table* headers, uint32_t before, const std::string& number) {
+  if (!headers) return 0;
+  const uint32_t count = headers->record_count();
+  for (uint32_t r = before + 1; r <= count; ++r) {
+    if (headers->go_to(r) && is_document(*headers, number)) return r;
+  }
+  return 0;
+}
+
+// The line n of the document appended after record `before`; 0 when there is none.
+uint32_t find_line(Table* lines, uint32_t before, const std::string& number, int n) {
+  if (!lines) return 0;
+  const uint32_t count = lines->record_count();
+  for (uint32_t r = before + 1; r <= count; ++r) {
+    if (lines->go_to(r) && is_document(*lines, number) && lines->get_string("LP") == lp_text(n)) {
+      return r;
+    }
+  }
+  return 0;
+}
+
+// Whether line record `record` holds the row's article and quantity (written after the key
+// fields, so a record cut short before them lacks them).
+bool line_holds_row(Table& lines, uint32_t record, const PostingJournal::Row& row) {
+  return lines.go_to(record) && trim(lines.get_string("MAG")) == trim(row.mag) &&
+         trim(lines.get_string("INDEKS")) == trim(row.indeks) &&
+         std::fabs(lines.get_number("ILOSC") - row.quantity) < 0.0005;
+}
+
+void report_sales_only(Context& ctx, const PostingJournal& j) {
+  std::vector<std::string> lines;
+  if (j.read_done) {
+    for (const auto& r : j.rows) lines.push_back(r.sales_line);
+  } else {
+    lines = j.sales;
+  }
+  if (lines.empty()) return;  // nothing was sold, nothing is missing
+  Report report(ctx);
+  for (const std::string& line : lines) report.not_posted(line);
+  report.write(cp852("Przerwane wgrywanie sprzedaży kasy ") + j.register_number,
+               cp852("dowód nie został zapisany - sprzedaż poniżej"));
+  log_activity(ctx, cp852(" przerwane wgrywanie sprzedaży kasy ") + j.register_number +
+                        cp852(" - sprzedaż w 5471ERRO.TXT"));
+}
+
+void report_document(Context& ctx, const PostingJournal& j) {
+  if (j.header_record == 0) return;  // no header: every line went to the error log at the time
+  const std::string document = std::string(kSalesDocumentKind) + trim(j.number);
+  std::unique_ptr<Table> headers = open_period_table(ctx, j.period, "dowod", {"dowod1", "dowod2"});
+  std::unique_ptr<Table> lines = open_period_table(ctx, j.period, "dow", {"dow1", "dow2", "dow3"});
+  Report report(ctx);
+
+  int64_t header = j.header_record;
+  if (header < 0 && j.header_started) {
+    header = find_header(headers.get(), j.headers_before, j.number);
+    if (header > 0) complete_keys(headers.get(), static_cast<uint32_t>(header));
+  }
+  if (header <= 0) {
+    for (const auto& r : j.rows) report.not_posted(r.sales_line);
+    report.write(cp852("Dowód ") + document + cp852(" nie został zapisany (przerwany zapis)"),
+                 "kasa " + j.register_number + cp852(": sprzedaż poniżej"));
+    log_activity(ctx,
+                 cp852(" dowód ") + document + cp852(" nie zapisany - sprzedaż w 5471ERRO.TXT"));
+    return;
+  }
+
+  int written = 0, missing = 0, unconfirmed = 0;
+  for (const auto& row : j.rows) {
+    if (row.stock_done) {
+      ++written;
+      continue;
+    }
+    if (row.line_record == 0) continue;  // not appended: in the error log since then
+    int64_t record = row.line_record;
+    if (record < 0 && row.line_started) {
+      record = find_line(lines.get(), row.lines_before, j.number, row.n);
+      if (record > 0) complete_keys(lines.get(), static_cast<uint32_t>(record));
+      if (record > 0 && !line_holds_row(*lines, static_cast<uint32_t>(record), row)) {
+        report.note(cp852("Niepełny wiersz dowodu ") + document + " poz. " + std::to_string(row.n),
+                    "rekord nr " + std::to_string(record) +
+                        cp852(" pliku DOW - do poprawienia lub usunięcia"));
+        record = 0;
+      }
+    }
+    if (record <= 0) {
+      report.not_posted(row.sales_line);
+      ++missing;
+      continue;
+    }
+    ++written;
+    ++unconfirmed;
+    if (!row.totals_done) {
+      report.note(cp852("Nie potwierdzono sum dowodu ") + document, row.sales_line);
+    }
+    report.note(
+        cp852("Nie potwierdzono zdjęcia ze stanu ") + document,
+        "MAG " + row.mag + " INDEKS " + row.indeks + " ILOSC " + quantity_text(row.quantity));
+  }
+  if (!j.rounded) {
+    report.note("Sumy dowodu " + document + " do sprawdzenia",
+                cp852("NETTO i VAT bez końcowego zaokrąglenia"));
+  }
+  if (report.empty()) return;
+  report.write(cp852("Dowód ") + document + cp852(" niekompletny (przerwany zapis)"),
+               "kasa " + j.register_number + ": zapisano " + std::to_string(written) + " z " +
+                   std::to_string(j.rows.size()) + " pozycji, brak " + std::to_string(missing) +
+                   ", do sprawdzenia " + std::to_string(unconfirmed));
+  log_activity(ctx, cp852(" dowód ") + document + cp852(" niekompletny - sprawdź 5471ERRO.TXT"));
+}
+
+// Every line of the sales file, which no posting run started on, into the error log.
+void report_unposted_sales_file(Context& ctx) {
+  std::string content;
+  if (!ctx.fs.read_file(kSalesFile, &content)) return;
+  Report report(ctx);
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find("\r\n", start);
+    if (end == std::string::npos) break;  // a last fragment without CR LF is no sales line
+    if (end > start) report.not_posted(content.substr(start, end - start));
+    start = end + 2;
+  }
+  if (report.empty()) return;
+  report.write(cp852("Nie wgrano sprzedaży z pliku DATA_OUT.TXT"),
+               cp852("program przerwany po odczycie z kasy - sprzedaż poniżej"));
+  log_activity(ctx, cp852(" nie wgrano sprzedaży z DATA_OUT.TXT - sprzedaż w 5471ERRO.TXT"));
+}
+
+}  // namespace
+
+void report_interrupted_posting(Context& ctx) {
+  Routine routine(ctx, "SPRAWDZ_SD");
+  std::string text;
+  std::optional<PostingJournal> journal;
+  if (ctx.fs.exists(kPostingJournal) && ctx.fs.read_file(kPostingJournal, &text)) {
+    journal = parse_posting_journal(text);
+  }
+  const SalesFileStamp sales = stamp_of(ctx.fs, kSalesFile);
+  if (!journal) {
+    // No journal (yet): the sales file there was left before this system kept one, and the
+    // first readout starts it (note_sales_file_before_readout). One that is not a journal is
+    // kept aside.
+    if (ctx.fs.exists(kPostingJournal)) {
+      ctx.fs.remove(kPostingJournalAside);
+      ctx.fs.rename(kPostingJournal, kPostingJournalAside);
+    }
+    return;
+  }
+  if (!journal->finished) {
+    if (journal->read_done && !journal->number.empty()) {
+      report_document(ctx, *journal);
+    } else {
+      report_sales_only(ctx, *journal);
+    }
+    ctx.fs.remove(kPostingJournalAside);
+    ctx.fs.rename(kPostingJournal, kPostingJournalAside);
+    write_settled_journal(ctx.fs, journal->register_number, journal->stamp);
+  }
+  if (sales.exists() && sales.size > 0 && !(sales == journal->stamp)) {
+    report_unposted_sales_file(ctx);
+    write_settled_journal(ctx.fs, journal->register_number, sales);
+  }
+}
+
+void note_sales_file_before_readout(Context& ctx) {
+  if (ctx.fs.exists(kPostingJournal)) return;
+  write_settled_journal(ctx.fs, ctx.NR_KASY, stamp_of(ctx.fs, kSalesFile));
+}
+
+}  // namespace rd

@@ -1,0 +1,30 @@
+// At start-up: what a stop of the program left unfinished in the sales posting, found and
+// reported so the operator can act and no sale is lost without a word.
+//
+// Two things are looked for:
+//   - an unfinished posting journal (posting_journal.h): the run it describes was cut short. Its
+//     document is compared with the document tables; the error log "5471ERRO.TXT" gets a note
+//     naming the document, a "Nie odebrano" record for every sales line that has no document
+//     line, and a note for every line whose header totals or stock change are not confirmed;
+//     the activity log gets one line. The journal is then kept aside as "5471SD.ZGL", so it is
+//     reported once.
+//   - a sales file "DATA_OUT.TXT" that the register handed over but no posting run started on
+//     (the program stopped between the readout and the posting): every line of it goes to the
+//     error log as "Nie odebrano", since the next readout replaces the file.
+#pragma once
+
+#include "app/context.h"
+
+namespace rd {
+
+// Runs both checks (the screen shows the activity-log lines). Opens the document tables of the
+// journal's period itself, shared, and closes them again; the only change it makes there is to
+// put into the indexes the keys of a record that the stopped run appended without them.
+// Without a journal nothing is reported: the sales file there predates it.
+void report_interrupted_posting(Context& ctx);
+
+// Before a readout: when there is no journal yet, a settled one naming the sales file as it is
+// now, so that a stop between this readout and its posting is found at the next start.
+void note_sales_file_before_readout(Context& ctx);
+
+}  // namespace rd
