@@ -1,4 +1,4 @@
-// Failed and interrupted writes: the table stays readable and keeps every record that was whole.
+// Failed writes: each is reported, and the table stays readable with every record that was whole.
 #include <gtest/gtest.h>
 
 #include "tables/table_fault_fixture.h"
