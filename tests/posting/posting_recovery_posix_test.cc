@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 
@@ -85,7 +86,8 @@ struct FaultWorld {
     return activity;
   }
   std::string error_log() { return w.file(std::string(kErrorLogFile)); }
-  // Records of a period table missing from one of its indexes (read in each index order).
+  // Records of a period table missing from one of its indexes, or seen in it twice (read in
+  // each index order).
   int keys_missing(const std::string& table, std::initializer_list<const char*> indexes) {
     auto t = tables::open_table(w.env, PostingWorld::path(table), "check", false);
     if (!t) return -1;
@@ -97,7 +99,7 @@ struct FaultWorld {
       t->set_order(order);
       int seen = 0;
       for (t->go_top(); !t->eof(); t->skip()) ++seen;
-      missing += visible - seen;
+      missing += std::abs(visible - seen);  // a key seen twice counts as well
     }
     return missing;
   }
@@ -120,11 +122,16 @@ TEST(PostingRecovery, KilledAtEveryWriteLosesNoSaleAndBooksNoneTwice) {
     EXPECT_TRUE(dry.next_start().empty()) << "a finished posting is reported";
   }
   ASSERT_GT(writes, 20);
-  int reports = 0;
+  int reports = 0, keys_left_out = 0;
   for (int nth = 1; nth <= writes; ++nth) {
     SCOPED_TRACE("killed at write " + std::to_string(nth) + " of " + std::to_string(writes));
     FaultWorld f(&model.w.dir.path());
     ASSERT_TRUE(f.post_killed_at(nth));
+    if (f.keys_missing("dow", {"dow1", "dow2", "dow3"}) +
+            f.keys_missing("dowod", {"dowod1", "dowod2"}) >
+        0) {
+      ++keys_left_out;
+    }
     const std::string log_before = f.error_log();
     const std::vector<std::string> activity = f.next_start();
     const std::string log = f.error_log();
@@ -176,7 +183,10 @@ TEST(PostingRecovery, KilledAtEveryWriteLosesNoSaleAndBooksNoneTwice) {
     EXPECT_EQ(f.error_log(), log) << "reported twice";
   }
   EXPECT_GT(reports, writes / 2);
-  std::printf("%d writes, %d kills reported\n", writes, reports);
+  // Kills between a record's write and its index update did happen (and were mended).
+  EXPECT_GT(keys_left_out, 0);
+  std::printf("%d writes, %d kills reported, %d left keys out of an index\n", writes, reports,
+              keys_left_out);
 }
 
 TEST(PostingRecovery, JournalNamesTheDocumentAndItsMissingLine) {
