@@ -258,6 +258,43 @@ std::vector<std::string> check_files(const std::vector<TableFiles>& tables, bool
   return faults;
 }
 
+// What the tables hold: every record's bytes in record order and every index's entries in key
+// order, for comparing two runs.
+std::string contents(const std::vector<TableFiles>& tables) {
+  FakeClock clock;
+  tables::TableEnv env(platform::real_file_system(), clock, nullptr);
+  std::string out;
+  for (const TableFiles& t : tables) {
+    auto table = tables::open_table(env, t.table, "dump", false);
+    if (!table) return out + t.table + ": unopenable";
+    out += t.table + ":";
+    for (uint32_t r = 1; r <= table->record_count(); ++r) {
+      table->go_to(r);
+      out += table->deleted() ? "*" : " ";
+      for (int f = 0; f < static_cast<int>(table->fields().size()); ++f) out += table->raw(f);
+      out += "|";
+    }
+    for (const std::string& index : t.indexes) {
+      auto file = platform::real_file_system().open(
+          file_path(index, ".ntx"), platform::OpenMode::Read, platform::Share::Shared);
+      if (!file) return out + index + ": unopenable";
+      for (const auto& e : tables::ntx::walk_index(*file).entries) {
+        out += e.key + "#" + std::to_string(e.record) + "|";
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// A hook that answers Retry where it may (the operator repeating the operation) and records.
+platform::ErrorHook retrying(std::vector<std::string>* errors) {
+  return [errors](const platform::RuntimeError& e) {
+    errors->push_back(e.message());
+    return e.can_retry ? platform::ErrorAction::Retry : platform::ErrorAction::Default;
+  };
+}
+
 bool tool_at(int nth) {
   const char* flag = std::getenv("RD_LONG_TESTS");
   return nth % 10 == 1 || (flag && std::string(flag) == "1");
@@ -541,6 +578,38 @@ TEST_P(WriteFaults, EveryFailedWriteIsReportedAndLeavesSoundFiles) {
 }
 
 // Kill and torn kill: the nth write ends the child; the parent checks and appends.
+// Retry: the operator repeats the operation after the failed write; it then completes, and the
+// files hold exactly what the untouched operation leaves.
+TEST_P(WriteFaults, EveryRetriedWriteEndsAsTheUntouchedOperation) {
+  for (bool exclusive : {false, true}) {
+    std::string want;
+    {
+      const uint32_t replaced = fresh_table();
+      FakeClock clock;
+      tables::TableEnv env(platform::real_file_system(), clock, nullptr);
+      ASSERT_TRUE(SplitTable::run(env, GetParam().op, exclusive, replaced));
+      want = contents(SplitTable::files(0, 0));
+    }
+    for (int nth = 1;; ++nth) {
+      const uint32_t replaced = fresh_table();
+      FaultFileSystem faulty(platform::real_file_system());
+      FakeClock clock;
+      std::vector<std::string> errors;
+      tables::TableEnv env(faulty, clock, retrying(&errors));
+      faulty.arm(nth, Fault::Fail);
+      const bool ok = SplitTable::run(env, GetParam().op, exclusive, replaced);
+      const std::string where =
+          std::string(exclusive ? "exclusive" : "shared") + ", write " + std::to_string(nth);
+      const bool reached = faulty.writes() >= nth;
+      EXPECT_TRUE(ok) << where << "\n" << joined(errors);
+      EXPECT_EQ(errors.size(), reached ? 1u : 0u) << where << "\n" << joined(errors);
+      EXPECT_EQ(joined(check_files(SplitTable::files(0, 0), false, tool_at(nth))), "") << where;
+      EXPECT_EQ(contents(SplitTable::files(0, 0)), want) << where;
+      if (!reached || ::testing::Test::HasFailure()) break;
+    }
+  }
+}
+
 TEST_P(WriteFaults, EveryKilledWriteLeavesSoundFilesAndNoLock) {
   // The writes of the untouched operation, to tell which file each one goes to.
   std::vector<FaultFileSystem::Write> writes;
@@ -611,9 +680,12 @@ class PostingFaults : public ::testing::Test {
   }
   // The posting run through `fs`, as the cycle makes it: open (untouched), then with `fs` armed
   // at `nth` with `fault`, post and close. The hook records.
+  // With `retried`, the hook answers Retry where it may and records there instead.
   static bool post(PostingWorld& w, FaultFileSystem& fs, int nth, Fault fault,
-                   std::vector<std::string>* errors, std::vector<std::string>* activity = nullptr) {
+                   std::vector<std::string>* errors, std::vector<std::string>* activity = nullptr,
+                   std::vector<std::string>* retried = nullptr) {
     tables::TableEnv env(fs, w.clock, [&](const platform::RuntimeError& e) {
+      if (retried) return retrying(retried)(e);
       if (errors) errors->push_back(e.message());
       return platform::ErrorAction::Default;
     });
@@ -701,6 +773,42 @@ TEST_F(PostingFaults, EveryFailedWriteIsReportedAndLeavesSoundFiles) {
   std::printf("posting: %d writes\n", nth - 1);
   for (const std::string& file : unreported) {
     std::printf("  a failed write of %s goes unreported\n", file.c_str());
+  }
+}
+
+// Retry at every failed write of the table layer: the run ends with the same document as the
+// untouched run (the work table aside, which each run fills anew).
+TEST_F(PostingFaults, EveryRetriedWriteEndsAsTheUntouchedRun) {
+  auto documents = [] {
+    auto f = files();
+    f.pop_back();
+    return f;
+  };
+  std::string want;
+  {
+    fresh_world();
+    FaultFileSystem faulty(platform::real_file_system());
+    std::vector<std::string> errors;
+    ASSERT_TRUE(post(*world_, faulty, 0, Fault::None, &errors));
+    want = contents(documents());
+  }
+  for (int nth = 1;; ++nth) {
+    fresh_world();
+    FaultFileSystem faulty(platform::real_file_system());
+    std::vector<std::string> errors;
+    const bool ok = post(*world_, faulty, nth, Fault::Fail, nullptr, nullptr, &errors);
+    const std::string where = "posting, write " + std::to_string(nth);
+    const bool reached = faulty.writes() >= nth;
+    if (reached) {
+      const std::string name = platform::normalize_file_name(faulty.log()[nth - 1].file);
+      if (name.find(".dbf") == std::string::npos && name.find(".ntx") == std::string::npos) {
+        continue;  // the run's own text files: not the table layer's to repeat
+      }
+    }
+    EXPECT_TRUE(ok) << where;
+    EXPECT_EQ(errors.size(), reached ? 1u : 0u) << where << "\n" << joined(errors);
+    EXPECT_EQ(contents(documents()), want) << where;
+    if (!reached || ::testing::Test::HasFailure()) break;
   }
 }
 
