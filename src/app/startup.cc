@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "app/error_handler.h"
+#include "app/interrupted_upload.h"
 #include "app/main_screen.h"
 #include "app/settings.h"
 #include "platform/console/screen.h"
@@ -121,8 +122,10 @@ void start_up(Context& ctx) {
   if (!FILE_X(ctx, "rd5471.DBF")) create_register_table(ctx);
   // 9: the main screen.
   draw_main_screen(ctx);
-  // A posting that a stop of the program cut short: reported in the error and activity logs.
+  // A posting that a stop of the program cut short: reported in the error and activity logs. An
+  // article list whose send it cut short: sent whole again by the next build.
   report_interrupted_posting(ctx);
+  resend_after_interrupted_upload(ctx);
 }
 
 }  // namespace rd

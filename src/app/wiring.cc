@@ -2,9 +2,11 @@
 // resend routines.
 #include "app/wiring.h"
 
+#include "app/interrupted_upload.h"
 #include "exchange/activity_log.h"
 #include "exchange/driver.h"
 #include "exchange/driver_error.h"
+#include "exchange/exchange_files.h"
 #include "exchange/sales_readout.h"
 #include "posting/posting_recovery.h"
 #include "posting/sales_document.h"
@@ -23,7 +25,12 @@ void wire_routines(Context& ctx) {
     ODCZYT_Z_KASY(c);
   };
   h.post_sales = [](Context& c, std::string_view file) { ZROB_SD_WIRA(c, file); };
-  h.build_upload = [](Context& c) { TWORZ_U(c); };
+  // The upload note (interrupted_upload.h) stands from the build until the send has ended.
+  h.build_upload = [](Context& c) {
+    begin_upload_note(c);
+    TWORZ_U(c);
+    if (!upload_file_worth_sending(c)) end_upload_note(c);
+  };
   h.send = [](Context& c) {
     const platform::ProcessResult run = run_driver_send(c);
     if (!run.started) {
@@ -31,11 +38,20 @@ void wire_routines(Context& ctx) {
       // The build has already entered these lines in the ledger as sent; forget them so the
       // next build sends them again instead of leaving the register with old articles.
       forget_unsent_lines(c);
+      end_upload_note(c);
     }
     return run.started;
   };
-  h.driver_error = [](Context& c) { return ERROR_KORTO(c); };
-  h.recover = [](Context& c) { ODZYSK_ODRZUCONYCH(c); };
+  h.driver_error = [](Context& c) {
+    std::string error = ERROR_KORTO(c);
+    // No error: the register took the whole list. Otherwise the recovery below settles it.
+    if (error.find_first_not_of(' ') == std::string::npos) end_upload_note(c);
+    return error;
+  };
+  h.recover = [](Context& c) {
+    ODZYSK_ODRZUCONYCH(c);
+    end_upload_note(c);
+  };
   h.view_errors = [](Context& c, std::string_view report, std::string_view file) {
     VIEW_DRUK(c, report, file);
   };

@@ -7,7 +7,8 @@
 //     opens;
 //   - the next run starts on the same files without a manual step and completes a cycle before
 //     it is killed in turn.
-// At the end every sale the simulated register handed over is either in a document line (never
+// At the end every article line the ledger calls sent is held by the register, and every sale
+// the simulated register handed over is either in a document line (never
 // more often than it was sold) or named in the error log "5471ERRO.TXT", where the start after a
 // kill reports a document or a sales file that the kill left unfinished.
 //
@@ -29,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -371,6 +373,29 @@ Accounts take_accounts(uint32_t first_line) {
   return a;
 }
 
+// Ledger rows of register 01 whose article line the register does not hold: the ledger would
+// keep the next builds from sending them.
+std::vector<std::string> claimed_but_not_held() {
+  std::set<std::string> held;
+  std::stringstream memory(read_text("kortosim_cp1_plu.txt"));
+  for (std::string line; std::getline(memory, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    held.insert(line);
+  }
+  std::vector<std::string> missing;
+  tables::TableEnv env{
+      platform::real_file_system(), platform::real_clock(),
+      [](const platform::RuntimeError&) { return platform::ErrorAction::Default; }};
+  if (auto ledger = tables::open_table(env, "as5471", "as5471", false)) {
+    for (ledger->go_top(); !ledger->eof(); ledger->skip()) {
+      std::string text = ledger->get_string("TEKST");
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      if (ledger->get_string("PKASA") == "01" && !held.count(text)) missing.push_back(text);
+    }
+  }
+  return missing;
+}
+
 int64_t uniform(std::mt19937_64& random, int64_t high) {
   return std::uniform_int_distribution<int64_t>(0, std::max<int64_t>(high, 0))(random);
 }
@@ -400,8 +425,10 @@ TEST(Crash, KilledDuringPostingAndBuildLeavesSoundTablesAndLosesNoSale) {
   ChildRun first = run_child(2, 0, 0, 0);
   ASSERT_EQ(first.exit_code, 0) << first.signals;
   ASSERT_EQ(first.signals.find(kTableError), std::string::npos) << first.signals;
-  const double posting_us = std::max(first.posting_us, 200.0);
-  const double build_us = std::max(first.build_us, 1000.0);
+  // The ranges follow the first cycle of the latest run (the first run's build sends every
+  // article and takes longer than the later ones).
+  double posting_us = std::max(first.posting_us, 200.0);
+  double build_us = std::max(first.build_us, 1000.0);
   std::printf("posting takes about %.0f us, the build and send %.0f us\n", posting_us, build_us);
 
   const auto started = Clock::now();
@@ -431,6 +458,8 @@ TEST(Crash, KilledDuringPostingAndBuildLeavesSoundTablesAndLosesNoSale) {
     EXPECT_EQ(run.signals.find(kTableError), std::string::npos)
         << "table errors (see stderr): " << run.signals;
     EXPECT_EQ(run.signals.find(kEnded), std::string::npos) << run.signals;
+    if (run.posting_us > 0) posting_us = std::max(run.posting_us, 200.0);
+    if (run.build_us > 0) build_us = std::max(run.build_us, 1000.0);
     if (run.killed) {
       ++kills_in[phase];
       ++made;
@@ -459,6 +488,11 @@ TEST(Crash, KilledDuringPostingAndBuildLeavesSoundTablesAndLosesNoSale) {
   EXPECT_EQ(last.exit_code, 0) << last.signals;
   EXPECT_EQ(last.signals.find(kTableError), std::string::npos) << last.signals;
   for (const std::string& fault : check_database()) ADD_FAILURE() << fault;
+
+  // Every article the ledger calls sent is in the register.
+  for (const std::string& text : claimed_but_not_held()) {
+    ADD_FAILURE() << "the ledger calls sent what the register does not hold: " << text;
+  }
 
   Accounts a = take_accounts(first_line);
   EXPECT_GT(a.sold_lines, 0);

@@ -1,0 +1,27 @@
+// The note of an article list being built and sent, and what the start-up does with one left over.
+#include "app/interrupted_upload.h"
+
+#include <string>
+
+#include "exchange/activity_log.h"
+#include "platform/cp852.h"
+#include "upload/ledger.h"
+
+namespace rd {
+
+void begin_upload_note(Context& ctx) { ctx.fs.write_file(kUploadNote, ctx.NR_KASY + "\r\n"); }
+
+void end_upload_note(Context& ctx) { ctx.fs.remove(kUploadNote); }
+
+void resend_after_interrupted_upload(Context& ctx) {
+  std::string text;
+  if (!ctx.fs.exists(kUploadNote) || !ctx.fs.read_file(kUploadNote, &text)) return;
+  const std::string number = text.substr(0, text.find('\r'));
+  if (!number.empty() && USUN_KASE_Z_AS5471(ctx, number)) {
+    log_activity(ctx, cp852(" przerwane wysyłanie do kasy ") + number +
+                          cp852(" - wszystkie towary zostaną wysłane ponownie"));
+  }
+  ctx.fs.remove(kUploadNote);
+}
+
+}  // namespace rd

@@ -1,0 +1,27 @@
+// The note "5471UP.JRN" in the working directory that an article list for a register is being
+// built and sent. The build enters every line it writes in the sent-articles ledger as sent, one
+// article at a time, before the driver sends the list; a stop of the program between the two
+// leaves articles that the ledger calls sent and the register never got, and the next builds
+// would not send them again. The note is written before the build and removed once the send has
+// ended (or there was nothing to send); a note found at start-up makes the next build send that
+// register's whole article list again.
+//
+// File content: the register number (NR_KASY) and CR LF.
+#pragma once
+
+#include "app/context.h"
+
+namespace rd {
+
+inline constexpr const char* kUploadNote = "5471UP.JRN";
+
+// Before the build for the current register.
+void begin_upload_note(Context& ctx);
+// The send for the current register has ended (or there is nothing to send).
+void end_upload_note(Context& ctx);
+
+// At start-up: a note left by a stop drops the register's rows from the ledger (the next build
+// sends all its articles again), says so in the activity log and is removed.
+void resend_after_interrupted_upload(Context& ctx);
+
+}  // namespace rd
