@@ -1,0 +1,61 @@
+// The upload note: a build and send cut short by a stop make the next start drop that register's
+// rows from the ledger (so the next build sends all its articles again) and say so; a send that
+// ended leaves no note behind.
+#include "app/interrupted_upload.h"
+
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "platform/cp852.h"
+#include "upload/ledger.h"
+#include "wholesale/context_fixture.h"
+#include "wholesale/table_helpers.h"
+
+namespace rd {
+namespace {
+
+class InterruptedUpload : public ::testing::Test, public test::ContextFixture {
+ protected:
+  // A ledger with one row of register 01 and one of register 02.
+  void SetUp() override {
+    ASSERT_TRUE(TWORZ(ctx, kLedger.definition, true, ctx.STACJA));
+    ctx.areas.select(kLedger.area);
+    ASSERT_TRUE(NET_USE(ctx, kLedger.file, kLedger.alias, true, 1));
+    for (const char* pkasa : {"01", "02"}) {
+      ASSERT_TRUE(ctx.areas.current()->append_record(
+          {{"PKASA", tables::Value::C(pkasa)}, {"TEKST", tables::Value::C("linia")}}));
+    }
+    ctx.areas.close_all();
+  }
+  std::vector<std::string> ledger_registers() {
+    std::vector<std::string> out;
+    auto t = tables::open_table(env, "as5471", "check", false);
+    for (t->go_top(); !t->eof(); t->skip()) out.push_back(t->get_string("PKASA"));
+    return out;
+  }
+};
+
+TEST_F(InterruptedUpload, NoteLeftByAStopMakesTheRegisterGetEverythingAgain) {
+  ctx.NR_KASY = "01";
+  begin_upload_note(ctx);  // the stop came during the build or the send
+  start_up(ctx);
+  ctx.areas.close_all();
+  EXPECT_EQ(ledger_registers(), std::vector<std::string>{"02"});
+  EXPECT_FALSE(fs.exists(kUploadNote));
+  ASSERT_EQ(ctx.LINIA, 1);
+  EXPECT_EQ(ctx.TEKST[1].substr(8),
+            cp852(" przerwane wysyłanie do kasy 01 - wszystkie towary zostaną wysłane ponownie"));
+}
+
+TEST_F(InterruptedUpload, EndedSendLeavesTheLedgerAlone) {
+  ctx.NR_KASY = "01";
+  begin_upload_note(ctx);
+  end_upload_note(ctx);
+  start_up(ctx);
+  ctx.areas.close_all();
+  EXPECT_EQ(ledger_registers(), (std::vector<std::string>{"01", "02"}));
+  EXPECT_EQ(ctx.LINIA, 0);
+}
+
+}  // namespace
+}  // namespace rd
