@@ -84,9 +84,10 @@ bool replace_file(const std::string& path, const std::string& bytes) {
   if (had_old) {
     const auto new_time = fs::last_write_time(path, ec);
     if (!ec && new_time <= old_time) {
-      // A coarse file-system clock: step one millisecond past the old time, so the reader sees
-      // that the file was written anew.
-      fs::last_write_time(path, old_time + std::chrono::milliseconds(1), ec);
+      // A coarse file-system clock: step past the old time, so the reader sees that the file
+      // was written anew. A whole second, as the Windows runtime reads and sets file times in
+      // whole seconds (a smaller step would be lost there).
+      fs::last_write_time(path, old_time + std::chrono::seconds(1), ec);
     }
   }
   return true;
