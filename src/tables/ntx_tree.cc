@@ -183,7 +183,6 @@ Page* Tree::allocate() {
       return nullptr;
     }
     header_.free_page = next;
-    took_free_page_ = true;
   } else {
     // A fragment of a page at the end (an interrupted write of a new page) is written over.
     uint64_t end = file_size_ / kPageSize * kPageSize;
@@ -210,7 +209,6 @@ void Tree::rollback() {
   depth_of_touched_.clear();
   created_.clear();
   freed_.clear();
-  took_free_page_ = false;
   Fault keep = fault_;
   std::string why = error_;
   if (!shared_) {
@@ -340,7 +338,6 @@ bool Tree::commit() {
   depth_of_touched_.clear();
   created_.clear();
   freed_.clear();
-  took_free_page_ = false;
   if (!ok) {
     // The change is in the tree; only the pages left behind are lost to the free list.
     fail(Fault::Write, "cannot write the free list of the index");

@@ -118,7 +118,6 @@ class Tree {
   std::vector<uint32_t> created_;
   std::vector<uint32_t> freed_;
   std::vector<int> depth_of_touched_;
-  bool took_free_page_ = false;
 
   // Cursor.
   std::vector<Step> path_;
