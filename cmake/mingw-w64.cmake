@@ -16,3 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# GCC 12 warns of overlapping memcpy inside libstdc++'s string concatenation when it inlines at
+# -O3 (a false positive of that compiler version, not a fault in the code being built).
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
