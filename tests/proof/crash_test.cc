@@ -13,7 +13,8 @@
 // kill reports a document or a sales file that the kill left unfinished.
 //
 // Each run prints its seed; RD_CRASH_SEED=<n> runs the plan of that seed alone (after one run
-// that is not killed). 30 kills by default, 300 with RD_LONG_TESTS=1.
+// that is not killed). 30 kills by default (8 in the sanitizer build, RD_SANITIZED=1), 300
+// with RD_LONG_TESTS=1.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -73,7 +74,9 @@ constexpr char kTableError = 'E', kAllDone = 'D', kEnded = 'X';
 
 int kills_to_make() {
   const char* flag = std::getenv("RD_LONG_TESTS");
-  return flag && std::string(flag) == "1" ? 300 : 30;
+  if (flag && std::string(flag) == "1") return 300;
+  // A run under the sanitizers takes several times as long; fewer kills keep it in bounds.
+  return std::getenv("RD_SANITIZED") ? 8 : 30;
 }
 
 void tell(int fd, char what) {
