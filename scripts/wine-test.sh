@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under wine: every test program of build-win/ (table layer, indexes,
 # posting, article upload, console keys, the two-process lock tests, the process runner with the
-# register simulator, the page printer), then the sample database made by each build checked by the other build's
-# rd5471-dbcheck and compared byte for byte (apart from the tables' last-update dates).
+# register simulator, the page printer), then the sample database made by each build checked by
+# the other build's rd5471-dbcheck and compared byte for byte (apart from the tables' last-update
+# dates).
 #
 #   scripts/wine-test.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR]]     (defaults: build-win, build)
 #
