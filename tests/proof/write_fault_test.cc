@@ -516,6 +516,9 @@ class WriteFaults : public ::testing::TestWithParam<SplitCase> {
   }
   // A fresh copy of the shaped table in a new directory; the record the replace changes.
   uint32_t fresh_table() {
+    // The old directory goes first: its end steps back to where it was entered from, which
+    // would otherwise leave the new one for the folder the test started in.
+    dir_.reset();
     dir_ = std::make_unique<TempDir>();
     SplitTable::build(GetParam().shape);
     return SplitTable::shape_of("t1").root.entries.back().record;
