@@ -422,12 +422,12 @@ class SplitTable {
     auto add = [&](const std::string& name) {
       ASSERT_TRUE(t->append_blank());
       ASSERT_TRUE(t->replace("NAME", Value::C(name)));
-      char code[8];
+      char code[16];
       std::snprintf(code, sizeof code, "%04u", t->recno());
       ASSERT_TRUE(t->replace("CODE", Value::C(code)));
     };
     for (int i = 1; i <= ascending; ++i) {
-      char name[8];
+      char name[16];
       std::snprintf(name, sizeof name, "K%04d", i);
       add(name);
     }
