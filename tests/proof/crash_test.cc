@@ -39,6 +39,7 @@
 #include "app/polling_loop.h"
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "proof/proof_support.h"
 #include "support/fakes.h"
 #include "tables/table.h"
 #include "tables/work_areas.h"
@@ -93,11 +94,7 @@ void tell(int fd, char what) {
   test::ScriptedProcesses processes;
   const std::string simulator = test::built_program("kortodrv-sim");
   processes.action = [&](const std::string& command_line) {
-    std::string args = command_line.substr(command_line.find(' '));
-    platform::ProcessResult r;
-    r.started = true;
-    r.exit_code = std::system((simulator + args + " > /dev/null 2>&1").c_str());
-    return r;
+    return test::run_simulator(simulator, command_line);
   };
   tables::TableEnv env{platform::real_file_system(), clock, [&](const platform::RuntimeError& e) {
                          std::fprintf(stderr, "table error: %s\n", e.message().c_str());

@@ -32,6 +32,7 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "platform/cp852.h"
+#include "proof/proof_support.h"
 #include "proof/wholesale_station.h"
 #include "support/fakes.h"
 #include "tables/work_areas.h"
@@ -268,10 +269,7 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
       std::ofstream("kortosim_cp" + std::to_string(port) + ".txt")
           << "seed " << 7000 + ++readouts << "\n";
     }
-    platform::ProcessResult r;
-    r.started = true;
-    r.exit_code = std::system((simulator + args + " > /dev/null 2>&1").c_str());
-    return r;
+    return test::run_simulator(simulator, command_line);
   };
   std::vector<std::string> table_errors;
   tables::TableEnv env{platform::real_file_system(), clock, [&](const platform::RuntimeError& e) {

@@ -19,6 +19,7 @@
 #include "app/polling_loop.h"
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "proof/proof_support.h"
 #include "support/fakes.h"
 #include "tables/work_areas.h"
 
@@ -36,34 +37,6 @@ int open_descriptors() {
   }
   closedir(d);
   return count - 1;  // the directory stream's own descriptor
-}
-
-// Lines of /proc/locks on any file below `dir` (inode match: open-file-description locks show
-// pid -1, so the pid cannot tell ours).
-int held_locks(const fsys::path& dir) {
-  std::set<unsigned long> inodes;
-  for (auto& e : fsys::recursive_directory_iterator(dir)) {
-    struct stat st;
-    if (stat(e.path().c_str(), &st) == 0) inodes.insert(st.st_ino);
-  }
-  std::ifstream in("/proc/locks");
-  std::string line;
-  int count = 0;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string word, device;
-    // "1: OFDLCK ADVISORY WRITE -1 08:01:1234 0 EOF" (a "->" marks a waiter)
-    while (fields >> word) {
-      if (std::count(word.begin(), word.end(), ':') == 2) {
-        device = word;
-        break;
-      }
-    }
-    if (device.empty()) continue;
-    unsigned long inode = std::stoul(device.substr(device.rfind(':') + 1));
-    if (inodes.count(inode)) ++count;
-  }
-  return count;
 }
 
 int cycles_to_run() {
@@ -89,11 +62,7 @@ TEST(ResourceBounds, ManyCyclesLeakNoDescriptorAndNoLock) {
   // The driver's part: the simulator run with the program's command line.
   const std::string simulator = test::built_program("kortodrv-sim");
   processes.action = [&](const std::string& command_line) {
-    std::string args = command_line.substr(command_line.find(' '));
-    platform::ProcessResult r;
-    r.started = true;
-    r.exit_code = std::system((simulator + args + " > /dev/null 2>&1").c_str());
-    return r;
+    return test::run_simulator(simulator, command_line);
   };
   std::vector<std::string> table_errors;
   tables::TableEnv env{platform::real_file_system(), clock, [&](const platform::RuntimeError& e) {
@@ -114,12 +83,12 @@ TEST(ResourceBounds, ManyCyclesLeakNoDescriptorAndNoLock) {
     while (clock.monotonic() < until) ASSERT_TRUE(poll_once(ctx));
     if (cycle == warm_up) {
       fds_after_warm_up = open_descriptors();
-      locks_after_warm_up = held_locks(dir.path());
+      locks_after_warm_up = test::held_locks(dir.path());
       runs_at_warm_up = static_cast<int>(processes.calls.size());
     }
   }
   const int fds = open_descriptors();
-  const int locks = held_locks(dir.path());
+  const int locks = test::held_locks(dir.path());
   // The cycles did run: the driver was started in each of them.
   EXPECT_GE(static_cast<int>(processes.calls.size()) - runs_at_warm_up, cycles - warm_up);
   // Sales were handed over and posted: the simulator's record of sold lines is not empty.

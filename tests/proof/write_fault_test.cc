@@ -31,6 +31,7 @@
 #include "exchange/exchange_files.h"
 #include "posting/posting_world.h"
 #include "posting/sales_document.h"
+#include "proof/proof_support.h"
 #include "support/fakes.h"
 #include "support/fault_fs.h"
 #include "tables/dbf_format.h"
@@ -304,30 +305,6 @@ std::string joined(const std::vector<std::string>& lines) {
   std::string s;
   for (const std::string& l : lines) s += "  " + l + "\n";
   return s;
-}
-
-// Byte-range locks on the files below the working directory (/proc/locks by inode: locks of
-// open file descriptions show pid -1).
-int held_locks() {
-  std::set<unsigned long> inodes;
-  for (auto& e : fsys::recursive_directory_iterator(fsys::current_path())) {
-    struct stat st;
-    if (stat(e.path().c_str(), &st) == 0) inodes.insert(st.st_ino);
-  }
-  std::ifstream in("/proc/locks");
-  std::string line;
-  int count = 0;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string word;
-    while (fields >> word) {
-      if (std::count(word.begin(), word.end(), ':') == 2) {
-        if (inodes.count(std::stoul(word.substr(word.rfind(':') + 1)))) ++count;
-        break;
-      }
-    }
-  }
-  return count;
 }
 
 // Runs `work(fs, nth, fault)` in a forked child; it arms the fault-injecting file system `fs` at
@@ -639,7 +616,7 @@ TEST_P(WriteFaults, EveryKilledWriteLeavesSoundFilesAndNoLock) {
       const std::string where = std::string(fault_name(fault)) + " at write " + std::to_string(nth);
       auto files =
           SplitTable::files(GetParam().op == SplitTable::Op::Replace ? replaced : 0, count + 1);
-      EXPECT_EQ(held_locks(), 0) << where;
+      EXPECT_EQ(held_locks(fsys::current_path()), 0) << where;
       if (killed && fault == Fault::TornKill && nth <= static_cast<int>(writes.size())) {
         expect_torn_page_mended(files, writes[static_cast<size_t>(nth - 1)], where);
       }
@@ -833,7 +810,7 @@ TEST_F(PostingFaults, EveryKilledWriteLeavesSoundFilesAndNoLock) {
         return post(*world_, faulty, n, f, nullptr);
       });
       const std::string where = std::string(fault_name(fault)) + " at write " + std::to_string(nth);
-      EXPECT_EQ(held_locks(), 0) << where;
+      EXPECT_EQ(held_locks(fsys::current_path()), 0) << where;
       if (killed && fault == Fault::TornKill && nth <= static_cast<int>(writes.size())) {
         expect_torn_page_mended(files(), writes[static_cast<size_t>(nth - 1)], where);
       }
