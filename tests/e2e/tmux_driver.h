@@ -38,14 +38,16 @@ class TmuxSession {
   TmuxSession& operator=(const TmuxSession&) = delete;
 
   // Starts `argv` in `dir` in a new 80 x 25 session. After the program ends, its exit code and
-  // `stty -a` are written into files in `dir` and the pane stays open.
+  // `stty -a` are written into files in `dir` and the pane stays open. The terminal modes are
+  // written aside and renamed, so a reader that sees ".e2e-stty" sees all of it.
   bool start(const std::filesystem::path& dir, const std::vector<std::string>& argv) {
     dir_ = dir;
     std::string command;
     for (const std::string& a : argv) command += quote(a) + " ";
-    const std::string script = "cd " + quote(dir.string()) + " && " + command +
-                               "; echo $? > .e2e-exit; stty -a > .e2e-stty; " +
-                               "echo E2E-DONE; sleep 600";
+    const std::string script =
+        "cd " + quote(dir.string()) + " && " + command +
+        "; echo $? > .e2e-exit; stty -a > .e2e-stty.part; mv .e2e-stty.part .e2e-stty; " +
+        "echo E2E-DONE; sleep 600";
     return tmux("new-session -d -x 80 -y 25 -s main " + quote("sh -c " + quote(script))) == 0;
   }
 
