@@ -62,10 +62,11 @@ class FileSystem {
   virtual int64_t file_size(std::string_view name) = 0;  // -1 when missing
   // Modification time in nanoseconds since the epoch, -1 when missing.
   virtual int64_t modified_ns(std::string_view name) = 0;
-  // Whole-file helpers for small text files (exchange files, logs).
-  virtual bool read_file(std::string_view name, std::string* out) = 0;
-  virtual bool write_file(std::string_view name, std::string_view data) = 0;
-  virtual bool append_file(std::string_view name, std::string_view data) = 0;
+  // Whole-file helpers for small text files (exchange files, logs), built on open() and the
+  // positioned calls of File, so every backend and test double shares them.
+  virtual bool read_file(std::string_view name, std::string* out);
+  virtual bool write_file(std::string_view name, std::string_view data);
+  virtual bool append_file(std::string_view name, std::string_view data);
 };
 
 // The real file system of this machine, relative to the process's working directory.

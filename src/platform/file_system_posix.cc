@@ -247,28 +247,6 @@ class PosixFileSystem : public FileSystem {
     if (::stat(normalize_file_name(name).c_str(), &st) != 0) return -1;
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   }
-
-  bool read_file(std::string_view name, std::string* out) override {
-    auto f = open(name, OpenMode::Read, Share::None, nullptr);
-    if (!f) return false;
-    int64_t n = f->size();
-    if (n < 0) return false;
-    out->assign(static_cast<size_t>(n), '\0');
-    int64_t got = f->read_at(0, out->data(), out->size());
-    if (got < 0) return false;
-    out->resize(static_cast<size_t>(got));
-    return true;
-  }
-
-  bool write_file(std::string_view name, std::string_view data) override {
-    auto f = open(name, OpenMode::Create, Share::None, nullptr);
-    return f && f->write_at(0, data.data(), data.size());
-  }
-
-  bool append_file(std::string_view name, std::string_view data) override {
-    auto f = open(name, OpenMode::Append, Share::None, nullptr);
-    return f && f->append(data.data(), data.size());
-  }
 };
 
 }  // namespace
