@@ -117,6 +117,9 @@ class Context {
   std::string M_ODBIORCA, M_REGON, M_SPZ, M_TEZ;
   double M_RESZTA = 0, M_ILOSC = 0, M_WARTOSC = 0, M_PODATEK = 0, M_WPLATA = 0;
   double P1 = 0, P4 = 0, P5 = 0;
+  // Running header totals of the rows accepted so far in the present posting run (KWOTA runs in
+  // M_WPLATA): a row that would take one of them past its field is refused before any write.
+  double M_WARTOSC0 = 0, M_NETTO = 0, M_VAT = 0;
   // Set by the readout when its driver run wrote a sales file not posted before; the posting
   // of the register runs only then and clears it.
   bool sales_file_new = false;
@@ -125,6 +128,9 @@ class Context {
   std::vector<std::string> accepted_sales_lines;
   // A posting journal is open for the present run (posting/posting_journal.h).
   bool posting_journal_open = false;
+  // Sales of the present run that could be put neither into the error log nor into the side
+  // copy: the run's journal is then left unfinished, for the next start to report them.
+  int unnamed_sales = 0;
 
   // --- viewer and printing -------------------------------------------------------------------
   std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept

@@ -39,11 +39,29 @@ std::optional<SalesFileStamp> read_posted_marker(platform::FileSystem& fs,
 }
 
 bool write_posted_marker(platform::FileSystem& fs, std::string_view register_number,
-                         const SalesFileStamp& stamp) {
+                         const SalesFileStamp& stamp, std::string_view document) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%" PRId64 " %" PRId64 " %016" PRIx64 "\r\n", stamp.size,
+  std::snprintf(buf, sizeof buf, "%" PRId64 " %" PRId64 " %016" PRIx64, stamp.size,
                 stamp.modified_ns, stamp.hash);
-  return fs.write_file(posted_marker_name(register_number), buf);
+  std::string line = buf;
+  if (!document.empty()) line.append(" ").append(document);
+  return fs.write_file(posted_marker_name(register_number), line + "\r\n");
+}
+
+std::string read_posted_document(platform::FileSystem& fs, std::string_view register_number) {
+  std::string text;
+  if (!fs.read_file(posted_marker_name(register_number), &text)) return {};
+  // The three numbers, then the document up to the line end.
+  SalesFileStamp stamp;
+  int consumed = 0;
+  if (std::sscanf(text.c_str(), "%" SCNd64 " %" SCNd64 " %" SCNx64 "%n", &stamp.size,
+                  &stamp.modified_ns, &stamp.hash, &consumed) != 3) {
+    return {};
+  }
+  std::string rest = text.substr(static_cast<size_t>(consumed));
+  const size_t from = rest.find_first_not_of(' ');
+  if (from == std::string::npos) return {};
+  return rest.substr(from, rest.find_first_of("\r\n", from) - from);
 }
 
 }  // namespace rd

@@ -6,7 +6,8 @@
 // The marker survives restarts, so a file left over from before a restart is not booked twice.
 //
 // Marker file "robrd\sd<NR_KASY>.pst", one line:
-//   <size> <modification time in ns> <content hash, 16 hex digits> CR LF
+//   <size> <modification time in ns> <content hash, 16 hex digits> [<document>] CR LF
+// where the document (for example "SD 124") is the one the file was posted in, when there was one.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,8 @@ std::string posted_marker_name(std::string_view register_number);
 std::optional<SalesFileStamp> read_posted_marker(platform::FileSystem& fs,
                                                  std::string_view register_number);
 bool write_posted_marker(platform::FileSystem& fs, std::string_view register_number,
-                         const SalesFileStamp& stamp);
+                         const SalesFileStamp& stamp, std::string_view document = {});
+// The document the marked file was posted in; empty when the marker names none.
+std::string read_posted_document(platform::FileSystem& fs, std::string_view register_number);
 
 }  // namespace rd

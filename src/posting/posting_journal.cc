@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "exchange/sales_file_lines.h"
+
 namespace rd {
 namespace {
 
@@ -55,28 +57,28 @@ bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::strin
   ctx.posting_journal_open = false;
   std::string text = entry({kTag, kVersion}) + entry({"KASA", ctx.NR_KASY}) +
                      entry({"OKRES", ctx.HH}) + entry({"PLIK", stamp_text(stamp)});
-  size_t start = 0;
-  while (start < content.size()) {
-    size_t end = content.find("\r\n", start);
-    std::string_view line =
-        content.substr(start, end == std::string_view::npos ? end : end - start);
-    if (!line.empty()) text += entry({"S", line});
-    if (end == std::string_view::npos) break;
-    start = end + 2;
-  }
+  for (const SalesFileLine& line : sales_file_lines(content)) text += entry({"S", line.text});
+  ctx.unnamed_sales = 0;
   ctx.posting_journal_open = write_journal_start(ctx.fs, text);
   return ctx.posting_journal_open;
 }
 
-void journal_entry(Context& ctx, std::initializer_list<std::string_view> fields) {
-  if (!ctx.posting_journal_open) return;
+bool journal_entry(Context& ctx, std::initializer_list<std::string_view> fields) {
+  if (!ctx.posting_journal_open) return false;
   std::string line = entry(fields);
   auto file = ctx.fs.open(kPostingJournal, platform::OpenMode::Append, platform::Share::None);
   if (!file || !file->append(line.data(), line.size())) ctx.posting_journal_open = false;
+  return ctx.posting_journal_open;
 }
 
-void end_posting_journal(Context& ctx) {
-  journal_entry(ctx, {"KONIEC"});
+void end_posting_journal(Context& ctx, const SalesFileStamp& stamp) {
+  if (ctx.unnamed_sales > 0) {
+    ctx.posting_journal_open = false;
+    return;
+  }
+  if (!journal_entry(ctx, {"KONIEC"}) && !write_settled_journal(ctx.fs, ctx.NR_KASY, stamp)) {
+    ctx.fs.remove(kPostingJournal);
+  }
   ctx.posting_journal_open = false;
 }
 
@@ -118,6 +120,8 @@ std::optional<PostingJournal> parse_posting_journal(std::string_view text) {
       }
     } else if (what == "S" && f.size() >= 2) {
       j.sales.push_back(line.substr(2));
+    } else if (what == "ZGL" && f.size() >= 2) {
+      j.named.push_back(line.substr(4));
     } else if (what == "POZ" && f.size() >= 6) {
       PostingJournal::Row r;
       r.n = static_cast<int>(number_of(f[1]));

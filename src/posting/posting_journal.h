@@ -12,17 +12,22 @@
 //   OKRES      period directory (HH)
 //   PLIK       size, modification time and hash of the sales file, blank-separated
 //   S          one line of the sales file             one entry per line, the file as read
+//   ZGL        a sales line                           the line was named in the error log (or
+//                                                     the side copy) during the run
 //   POZ        n, MAG, INDEKS, ILOSC, sales line      one per accepted row, after reading
 //   CZYTANE    -                                      reading done; nothing written to the
 //                                                     wholesale tables before this entry
 //   NUMER      document number (8 characters)         after the counter was advanced
-//   NAGLOWEK   header records before the append      just before the header append
+//   NAGLOWEK   header records before the append      just before the header append; the
+//                                                     append waits until this entry is written
 //   NAGLOWEK+  record number of the header           after the header was appended and filled
 //   NAGLOWEK-  -                                      the header could not be appended (every
 //                                                     sales line went to the error log)
-//   LINIA      n, line records before the append     just before the line append of row n
+//   LINIA      n, line records before the append     just before the line append of row n;
+//                                                     no row is begun without this entry
 //   LINIA+     n, record number                      after the line was appended and filled
-//   LINIA-     n                                      the line could not be appended (reported)
+//   LINIA-     n                                      the line could not be appended, or was
+//                                                     taken back (marked deleted)
 //   SUMY       n                                      row n's share of the totals added or noted
 //   STAN       n                                      row n's stock change made or noted
 //   ZAOKR      -                                      the final rounding done or noted
@@ -31,7 +36,9 @@
 // The start entries (up to the last S) are written to "5471SD.TMP", synced and renamed over the
 // journal, so the journal never holds half a start. Later entries are appended, one write each.
 // A finished journal stays until the next run: its PLIK tells the start-up which sales file was
-// posted last.
+// posted last. Invariant: a document line of the run exists only after its LINIA entry, so a
+// journal cut short by a full disk never hides a written line from the report; the run stops
+// writing documents at the first entry it cannot write.
 #pragma once
 
 #include <cstdint>
@@ -52,16 +59,19 @@ inline constexpr std::string_view kPostingJournalTemp = "5471SD.TMP";
 inline constexpr std::string_view kPostingJournalAside = "5471SD.ZGL";
 
 // Starts the journal of a posting run of the sales file whose bytes are `content` (stamp
-// `stamp`) for the current register. False when it cannot be written; the run then goes on
-// without a journal.
+// `stamp`) for the current register, written and synced. False when it cannot be written; the
+// run must then write nothing into the tables.
 bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::string_view content);
 
-// Appends one entry (fields joined by TAB) to the journal of the present run; nothing when no
-// run has a journal open.
-void journal_entry(Context& ctx, std::initializer_list<std::string_view> fields);
+// Appends one entry (fields joined by TAB) to the journal of the present run. False when no run
+// has a journal open or the entry could not be written (the journal is then closed for the run).
+bool journal_entry(Context& ctx, std::initializer_list<std::string_view> fields);
 
-// Writes KONIEC: the run ended with everything written or reported.
-void end_posting_journal(Context& ctx);
+// Ends the journal of the run: KONIEC when every sale was written or named; when KONIEC cannot
+// be appended, a settled journal naming `stamp` takes its place (or, failing that, the journal
+// is removed: everything it describes is in the tables or named). A run with unnamed sales
+// leaves its journal unfinished, for the next start to report them.
+void end_posting_journal(Context& ctx, const SalesFileStamp& stamp);
 
 // A finished journal naming `stamp` as the sales file handled last (written at start-up after a
 // report, and when there is no journal yet).
@@ -82,6 +92,7 @@ struct PostingJournal {
   std::string register_number, period;
   SalesFileStamp stamp;
   std::vector<std::string> sales;  // S
+  std::vector<std::string> named;  // ZGL
   std::vector<Row> rows;           // POZ
   bool read_done = false;          // CZYTANE
   std::string number;              // NUMER

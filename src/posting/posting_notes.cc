@@ -3,8 +3,11 @@
 
 #include <cstdio>
 
+#include "exchange/error_log.h"
 #include "exchange/exchange_files.h"
 #include "platform/clock.h"
+#include "posting/posting_journal.h"
+#include "posting/side_copy.h"
 
 namespace rd {
 
@@ -25,6 +28,46 @@ bool append_posting_note(Context& ctx, std::string_view title, std::string_view 
   std::string record = posting_note_record(title, text, ctx.clock.seconds(), ctx.clock.today());
   auto file = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
   return file && file->append(record.data(), record.size());
+}
+
+bool name_unposted_sale(Context& ctx, std::string_view line, std::string_view title,
+                        std::string_view text) {
+  const double seconds = ctx.clock.seconds();
+  const int64_t day = ctx.clock.today();
+  std::string records;
+  if (!title.empty()) records = posting_note_record(title, text, seconds, day);
+  records += error_log_record(line, seconds, day);
+  auto file = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
+  const bool named =
+      (file && file->append(records.data(), records.size())) || keep_in_side_copy(ctx, line);
+  if (!named) {
+    ++ctx.unnamed_sales;
+    return false;
+  }
+  journal_entry(ctx, {"ZGL", line});
+  return true;
+}
+
+bool name_unposted_sales(Context& ctx, const std::vector<std::string>& lines,
+                         std::string_view title, std::string_view text) {
+  if (lines.empty()) return true;
+  const double seconds = ctx.clock.seconds();
+  const int64_t day = ctx.clock.today();
+  std::string records = posting_note_record(title, text, seconds, day);
+  for (const std::string& line : lines) records += error_log_record(line, seconds, day);
+  auto file = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
+  const bool logged = file && file->append(records.data(), records.size());
+  file.reset();
+  bool all = true;
+  for (const std::string& line : lines) {
+    if (logged || keep_in_side_copy(ctx, line)) {
+      journal_entry(ctx, {"ZGL", line});
+    } else {
+      ++ctx.unnamed_sales;
+      all = false;
+    }
+  }
+  return all;
 }
 
 }  // namespace rd

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/context.h"
 
@@ -16,5 +17,16 @@ std::string posting_note_record(std::string_view title, std::string_view text, d
 
 // Adds the note at the end of the log (created when missing). False when it cannot be written.
 bool append_posting_note(Context& ctx, std::string_view title, std::string_view text);
+
+// Names a sale that is in no document: its "Nie odebrano" record at the end of the error log,
+// after a note (`title`, `text`) when `title` is not empty, both in one write. When the log
+// cannot take it the line goes into the side copy (side_copy.h). The posting journal of the run
+// notes a named sale (ZGL), so that a report after a stop does not name it again. False when it
+// could be written nowhere (counted in unnamed_sales).
+bool name_unposted_sale(Context& ctx, std::string_view line, std::string_view title = {},
+                        std::string_view text = {});
+// The same for several sales under one note, all in one write of the error log.
+bool name_unposted_sales(Context& ctx, const std::vector<std::string>& lines,
+                         std::string_view title, std::string_view text);
 
 }  // namespace rd

@@ -4,17 +4,22 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "exchange/activity_log.h"
 #include "exchange/error_log.h"
 #include "exchange/exchange_files.h"
+#include "exchange/sales_file_lines.h"
 #include "exchange/sales_file_stamp.h"
 #include "platform/cp852.h"
 #include "posting/posting_journal.h"
 #include "posting/posting_notes.h"
+#include "posting/rounding.h"
 #include "posting/sales_document.h"
+#include "posting/sales_line.h"
+#include "posting/side_copy.h"
 #include "tables/dbf_table.h"
 #include "tables/work_areas.h"
 
@@ -40,6 +45,41 @@ std::string lp_text(int n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%3d", n);
   return buf;
+}
+
+// The sales lines the stopped run named in the error log or the side copy (ZGL), each to be
+// taken once: a line sold twice is named twice.
+class Named {
+ public:
+  explicit Named(const PostingJournal& j) {
+    for (const std::string& line : j.named) ++count_[line];
+  }
+  bool take(const std::string& line) {
+    auto it = count_.find(line);
+    if (it == count_.end() || it->second == 0) return false;
+    --it->second;
+    return true;
+  }
+
+ private:
+  std::map<std::string, int> count_;
+};
+
+// The sales of the journal that are in no row: lines refused while reading (unknown articles,
+// numbers too wide) whose naming was not confirmed. Lines that are no sale are left out.
+std::vector<std::string> refused_while_reading(const PostingJournal& j) {
+  std::map<std::string, int> in_rows;
+  for (const auto& r : j.rows) ++in_rows[r.sales_line];
+  std::vector<std::string> out;
+  for (const std::string& line : j.sales) {
+    auto it = in_rows.find(line);
+    if (it != in_rows.end() && it->second > 0) {
+      --it->second;
+    } else if (parse_sales_line(line)) {
+      out.push_back(line);
+    }
+  }
+  return out;
 }
 
 // A document table of the journal's period, shared, with those of its index files that exist;
@@ -126,16 +166,52 @@ bool line_holds_row(Table& lines, uint32_t record, const PostingJournal::Row& ro
          std::fabs(lines.get_number("ILOSC") - row.quantity) < 0.0005;
 }
 
+// The totals of header `header` made again from the document's live lines from record `from` on,
+// so that they count exactly the lines that stand (a stop may fall between a line's append and
+// its share of the totals). False when the header cannot be locked or written.
+bool recount_totals(Table& headers, uint32_t header, Table& lines, uint32_t from,
+                    const std::string& number) {
+  double wartosc0 = 0, vat = 0, netto = 0, kwota = 0;
+  int live = 0;
+  const uint32_t count = lines.record_count();
+  for (uint32_t r = from; r <= count; ++r) {
+    if (!lines.go_to(r) || !is_document(lines, number)) continue;
+    ++live;
+    const double value = lines.get_number("WARTOSC"), tax = lines.get_number("PODATEK");
+    wartosc0 += NEWROUND(lines.get_number("ILOSC") * lines.get_number("CENA0"), 2);
+    vat += tax;
+    netto += value - tax;
+    kwota += value;
+  }
+  if (!headers.go_to(header) || !headers.lock_record()) return false;
+  if (live == 0) {
+    // A header without lines is no document: marked deleted.
+    const bool dropped = headers.delete_record();
+    headers.unlock();
+    return dropped;
+  }
+  bool ok = headers.replace("WARTOSC0", tables::Value::N(wartosc0)) &&
+            headers.replace("VAT", tables::Value::N(NEWROUND(vat, 2))) &&
+            headers.replace("NETTO", tables::Value::N(NEWROUND(netto, 2)));
+  if (headers.has_field("KWOTA")) ok = headers.replace("KWOTA", tables::Value::N(kwota)) && ok;
+  headers.unlock();
+  return ok;
+}
+
 void report_sales_only(Context& ctx, const PostingJournal& j) {
   std::vector<std::string> lines;
   if (j.read_done) {
     for (const auto& r : j.rows) lines.push_back(r.sales_line);
+    for (std::string& line : refused_while_reading(j)) lines.push_back(std::move(line));
   } else {
     lines = j.sales;
   }
-  if (lines.empty()) return;  // nothing was sold, nothing is missing
+  Named named(j);
   Report report(ctx);
-  for (const std::string& line : lines) report.not_posted(line);
+  for (const std::string& line : lines) {
+    if (!named.take(line)) report.not_posted(line);
+  }
+  if (report.empty()) return;  // nothing was sold, or all of it was named at the time
   report.write(cp852("Przerwane wgrywanie sprzedaży kasy ") + j.register_number,
                cp852("dowód nie został zapisany - sprzedaż poniżej"));
   log_activity(ctx, cp852(" przerwane wgrywanie sprzedaży kasy ") + j.register_number +
@@ -143,7 +219,10 @@ void report_sales_only(Context& ctx, const PostingJournal& j) {
 }
 
 void report_document(Context& ctx, const PostingJournal& j) {
-  if (j.header_record == 0) return;  // no header: every line went to the error log at the time
+  if (j.header_record == 0) {
+    report_sales_only(ctx, j);  // no header: the lines not named at the time are reported
+    return;
+  }
   const std::string document = std::string(kSalesDocumentKind) + trim(j.number);
   std::unique_ptr<Table> headers = open_period_table(ctx, j.period, "dowod", {"dowod1", "dowod2"});
   std::unique_ptr<Table> lines = open_period_table(ctx, j.period, "dow", {"dow1", "dow2", "dow3"});
@@ -154,8 +233,14 @@ void report_document(Context& ctx, const PostingJournal& j) {
     header = find_header(headers.get(), j.headers_before, j.number);
     if (header > 0) complete_keys(headers.get(), static_cast<uint32_t>(header));
   }
+  Named named(j);
+  for (const std::string& line : refused_while_reading(j)) {
+    if (!named.take(line)) report.not_posted(line);
+  }
   if (header <= 0) {
-    for (const auto& r : j.rows) report.not_posted(r.sales_line);
+    for (const auto& r : j.rows) {
+      if (!named.take(r.sales_line)) report.not_posted(r.sales_line);
+    }
     report.write(cp852("Dowód ") + document + cp852(" nie został zapisany (przerwany zapis)"),
                  "kasa " + j.register_number + cp852(": sprzedaż poniżej"));
     log_activity(ctx,
@@ -165,12 +250,24 @@ void report_document(Context& ctx, const PostingJournal& j) {
 
   int written = 0, missing = 0, unconfirmed = 0;
   for (const auto& row : j.rows) {
-    if (row.stock_done) {
+    int64_t record = row.line_record;
+    // A line confirmed by the journal counts only while it stands (a line taken back because
+    // the totals could not count it is marked deleted before its LINIA- entry).
+    if (record > 0 && lines &&
+        !(lines->go_to(static_cast<uint32_t>(record)) && is_document(*lines, j.number))) {
+      record = 0;
+    }
+    if (record > 0 && row.stock_done) {
       ++written;
       continue;
     }
-    if (row.line_record == 0) continue;  // not appended: in the error log since then
-    int64_t record = row.line_record;
+    if (record == 0 || (record < 0 && !row.line_started)) {
+      if (!named.take(row.sales_line)) {  // not appended and not named at the time
+        report.not_posted(row.sales_line);
+        ++missing;
+      }
+      continue;
+    }
     if (record < 0 && row.line_started) {
       record = find_line(lines.get(), row.lines_before, j.number, row.n);
       if (record > 0) complete_keys(lines.get(), static_cast<uint32_t>(record));
@@ -182,7 +279,7 @@ void report_document(Context& ctx, const PostingJournal& j) {
       }
     }
     if (record <= 0) {
-      report.not_posted(row.sales_line);
+      if (!named.take(row.sales_line)) report.not_posted(row.sales_line);
       ++missing;
       continue;
     }
@@ -196,8 +293,22 @@ void report_document(Context& ctx, const PostingJournal& j) {
         "MAG " + row.mag + " INDEKS " + row.indeks + " ILOSC " + quantity_text(row.quantity));
   }
   if (!j.rounded) {
-    report.note("Sumy dowodu " + document + " do sprawdzenia",
-                cp852("NETTO i VAT bez końcowego zaokrąglenia"));
+    // The document's lines follow the count noted before its first line.
+    uint32_t from = 1;
+    for (const auto& row : j.rows) {
+      if (row.line_started) {
+        from = row.lines_before + 1;
+        break;
+      }
+    }
+    if (headers && lines &&
+        recount_totals(*headers, static_cast<uint32_t>(header), *lines, from, j.number)) {
+      report.note("Sumy dowodu " + document + cp852(" przeliczone z pozycji"),
+                  cp852("KWOTA, NETTO, VAT i WARTOSC0 obejmują zapisane pozycje"));
+    } else {
+      report.note("Sumy dowodu " + document + " do sprawdzenia",
+                  cp852("NETTO i VAT bez końcowego zaokrąglenia"));
+    }
   }
   if (report.empty()) return;
   report.write(cp852("Dowód ") + document + cp852(" niekompletny (przerwany zapis)"),
@@ -212,13 +323,7 @@ void report_unposted_sales_file(Context& ctx) {
   std::string content;
   if (!ctx.fs.read_file(kSalesFile, &content)) return;
   Report report(ctx);
-  size_t start = 0;
-  while (start < content.size()) {
-    size_t end = content.find("\r\n", start);
-    if (end == std::string::npos) break;  // a last fragment without CR LF is no sales line
-    if (end > start) report.not_posted(content.substr(start, end - start));
-    start = end + 2;
-  }
+  for (const SalesFileLine& line : sales_file_lines(content)) report.not_posted(line.text);
   if (report.empty()) return;
   report.write(cp852("Nie wgrano sprzedaży z pliku DATA_OUT.TXT"),
                cp852("program przerwany po odczycie z kasy - sprzedaż poniżej"));
@@ -229,6 +334,7 @@ void report_unposted_sales_file(Context& ctx) {
 
 void report_interrupted_posting(Context& ctx) {
   Routine routine(ctx, "SPRAWDZ_SD");
+  report_side_copy(ctx);
   std::string text;
   std::optional<PostingJournal> journal;
   if (ctx.fs.exists(kPostingJournal) && ctx.fs.read_file(kPostingJournal, &text)) {

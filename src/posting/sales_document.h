@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "app/context.h"
-#include "exchange/line_reader.h"
 
 namespace rd {
 
@@ -25,15 +24,22 @@ int64_t first_free_number(Context& ctx, int64_t first);
 
 // The posting run for the register: posts `file` (the cycle passes "data_out.txt") only when the
 // readout's driver run wrote it (sales_file_new), then clears that flag and remembers the file's
-// stamp as posted for the register. Sets the default colours. False when the file was not posted
-// because it is not new or cannot be opened; otherwise the result of WIRA_SD.
+// stamp as posted for the register. A file whose bytes equal the one last posted for the register
+// is not posted again: its lines go to the error log under a note naming the earlier document.
+// When the posting journal cannot be written nothing is posted and the file is set aside into
+// the side copy (side_copy.h). Sets the default colours. False when the file was not posted;
+// otherwise the result of WIRA_SD.
 bool ZROB_SD_WIRA(Context& ctx, std::string_view file);
 
-// Reads the open sales file up to `size` line by line into the sales work table (ADD_WIERSZ) and
-// writes the document when at least one line was accepted. False (after "Brak w parametrach
-// dowodu SD") when the document kind "SD " is missing: every line of the file then goes into the
-// error log, since the next readout overwrites the file. False when the tables are not open.
-bool WIRA_SD(Context& ctx, LineFile& sales, int64_t size);
+// Reads the sales file's bytes `content` line by line (sales_file_lines.h) into the sales work
+// table (ADD_WIERSZ; a line too long to be read is refused into the error log) and writes the
+// document when at least one line was accepted; `document` (may be null) gets its name ("SD 124")
+// when one was written. False (after "Brak w parametrach dowodu SD") when the document kind "SD "
+// is missing, or when the tables are not open: every line of the file then goes into the error
+// log, since the next readout overwrites the file.
+// REQUIRES: the run's posting journal begun (begin_posting_journal); without it nothing is
+// written to the tables.
+bool WIRA_SD(Context& ctx, std::string_view content, std::string* document = nullptr);
 
 // The sum of BRUTTO over the rows of the sales work table; leaves it on its first row.
 double JAKA_WIRA(Context& ctx);

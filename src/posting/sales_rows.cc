@@ -1,11 +1,14 @@
 // ADD_WIERSZ: one sales line into one row of the sales work table.
 #include "posting/sales_rows.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "exchange/activity_log.h"
 #include "exchange/error_log.h"
 #include "platform/cp852.h"
+#include "posting/posting_notes.h"
+#include "posting/rounding.h"
 #include "posting/sales_line.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
@@ -55,10 +58,65 @@ bool fits(double value, int length, int decimals) {
   return n > 0 && n <= length;
 }
 
+// Whether `value` can be stored in the numeric field `name` of `table`; a table that is not open
+// or has no such field takes anything.
+bool fits_field(Table* table, std::string_view name, double value) {
+  if (!table) return true;
+  const int f = table->field_index(name);
+  if (f < 0) return true;
+  const tables::FieldDef& field = table->fields()[static_cast<size_t>(f)];
+  return field.type != 'N' || fits(value, field.length, field.decimals);
+}
+
+// `value` as the table layer stores it with `decimals` (halves away from zero).
+double stored(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  return std::round(value * scale) / scale;
+}
+
+// Whether the row of this sale, its document line, the header's running totals after it and the
+// stock record `stock` all take its numbers: a value too wide for a field would stop the
+// unattended run with a data width error and store asterisks.
+bool sale_fits(Context& ctx, Table& rows, Table& stock, double price, double q, double v,
+               double vat) {
+  Table* lines = ctx.areas.area(kAreaDow);
+  Table* headers = ctx.areas.area(kAreaDowod);
+  const double cena0 = stock.get_number("CENA0");
+  for (Table* t : {&rows, lines}) {
+    if (!fits_field(t, "CENA", price) || !fits_field(t, "ILOSC", q) ||
+        !fits_field(t, "WARTOSC", v) || !fits_field(t, "PODATEK", vat) ||
+        !fits_field(t, "BRUTTO", v) || !fits_field(t, "CENA0", cena0)) {
+      return false;
+    }
+  }
+  const double q3 = stored(q, 3), v2 = stored(v, 2), t4 = stored(vat, 4);
+  if (!fits_field(headers, "WARTOSC0", ctx.M_WARTOSC0 + NEWROUND(q3 * cena0, 2)) ||
+      !fits_field(headers, "NETTO", ctx.M_NETTO + v2 - t4) ||
+      !fits_field(headers, "VAT", ctx.M_VAT + t4) ||
+      !fits_field(headers, "KWOTA", ctx.M_WPLATA + v2)) {
+    return false;
+  }
+  for (const char* added : {"B_R_I", "B_R_I_SD", "ILOSC_SD"}) {
+    if (stock.has_field(added) && !fits_field(&stock, added, stock.get_number(added) + q3)) {
+      return false;
+    }
+  }
+  return fits_field(&stock, "ILOSC", stock.get_number("ILOSC") - q3);
+}
+
+// The header's running totals with the row of this sale.
+void add_to_running_totals(Context& ctx, double cena0, double q, double v, double vat) {
+  const double q3 = stored(q, 3), v2 = stored(v, 2), t4 = stored(vat, 4);
+  ctx.M_WARTOSC0 += NEWROUND(q3 * cena0, 2);
+  ctx.M_NETTO += v2 - t4;
+  ctx.M_VAT += t4;
+  ctx.M_WPLATA += v2;
+}
+
 void reject(Context& ctx, std::string_view line) {
   log_activity(ctx, cp852(" problem z wgraniem odebranej sprzedaży"));
   ctx.BLAD = std::string(line);
-  append_error_log(ctx, line);
+  name_unposted_sale(ctx, line);
 }
 
 }  // namespace
@@ -108,12 +166,15 @@ bool ADD_WIERSZ(Context& ctx, std::string_view line) {
   const double price = q == 0 ? 0 : v / q;
   const double rate = leading_number_of(stock->get_string("PODATEK0"));
   const double vat = rate + 100 == 0 ? 0 : v * rate / (rate + 100);
-  // Numbers that overflow the work table's fields cannot be posted; the line goes to the error
-  // log like an unknown article instead of stopping the run with a data width error.
-  if (!fits(price, 14, 4) || !fits(q, 15, 3) || !fits(v, 14, 2) || !fits(vat, 14, 4)) {
+  // Numbers that overflow a field of the row, of its document line, of the header's totals or of
+  // the stock record cannot be posted; the line goes to the error log like an unknown article
+  // instead of stopping the run with a data width error.
+  if (!std::isfinite(price) || !std::isfinite(vat) ||
+      !sale_fits(ctx, *rows, *stock, price, q, v, vat)) {
     reject(ctx, line);
     return false;
   }
+  const double cena0 = stock->get_number("CENA0");
   ctx.M_MAG = stock->get_string("MAG");
   ctx.M_INDEKS = stock->get_string("INDEKS");
   ctx.P1 += 1;
@@ -144,6 +205,7 @@ bool ADD_WIERSZ(Context& ctx, std::string_view line) {
   rows->replace("WARTOSC", Value::N(v));
   rows->replace("PODATEK", Value::N(vat));
   rows->replace("BRUTTO", Value::N(v));
+  add_to_running_totals(ctx, cena0, q, v, vat);
   ctx.accepted_sales_lines.emplace_back(line);
   return true;
 }

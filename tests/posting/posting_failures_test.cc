@@ -62,8 +62,12 @@ TEST_F(PostingFailures, LineNotAppendedChangesNeitherStockNorTotals) {
   auto header = w.records("dowod");
   ASSERT_EQ(header.size(), 1u);
   EXPECT_DOUBLE_EQ(header[0]["NETTO"].num + header[0]["VAT"].num, 4.10);
+  EXPECT_DOUBLE_EQ(header[0]["KWOTA"].num, 4.10);  // the header counts only the line written
+  // The missing sale is named under a note naming its document.
   EXPECT_EQ(w.file(std::string(kErrorLogFile)),
-            "\r\nNie odebrano 10:00 15.05\r\n" + line_a + "\r\n");
+            "\r\nBrak w dowodzie SD 124 10:00 15.05\r\nwiersz nie dopisany do pliku DOW\r\n"
+            "\r\nNie odebrano 10:00 15.05\r\n" +
+                line_a + "\r\n");
 }
 
 TEST_F(PostingFailures, StockRecordLockedKeepsTheLineAndSaysSo) {

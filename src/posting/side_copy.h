@@ -1,0 +1,27 @@
+// The side copy "robrd\5471NWG.TXT": sales lines the register handed over that were neither
+// posted nor could be written into the error log (a full disk, a log that cannot be opened), and
+// whole sales files set aside because the posting journal could not be written. One sales line a
+// line, each ending in CR LF, exactly as read from the sales file. The next start moves them into
+// the error log and removes the side copy once that is written.
+#pragma once
+
+#include <string_view>
+
+#include "app/context.h"
+
+namespace rd {
+
+inline constexpr std::string_view kSideCopy = "robrd\\5471NWG.TXT";
+
+// Adds `line` at the end of the side copy (created when missing). False when it cannot be written.
+bool keep_in_side_copy(Context& ctx, std::string_view line);
+
+// Sets the whole sales file `file` aside: renamed to the side copy when there is none (which
+// needs no free space), else its lines appended to it. False when the file stays where it is.
+bool put_sales_file_aside(Context& ctx, std::string_view file);
+
+// At start-up: every line of the side copy into the error log under one note, and an activity-log
+// line; the side copy is removed once the error log holds them, and kept otherwise.
+void report_side_copy(Context& ctx);
+
+}  // namespace rd
