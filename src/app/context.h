@@ -105,6 +105,9 @@ class Context {
   int LX_KALK = 60;
   std::string M_KALK;
 
+  // The message INIT_DBF showed when it could not open the database (empty when it could).
+  std::string database_failure;
+
   // --- polling cycle -------------------------------------------------------------------------
   double last_cycle_end = 0;  // time of day in seconds
   double last_cycle_end_monotonic = 0;
@@ -125,6 +128,10 @@ class Context {
   std::vector<std::string> accepted_sales_lines;
   // A posting journal is open for the present run (posting/posting_journal.h).
   bool posting_journal_open = false;
+
+  // --- article upload ----------------------------------------------------------------------
+  // The article build is held back by an Esc as the last key read, and the activity log says so.
+  bool upload_held = false;
 
   // --- viewer and printing -------------------------------------------------------------------
   std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept
