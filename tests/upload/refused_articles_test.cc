@@ -253,17 +253,22 @@ TEST_F(Resend, DriverThatCannotStartKeepsTheRows) {
 }
 
 TEST_F(Resend, TableHeldByAnotherStationSendsNothingAndKeepsTheRows) {
-  hold({row("01", "21", 0), row("03", "31", 0)});
-  std::string shown;
-  world.keys.on_wait = [&](double) { shown += world.screen.text(17) + "|"; };
-  {
-    auto other = tables::open_table(world.env, "as3x", "other", true);
-    ASSERT_TRUE(other);
-    EXPECT_TRUE(TWORZ_UX(world.ctx));
+  // The held lines are checked against the ledger, so a ledger held elsewhere stops the resend as
+  // the rejected-articles table does.
+  for (const char* table : {"as3x", "as5471"}) {
+    SCOPED_TRACE(table);
+    hold({row("01", "21", 0), row("03", "31", 0)});
+    std::string shown;
+    world.keys.on_wait = [&](double) { shown += world.screen.text(17) + "|"; };
+    {
+      auto other = tables::open_table(world.env, table, "other", true);
+      ASSERT_TRUE(other);
+      EXPECT_TRUE(TWORZ_UX(world.ctx));
+    }
+    EXPECT_TRUE(world.processes.calls.empty());
+    EXPECT_NE(shown.find("PROBLEMY Z " + std::string(table) + ".dbf"), std::string::npos);
+    EXPECT_EQ(world.read_article_table("AS3X").size(), 2u);
   }
-  EXPECT_TRUE(world.processes.calls.empty());
-  EXPECT_NE(shown.find("PROBLEMY Z as3x.dbf"), std::string::npos);
-  EXPECT_EQ(world.read_article_table("AS3X").size(), 2u);
 }
 
 // --- one register's ledger rows (F9 of the register editor) --------------------------------
