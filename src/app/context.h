@@ -105,6 +105,9 @@ class Context {
   int LX_KALK = 60;
   std::string M_KALK;
 
+  // The message INIT_DBF showed when it could not open the database (empty when it could).
+  std::string database_failure;
+
   // --- polling cycle -------------------------------------------------------------------------
   double last_cycle_end = 0;  // time of day in seconds
   double last_cycle_end_monotonic = 0;
@@ -131,6 +134,10 @@ class Context {
   // Sales of the present run that could be put neither into the error log nor into the side
   // copy: the run's journal is then left unfinished, for the next start to report them.
   int unnamed_sales = 0;
+
+  // --- article upload ----------------------------------------------------------------------
+  // The article build is held back by an Esc as the last key read, and the activity log says so.
+  bool upload_held = false;
 
   // --- viewer and printing -------------------------------------------------------------------
   std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept

@@ -9,6 +9,11 @@
 
 namespace rd {
 
+std::string interrupted_upload_message(std::string_view nr_kasy) {
+  return cp852(" przerwane wysyłanie do kasy ") + std::string(nr_kasy) +
+         cp852(" - cała lista pójdzie ponownie");
+}
+
 void begin_upload_note(Context& ctx) { ctx.fs.write_file(kUploadNote, ctx.NR_KASY + "\r\n"); }
 
 void end_upload_note(Context& ctx) { ctx.fs.remove(kUploadNote); }
@@ -18,8 +23,7 @@ void resend_after_interrupted_upload(Context& ctx) {
   if (!ctx.fs.exists(kUploadNote) || !ctx.fs.read_file(kUploadNote, &text)) return;
   const std::string number = text.substr(0, text.find('\r'));
   if (!number.empty() && USUN_KASE_Z_AS5471(ctx, number)) {
-    log_activity(ctx, cp852(" przerwane wysyłanie do kasy ") + number +
-                          cp852(" - wszystkie towary zostaną wysłane ponownie"));
+    log_activity(ctx, interrupted_upload_message(number));
   }
   ctx.fs.remove(kUploadNote);
 }

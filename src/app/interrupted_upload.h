@@ -9,6 +9,9 @@
 // File content: the register number (NR_KASY) and CR LF.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "app/context.h"
 
 namespace rd {
@@ -19,6 +22,9 @@ inline constexpr const char* kUploadNote = "5471UP.JRN";
 void begin_upload_note(Context& ctx);
 // The send for the current register has ended (or there is nothing to send).
 void end_upload_note(Context& ctx);
+
+// The activity-log line of a register whose list is sent again.
+std::string interrupted_upload_message(std::string_view nr_kasy);
 
 // At start-up: a note left by a stop drops the register's rows from the ledger (the next build
 // sends all its articles again), says so in the activity log and is removed.

@@ -77,10 +77,7 @@ bool cycle_due(Context& ctx) {
 
 void run_cycle(Context& ctx) {
   Routine routine(ctx, "CYKL");
-  if (!INIT_DBF(ctx)) {
-    OUT_NET(ctx);
-    throw ProgramExit{0};
-  }
+  if (!INIT_DBF(ctx)) end_for_database(ctx);
   ctx.areas.select(kAreaRegisters);
   tables::Table* registers = ctx.areas.current();
   if (registers != nullptr) registers->go_top();

@@ -5,6 +5,7 @@
 #include "app/interrupted_upload.h"
 #include "app/main_screen.h"
 #include "app/settings.h"
+#include "app/settings_check.h"
 #include "platform/console/screen.h"
 #include "posting/posting_recovery.h"
 #include "tables/mem_file.h"
@@ -46,18 +47,20 @@ void make_exchange_files(Context& ctx) {
   }
 }
 
-void load_or_write_settings(Context& ctx) {
+// True (with how far it was read) when the file existed and was loaded; false when this system
+// wrote it.
+bool load_or_write_settings(Context& ctx, tables::MemReadReport* read) {
   if (ctx.fs.exists(kSettingsFile)) {
     platform::RuntimeError e = file_error("Open error", kSettingsFile);
     e.subsystem = "BASE";
     e.code = 2005;
-    with_error_handler(ctx, e,
-                       [&] { return tables::restore_mem(ctx.fs, kSettingsFile, ctx.settings); });
-  } else {
-    with_error_handler(ctx, file_error("Create error", kSettingsFile), [&] {
-      return tables::save_mem(ctx.fs, kSettingsFile, ctx.settings, "J_*");
-    });
+    with_error_handler(
+        ctx, e, [&] { return tables::restore_mem(ctx.fs, kSettingsFile, ctx.settings, read); });
+    return true;
   }
+  with_error_handler(ctx, file_error("Create error", kSettingsFile),
+                     [&] { return tables::save_mem(ctx.fs, kSettingsFile, ctx.settings, "J_*"); });
+  return false;
 }
 
 // A new register table: ten registers, "01" .. "10", only the first described.
@@ -112,7 +115,8 @@ void start_up(Context& ctx) {
   mark_cycle_end(ctx);
   // 4-6: exchange files, settings file, receive-only mode.
   make_exchange_files(ctx);
-  load_or_write_settings(ctx);
+  tables::MemReadReport settings_read;
+  const bool settings_loaded = load_or_write_settings(ctx, &settings_read);
   if (ctx.fs.exists("pomin.rd5")) ctx.POMIN_WYS = true;
   // 7: empty keyboard, clear screen, cursor on.
   empty_keyboard(ctx);
@@ -122,6 +126,8 @@ void start_up(Context& ctx) {
   if (!FILE_X(ctx, "rd5471.DBF")) create_register_table(ctx);
   // 9: the main screen.
   draw_main_screen(ctx);
+  // Settings that leave articles unsent, or a settings file read only in part.
+  report_settings(ctx, settings_loaded ? &settings_read : nullptr);
   // A posting that a stop of the program cut short: reported in the error and activity logs. An
   // article list whose send it cut short: sent whole again by the next build.
   report_interrupted_posting(ctx);

@@ -14,6 +14,8 @@
 #include "upload/article_build.h"
 #include "upload/refused_recovery.h"
 #include "upload/resend.h"
+#include "upload/send_report.h"
+#include "upload/upload_hold.h"
 #include "viewer/text_viewer.h"
 
 namespace rd {
@@ -27,6 +29,7 @@ void wire_routines(Context& ctx) {
   h.post_sales = [](Context& c, std::string_view file) { ZROB_SD_WIRA(c, file); };
   // The upload note (interrupted_upload.h) stands from the build until the send has ended.
   h.build_upload = [](Context& c) {
+    note_upload_hold(c);
     begin_upload_note(c);
     TWORZ_U(c);
     if (!upload_file_worth_sending(c)) end_upload_note(c);
@@ -49,7 +52,7 @@ void wire_routines(Context& ctx) {
     return error;
   };
   h.recover = [](Context& c) {
-    ODZYSK_ODRZUCONYCH(c);
+    announce_send_failure(c, ODZYSK_ODRZUCONYCH(c));
     end_upload_note(c);
   };
   h.view_errors = [](Context& c, std::string_view report, std::string_view file) {

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "exchange/error_note.h"
+#include "platform/cp852.h"
+
 namespace rd {
 namespace {
 
@@ -16,11 +19,31 @@ std::string time_of_day(double seconds) {
 
 }  // namespace
 
+std::string shortened(std::string_view text, size_t width) {
+  if (text.size() <= width) return std::string(text);
+  const size_t room = width - 3;
+  size_t cut = room;
+  // Whole words when a word ends late enough; otherwise as many characters as fit.
+  const size_t blank = text.substr(0, room + 1).find_last_of(' ');
+  if (blank != std::string_view::npos && blank >= room * 2 / 3) cut = blank;
+  std::string out(text.substr(0, cut));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out + "...";
+}
+
 bool WYSWIETL(Context& ctx) {
   Routine routine(ctx, "WYSWIETL");
   ctx.screen.clear(kActivityTopRow, 0, kStatusRow, platform::kCols - 1);
   if (ctx.LINIA < kActivityLines + 1) ++ctx.LINIA;
-  std::string line = time_of_day(ctx.clock.seconds()) + ctx.TTT;
+  std::string message = ctx.TTT;
+  if (message.size() > kActivityMessageWidth) {
+    const size_t start = message.find_first_not_of(' ');
+    append_error_note(ctx, cp852("Pełny komunikat"),
+                      start == std::string::npos ? "" : message.substr(start),
+                      NoteRepeat::kNotTwiceInARow);
+    message = shortened(message, kActivityMessageWidth);
+  }
+  std::string line = time_of_day(ctx.clock.seconds()) + message;
   if (ctx.LINIA <= kActivityLines) {
     ctx.TEKST[ctx.LINIA] = std::move(line);
   } else {

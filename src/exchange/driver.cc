@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "exchange/error_note.h"
 #include "platform/cp852.h"
 
 namespace rd {
@@ -37,7 +38,14 @@ std::string driver_readout_command(double port, double speed) { return command(t
 std::string driver_send_command(double port, double speed) { return command(false, port, speed); }
 
 platform::ProcessResult run_driver(Context& ctx, std::string_view command_line) {
-  return ctx.processes.run(command_line);
+  platform::ProcessResult result = ctx.processes.run(command_line);
+  if (!result.started) {
+    // The system's reason is too long for a screen row and not in the operator's language; the
+    // row names the error log, which holds it.
+    append_error_note(ctx, cp852("Nie uruchomiono ") + std::string(kDriverProgram),
+                      std::string(command_line) + ": " + result.error, NoteRepeat::kNotTwiceInARow);
+  }
+  return result;
 }
 
 platform::ProcessResult run_driver_readout(Context& ctx) {
@@ -48,11 +56,9 @@ platform::ProcessResult run_driver_send(Context& ctx) {
   return run_driver(ctx, driver_send_command(ctx.PORT, ctx.PREDKOSC));
 }
 
-std::string driver_start_failure_text(const platform::ProcessResult& result) {
-  std::string text = cp852("nie można uruchomić ");
-  text += kDriverProgram;
-  if (!result.error.empty()) text += ": " + result.error;
-  return text;
+std::string driver_start_failure_text(const platform::ProcessResult& /*result*/) {
+  return cp852("nie można uruchomić ") + std::string(kDriverProgram) +
+         cp852(" - przyczyna w 5471ERRO.TXT");
 }
 
 }  // namespace rd

@@ -27,14 +27,16 @@ std::string driver_send_command(double port, double speed);
 
 // Runs a driver command line in the working directory and waits for it to end.
 // result.started is false, with the reason in result.error, when the program could not be found
-// or started; the exchange files are then as the previous run left them.
+// or started; the exchange files are then as the previous run left them, and the error log has a
+// note of the command line and the reason (not repeated while the same failure goes on).
 platform::ProcessResult run_driver(Context& ctx, std::string_view command_line);
 
 // The readout / the send for the current register (PORT, PREDKOSC).
 platform::ProcessResult run_driver_readout(Context& ctx);
 platform::ProcessResult run_driver_send(Context& ctx);
 
-// The text to show when the driver could not be started (CP852).
+// The text to show when the driver could not be started (CP852; it fits a screen row and the
+// activity log, and names the error log where run_driver put the reason).
 std::string driver_start_failure_text(const platform::ProcessResult& result);
 
 }  // namespace rd

@@ -1,11 +1,9 @@
 // Posting notes in the error log.
 #include "posting/posting_notes.h"
 
-#include <cstdio>
-
 #include "exchange/error_log.h"
+#include "exchange/error_note.h"
 #include "exchange/exchange_files.h"
-#include "platform/clock.h"
 #include "posting/posting_journal.h"
 #include "posting/side_copy.h"
 
@@ -13,15 +11,7 @@ namespace rd {
 
 std::string posting_note_record(std::string_view title, std::string_view text, double seconds,
                                 int64_t julian) {
-  int total = seconds < 0 ? 0 : static_cast<int>(seconds);
-  int year = 0, month = 0, day = 0;
-  platform::ymd_from_julian(julian, &year, &month, &day);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, " %02d:%02d %02d.%02d", (total / 3600) % 24, (total / 60) % 60,
-                day, month);
-  std::string record(kCrLf);
-  record.append(title).append(stamp).append(kCrLf).append(text).append(kCrLf);
-  return record;
+  return error_note_record(title, text, seconds, julian);
 }
 
 bool append_posting_note(Context& ctx, std::string_view title, std::string_view text) {

@@ -137,17 +137,31 @@ bool save_mem(platform::FileSystem& fs, std::string_view name, const VariableSto
   return fs.write_file(name, out);
 }
 
-bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore& vars) {
+bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore& vars,
+                 MemReadReport* report) {
+  MemReadReport local;
+  MemReadReport& read = report != nullptr ? *report : local;
+  read = MemReadReport{};
   std::string data;
   if (!fs.read_file(name, &data)) return false;
   const auto* b = reinterpret_cast<const unsigned char*>(data.data());
   size_t pos = 0;
+  // A damaged tail stops the restore; what came before stays restored.
+  auto damaged = [&] {
+    read.whole = false;
+    read.damaged_at = pos;
+    return true;
+  };
   while (data.size() - pos >= kVarHeader) {
     const unsigned char* h = b + pos;
     std::string var;
     for (int i = 0; i < 11 && h[i] != 0; ++i) var.push_back(static_cast<char>(h[i]));
     var = upper_name(var);
-    if (var.empty()) break;
+    if (var.empty()) break;  // no name: not a variable (judged below)
+    // A variable name is letters, digits and underscores; anything else is garbage.
+    if (var.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos) {
+      return damaged();
+    }
     size_t rest = data.size() - pos - kVarHeader;
     const unsigned char* v = h + kVarHeader;
     size_t used = 0;
@@ -155,7 +169,7 @@ bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore&
     switch (h[11] & 0x7F) {
       case 'C': {
         size_t len = static_cast<size_t>(h[16] | h[17] << 8);
-        if (len > rest) return true;  // damaged tail: keep what came before
+        if (len > rest) return damaged();
         std::string text(reinterpret_cast<const char*>(v), len);
         if (!text.empty() && text.back() == '\0') text.pop_back();
         value = Value::C(text);
@@ -163,28 +177,32 @@ bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore&
         break;
       }
       case 'N':
-        if (rest < 8) return true;
+        if (rest < 8) return damaged();
         value = Value::N(get_double(v), h[16], h[17]);
         used = 8;
         break;
       case 'D': {
-        if (rest < 8) return true;
+        if (rest < 8) return damaged();
         double j = get_double(v);
         value = Value::D(std::isfinite(j) && j > 0 && j < 1e8 ? std::llround(j) : 0);
         used = 8;
         break;
       }
       case 'L':
-        if (rest < 1) return true;
+        if (rest < 1) return damaged();
         value = Value::L(v[0] != 0);
         used = 1;
         break;
       default:
-        return true;  // unknown kind: the rest cannot be parsed
+        return damaged();  // unknown kind: the rest cannot be parsed
     }
     vars.set(var, value);
+    ++read.variables;
     pos += kVarHeader + used;
   }
+  // The file ends with its end mark 0x1A (or without one); anything else is a damaged tail.
+  const size_t rest = data.size() - pos;
+  if (rest > 1 || (rest == 1 && data[pos] != '\x1a')) damaged();
   return true;
 }
 

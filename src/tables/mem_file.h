@@ -29,8 +29,17 @@ class VariableStore {
 // Writes every character, numeric, date and logical variable matching the mask, then 0x1A.
 bool save_mem(platform::FileSystem& fs, std::string_view name, const VariableStore& vars,
               std::string_view mask);
+// What a restore read.
+struct MemReadReport {
+  bool whole = true;      // read to its end; false: a damaged tail (truncated, garbage) was left
+  size_t variables = 0;   // variables restored
+  size_t damaged_at = 0;  // offset of the first byte not understood (when !whole)
+};
+
 // Additive restore: existing variables take the file's value, new ones are created, others stay.
-// False when the file cannot be read; a damaged tail stops the restore (what came before stays).
-bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore& vars);
+// False when the file cannot be read; a damaged tail stops the restore (what came before stays),
+// and `report` (when given) tells how far the file was understood.
+bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore& vars,
+                 MemReadReport* report = nullptr);
 
 }  // namespace rd::tables

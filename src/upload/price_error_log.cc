@@ -1,12 +1,10 @@
 // Error-log records of articles whose price cannot be written.
 #include "upload/price_error_log.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
+#include "exchange/error_note.h"
 #include "exchange/exchange_files.h"
-#include "platform/clock.h"
 
 namespace rd {
 namespace {
@@ -30,17 +28,8 @@ std::string price_error_line(std::string_view nr_kasy, std::string_view kod13,
 std::string price_error_record(std::string_view nr_kasy, std::string_view kod13,
                                std::string_view name, double price, double seconds,
                                int64_t julian) {
-  int total = std::max(0, static_cast<int>(std::floor(seconds)));
-  int year = 0, month = 0, day = 0;
-  platform::ymd_from_julian(julian, &year, &month, &day);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%02d:%02d %02d.%02d", (total / 3600) % 24, (total / 60) % 60,
-                day, month);
-  std::string record;
-  record.append(kCrLf);
-  record.append("Nie wyslano ").append(stamp).append(kCrLf);
-  record.append(price_error_line(nr_kasy, kod13, name, price)).append(kCrLf);
-  return record;
+  return error_note_record("Nie wyslano", price_error_line(nr_kasy, kod13, name, price), seconds,
+                           julian);
 }
 
 bool log_price_too_large(Context& ctx, std::string_view kod13, std::string_view name,

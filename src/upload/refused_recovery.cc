@@ -53,21 +53,22 @@ bool forget_unsent_lines(Context& ctx) {
   return opened;
 }
 
-void ODZYSK_ODRZUCONYCH(Context& ctx) {
+RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx) {
   Routine routine(ctx, "ODZYSK_ODRZUCONYCH");
+  RefusedArticle refused_article;
   std::optional<long long> line = refused_line_number(ctx.BLAD);
   if (!line || *line < 2) {
     // The driver failed without naming an article line (the register was off, the header was
     // refused): the ledger must not keep this upload's lines as sent.
     forget_unsent_lines(ctx);
-    return;
+    return refused_article;
   }
   const double refused = static_cast<double>(*line - 1);  // LICZNIK of the refused article
 
   const int caller_area = ctx.areas.selected();
   if (!FILE_X(ctx, "AS5471.DBF") || !open_article_table(ctx, kLedger)) {
     ctx.areas.select(caller_area);
-    return;
+    return refused_article;
   }
   tables::Table* ledger = ctx.areas.area(kAreaLedger);
 
@@ -76,6 +77,9 @@ void ODZYSK_ODRZUCONYCH(Context& ctx) {
     const std::string pkasa = ledger->get_string("PKASA");
     const std::string kod13 = ledger->get_string("KOD13");
     const std::string tekst = ledger->get_string("TEKST");
+    refused_article.named = true;
+    refused_article.kod13 = kod13;
+    refused_article.line = tekst;
     if (FILE_X(ctx, "AS3X.DBF") ? open_article_table(ctx, kRejected)
                                 : prepare_article_table(ctx, kRejected)) {
       tables::Table* rejected = ctx.areas.area(kAreaRejected);
@@ -84,6 +88,7 @@ void ODZYSK_ODRZUCONYCH(Context& ctx) {
         rejected->replace("TEKST", tables::Value::C(tekst));
         rejected->replace("KOD13", tables::Value::C(kod13));
         rejected->replace("LICZNIK", tables::Value::N(0));
+        refused_article.set_aside = true;
       }
       ctx.areas.close(kAreaRejected);
     }
@@ -92,6 +97,7 @@ void ODZYSK_ODRZUCONYCH(Context& ctx) {
   // The lines written after the refused one are forgotten.
   drop_lines_from(ctx, static_cast<double>(*line));
   ctx.areas.select(caller_area);
+  return refused_article;
 }
 
 }  // namespace rd

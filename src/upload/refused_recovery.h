@@ -16,6 +16,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/context.h"
@@ -28,12 +29,22 @@ namespace rd {
 // ";", the 30 characters hold no ";", or the field is empty.
 std::optional<long long> refused_line_number(std::string_view error_text);
 
+// The article a refusal named, as the recovery found it.
+struct RefusedArticle {
+  bool named = false;      // the error text named an article line of this upload, found in the
+                           // ledger; false for a send that failed without naming one
+  std::string kod13;       // its KOD13 as stored in the ledger
+  std::string line;        // its article line as stored (100 characters)
+  bool set_aside = false;  // copied into the rejected-articles table, for Alt+W
+};
+
 // The recovery for the current register, on the trimmed driver error text in ctx.BLAD. Shows
-// nothing. When there is no usable line number (or it is below 2) no article is named: every line
-// of the latest build is forgotten (forget_unsent_lines) so the next build sends it again. Nothing
-// changes when the ledger is missing or held by another station. When only the rejected-articles
-// table is held elsewhere the article is not set aside, but the later rows still leave the ledger.
-void ODZYSK_ODRZUCONYCH(Context& ctx);
+// nothing (send_report.h tells the operator what it returns). When there is no usable line number
+// (or it is below 2) no article is named: every line of the latest build is forgotten
+// (forget_unsent_lines) so the next build sends it again. Nothing changes when the ledger is
+// missing or held by another station. When only the rejected-articles table is held elsewhere the
+// article is not set aside, but the later rows still leave the ledger.
+RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx);
 
 // For a send that never reached the register (the driver could not be started, or failed without
 // naming a line): forgets every line the latest build wrote (ledger rows with LICZNIK 1 and

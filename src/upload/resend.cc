@@ -7,6 +7,7 @@
 #include "exchange/driver.h"
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"
+#include "platform/cp852.h"
 #include "upload/ledger.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
@@ -33,25 +34,77 @@ void load_register(Context& ctx, tables::Table& registers) {
       registers.has_field("PMAG") ? registers.get_string("PMAG") : std::string(kAllWarehouses);
 }
 
-// Writes the register's held lines into the upload file. False when the table was refused.
-bool write_held_lines(Context& ctx, const std::string& pkasa) {
+std::string rtrim(std::string_view s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+}
+
+// The ledger row of (register, code) still holds `line`: the held line is what the register
+// should have. Otherwise the article changed after its refusal (or its row is gone) and the
+// ledger, not the held line, says what the next build sends.
+bool still_current(tables::Table* ledger, const std::string& pkasa, const std::string& kod13,
+                   const std::string& line) {
+  if (ledger == nullptr || !ledger->seek(ledger_key(pkasa, kod13), false)) return false;
+  return rtrim(ledger->get_string("TEKST")) == rtrim(line);
+}
+
+// What write_held_lines found.
+struct HeldLines {
+  // The message for a table held by another station (nothing was written); null when none was.
+  const char* problem = nullptr;
+  bool dropped = false;  // outdated rows were marked deleted in the rejected-articles table
+};
+
+// Writes the register's held lines that are still current into the upload file and marks the
+// outdated ones deleted. The rejected-articles table is left open (when it exists); the ledger
+// is closed again.
+HeldLines write_held_lines(Context& ctx, const std::string& pkasa) {
+  HeldLines result;
   UploadFileWriter upload(ctx.fs);
   upload.begin(kArticleUploadHeader);
   // No table: nothing is held for anyone.
   if (!FILE_X(ctx, "AS3X.DBF")) {
     upload.finish();
-    return true;
+    return result;
   }
-  bool opened = open_article_table(ctx, kRejected);
-  if (opened) {
-    tables::Table* rejected = ctx.areas.area(kAreaRejected);
-    for (rejected->seek(pkasa, false); !rejected->eof(); rejected->skip()) {
-      if (rejected->get_string("PKASA") != pkasa) break;
-      upload.add_line(rejected->get_string("TEKST"));
+  // No ledger at all: every held line is outdated, the next build sends every article.
+  const bool ledger_exists = FILE_X(ctx, "AS5471.DBF");
+  if (!open_article_table(ctx, kRejected)) {
+    result.problem = "PROBLEMY Z as3x.dbf";
+  } else if (ledger_exists && !open_article_table(ctx, kLedger)) {
+    result.problem = "PROBLEMY Z as5471.dbf";
+    ctx.areas.close(kAreaRejected);
+  }
+  if (result.problem != nullptr) {
+    upload.finish();
+    return result;
+  }
+  tables::Table* ledger = ledger_exists ? ctx.areas.area(kAreaLedger) : nullptr;
+  tables::Table* rejected = ctx.areas.area(kAreaRejected);
+  for (rejected->seek(pkasa, false); !rejected->eof(); rejected->skip()) {
+    if (rejected->get_string("PKASA") != pkasa) break;
+    const std::string line = rejected->get_string("TEKST");
+    if (still_current(ledger, pkasa, rejected->get_string("KOD13"), line)) {
+      upload.add_line(line);
+    } else {
+      rejected->delete_record();
+      result.dropped = true;
     }
   }
+  ctx.areas.close(kAreaLedger);
   upload.finish();
-  return opened;
+  return result;
+}
+
+// Writes the (open) rejected-articles table without its deleted rows through "temp33.dbf" and
+// closes it.
+void compact_rejected(Context& ctx) {
+  tables::Table* rejected = ctx.areas.area(kAreaRejected);
+  if (rejected == nullptr) return;
+  rejected->set_order(1);
+  const bool copied = rejected->copy_to("temp33");
+  ctx.areas.close(kAreaRejected);
+  if (copied) replace_table_file(ctx, "AS3X", "temp33");
 }
 
 // Removes the register's rows from the (open) rejected-articles table and closes it.
@@ -61,20 +114,14 @@ void forget_register(Context& ctx, const std::string& pkasa) {
   for (rejected->go_top(); !rejected->eof(); rejected->skip()) {
     if (rejected->get_string("PKASA") == pkasa) rejected->delete_record();
   }
-  rejected->set_order(1);
-  const bool copied = rejected->copy_to("temp33");
-  ctx.areas.close(kAreaRejected);
-  if (copied) replace_table_file(ctx, "AS3X", "temp33");
+  compact_rejected(ctx);
 }
 
 }  // namespace
 
 bool TWORZ_UX(Context& ctx) {
   Routine routine(ctx, "TWORZ_UX");
-  if (!INIT_DBF(ctx)) {
-    OUT_NET(ctx);
-    throw ProgramExit{0};
-  }
+  if (!INIT_DBF(ctx)) end_for_database(ctx);
   tables::Table* registers = ctx.areas.area(kAreaRegisters);
   for (registers->go_top(); !registers->eof(); registers->skip()) {
     if (blank(registers->get_string("POPIS"))) continue;
@@ -82,17 +129,22 @@ bool TWORZ_UX(Context& ctx) {
     ctx.screen.say(kStatusRow, 0,
                    "Przesylam nie wyslane kartoteki, kasa " + ctx.NR_KASY + " - czekac...");
     ctx.screen.flush();
-    if (!write_held_lines(ctx, ctx.NR_KASY)) {
-      _OKNO_(ctx, "PROBLEMY Z as3x.dbf");
+    const HeldLines held = write_held_lines(ctx, ctx.NR_KASY);
+    bool sent = false;
+    if (held.problem != nullptr) {
+      _OKNO_(ctx, held.problem);
     } else if (upload_file_worth_sending(ctx)) {
       platform::ProcessResult run = run_driver_send(ctx);
       if (!run.started) {
         // The error file is still the one of an earlier run and says nothing about this one.
-        _OKNO_(ctx, driver_start_failure_text(run));
+        _OKNO_(ctx, cp852("Nie można uruchomić ") + std::string(kDriverProgram));
       } else if (ctx.fs.file_size(kDriverErrorFile) <= 5) {
         forget_register(ctx, ctx.NR_KASY);
+        sent = true;
       }
     }
+    // Outdated lines leave the table whether or not the send of the others went through.
+    if (!sent && held.dropped) compact_rejected(ctx);
     ctx.areas.close(kAreaRejected);
     clear_status_row(ctx);
   }

@@ -2,6 +2,8 @@
 #include "wholesale/database.h"
 
 #include "app/message_window.h"
+#include "exchange/error_note.h"
+#include "platform/cp852.h"
 #include "wholesale/create_table.h"
 #include "wholesale/file_names.h"
 #include "wholesale/locks.h"
@@ -16,8 +18,14 @@ const char* const kSalesWorkTableSpec =
 
 namespace {
 
+// Shows why the database cannot be opened and keeps the text for the record of the program's end.
+void refused(Context& ctx, const std::string& message) {
+  ctx.database_failure = message;
+  _OKNO_(ctx, message);
+}
+
 void unavailable(Context& ctx, const std::string& path) {
-  _OKNO_(ctx, "Plik " + path + " niedostepny");
+  refused(ctx, "Plik " + path + " niedostepny");
 }
 
 // Opens a period table shared with its index files; false after the message when refused.
@@ -42,12 +50,12 @@ std::string period_directory(std::string_view bmr) {
 
 bool INIT_DBF(Context& ctx) {
   Routine routine(ctx, "INIT_DBF");
+  ctx.database_failure.clear();
   ctx.areas.select(kAreaFirma);
   ctx.areas.close();
   if (!NET_USE(ctx, "firma", "firma", false, 15)) {
-    _OKNO_(ctx, "Musisz zaczekac");
-    OUT_NET(ctx);
-    throw ProgramExit{0};
+    refused(ctx, "Musisz zaczekac");
+    end_for_database(ctx);
   }
   ctx.HH = period_directory(ctx.areas.current()->get_string("BMR"));
 
@@ -56,8 +64,7 @@ bool INIT_DBF(Context& ctx) {
   if (!FILE_X(ctx, as_path + ".dbf")) {
     ctx.screen.clear_all();
     unavailable(ctx, as_path);
-    OUT_NET(ctx);
-    throw ProgramExit{0};
+    end_for_database(ctx);
   }
   if (!NET_USE(ctx, as_path, "as", false, 20)) {
     unavailable(ctx, as_path);
@@ -94,7 +101,18 @@ bool INIT_DBF(Context& ctx) {
   return true;
 }
 
-bool OUT_NET(Context& /*ctx*/) { return true; }
+bool OUT_NET(Context& ctx) {
+  if (!ctx.database_failure.empty()) {
+    append_error_note(ctx, cp852("Koniec pracy programu"),
+                      ctx.database_failure + cp852(" - baza hurtowni niedostępna"));
+  }
+  return true;
+}
+
+void end_for_database(Context& ctx) {
+  OUT_NET(ctx);
+  throw ProgramExit{0, ctx.database_failure.empty() ? std::string() : ctx.database_failure + "\n"};
+}
 
 void ZAMKNIECIE_ZB(Context& ctx) {
   for (int area = 1; area <= tables::kWorkAreas; ++area) {

@@ -30,13 +30,19 @@ std::string period_directory(std::string_view bmr);
 
 // Opens every table of the map above; sets HH and JEST_KOD13; the sales work table is created
 // anew (empty) and indexed. False (after "Plik <path> niedostepny") when a table other than the
-// company table stays refused for its whole wait. Ends the program itself (ProgramExit{0}, after
-// OUT_NET) when the company table stays refused ("Musisz zaczekac") or the stock table file is
-// missing. Leaves work area 4 current and no lock held.
+// company table stays refused for its whole wait. Ends the program itself (end_for_database)
+// when the company table stays refused ("Musisz zaczekac") or the stock table file is missing.
+// The message shown is kept in ctx.database_failure. Leaves work area 4 current and no lock held.
 bool INIT_DBF(Context& ctx);
 
-// Leaving the wholesale database: nothing to undo in this system. Always true.
+// Leaving the wholesale database: nothing to undo in its tables. When the program ends because
+// INIT_DBF failed, it first leaves a trace for whoever finds the link stopped: a note in the error
+// log, "Koniec pracy programu" hh:mm dd.mm and the message shown. Always true.
 bool OUT_NET(Context& ctx);
+
+// Ends the program because the database could not be opened: OUT_NET, then ProgramExit{0} with
+// the message shown, which is printed on the console once the terminal is restored.
+[[noreturn]] void end_for_database(Context& ctx);
 
 // Closes the table of every work area from 1 to 250.
 void ZAMKNIECIE_ZB(Context& ctx);

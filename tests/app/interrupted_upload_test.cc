@@ -26,6 +26,7 @@ class InterruptedUpload : public ::testing::Test, public test::ContextFixture {
           {{"PKASA", tables::Value::C(pkasa)}, {"TEKST", tables::Value::C("linia")}}));
     }
     ctx.areas.close_all();
+    test::write_settings_with_vat_groups(fs);  // start-up has nothing to say about the settings
   }
   std::vector<std::string> ledger_registers() {
     std::vector<std::string> out;
@@ -44,7 +45,7 @@ TEST_F(InterruptedUpload, NoteLeftByAStopMakesTheRegisterGetEverythingAgain) {
   EXPECT_FALSE(fs.exists(kUploadNote));
   ASSERT_EQ(ctx.LINIA, 1);
   EXPECT_EQ(ctx.TEKST[1].substr(8),
-            cp852(" przerwane wysyłanie do kasy 01 - wszystkie towary zostaną wysłane ponownie"));
+            cp852(" przerwane wysyłanie do kasy 01 - cała lista pójdzie ponownie"));
 }
 
 TEST_F(InterruptedUpload, EndedSendLeavesTheLedgerAlone) {

@@ -61,7 +61,10 @@ TEST_F(StartupTest, FirstStartCreatesExactlyTheseFiles) {
   EXPECT_EQ(names, (std::vector<std::string>{"./5471erro.txt", "./data_in.txt", "./data_out.txt",
                                              "./error.txt", "./parametr.mem", "./rd5471.dbf"}));
   EXPECT_TRUE(fsys::is_directory("robrd"));
-  EXPECT_EQ(files["./5471erro.txt"], "");
+  // The settings file written here has no VAT groups: the error log says so.
+  EXPECT_TRUE(files["./5471erro.txt"].starts_with(
+      "\r\nUstawienia 10:00 15.05\r\nparametr.mem: J_PTUA brak"))
+      << files["./5471erro.txt"];
   EXPECT_EQ(files["./data_out.txt"], "");
   EXPECT_EQ(files["./error.txt"], "");
   EXPECT_EQ(files["./data_in.txt"], "S;U;2; ; ;\r\n");
@@ -125,6 +128,7 @@ TEST_F(StartupTest, ExistingFilesAreLeftAsTheyWere) {
                                                        {"error.txt", "E;3;\r\n"},
                                                        {"data_in.txt", "I#00;1;...\r\n"}};
   for (auto& [name, bytes] : existing) std::ofstream(name, std::ios::binary) << bytes;
+  test::write_settings_with_vat_groups(fs);  // nothing to say about the settings
   // A register table of three rows stays as it is.
   ASSERT_TRUE(TWORZ(ctx, kRegisterTableSpec, true, 20));
   ctx.areas.select(99);
@@ -174,6 +178,7 @@ TEST_F(StartupTest, MissingVatGroupSettingMatchesNothing) {
 }
 
 TEST_F(StartupTest, MainScreenRows) {
+  test::write_settings_with_vat_groups(fs);  // the activity log stays empty
   start_up(ctx);
   const std::string title = cp852("KASA RD-5471 - obsługa sprzedaży w trybie online");
   EXPECT_EQ(screen.text(3).substr(0, title.size() + 6), title + "      ");

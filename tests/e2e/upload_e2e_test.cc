@@ -113,5 +113,37 @@ TEST_F(UploadEndToEnd, SendsRefusesResendsAndSendsAllAgainAfterF9) {
   EXPECT_EQ(tmux_.exit_code(), 0);
 }
 
+// A register that refuses one article (the simulator's "once refuse-code" control line): the
+// cycle of that send says so in the activity log, naming the register, the code and Alt+W, and
+// the error log keeps a record of it.
+TEST_F(UploadEndToEnd, RefusedArticleIsAnnouncedInTheActivityLogAtThatCycle) {
+  if (!dbfread_available()) GTEST_SKIP() << "python3-dbfread missing";
+  make_database(30);
+  const auto dir = period();
+  ASSERT_FALSE(dir.empty());
+  // An article of warehouse 1 at the standard VAT rate with a full 13-digit code: it is sent.
+  std::string code;
+  for (const auto& r : rows(dir / "as.dbf", {"MAG", "KOD13", "CENA2", "PODATEK0"})) {
+    if (r[0] == "1" && r[1].size() == 13 && r[1][0] != '0' && r[3] == "23" && std::stod(r[2]) > 0) {
+      code = r[1];
+      break;
+    }
+  }
+  ASSERT_FALSE(code.empty());
+  std::ofstream(work_ / "kortosim_cp1.txt") << "once refuse-code " << code << "\n";
+
+  ASSERT_TRUE(tmux_.start(work_, {program_}));
+  ASSERT_TRUE(wait_sends(1, 60)) << tmux_.capture();
+  const std::string announced = "kasa 01 odrzuciła towar " + code + " - Alt+W wyśle go ponownie";
+  EXPECT_TRUE(tmux_.wait_for(announced, 10)) << tmux_.capture();
+  // Before the next cycle: the line belongs to the cycle of the refused send.
+  EXPECT_EQ(sends(), 1);
+  EXPECT_NE(file("5471erro.txt").find("odrzuci"), std::string::npos);
+
+  ASSERT_TRUE(tmux_.send_keys({"Escape"}));
+  ASSERT_TRUE(tmux_.wait_exit(60)) << tmux_.capture();
+  EXPECT_EQ(tmux_.exit_code(), 0);
+}
+
 }  // namespace
 }  // namespace rd

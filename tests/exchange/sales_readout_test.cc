@@ -67,10 +67,11 @@ TEST(ActivityLog, ScrollsFromTheSixteenthMessage) {
   log_activity(w.ctx, " msg17");
   EXPECT_EQ(w.ctx.LINIA, 16);
   EXPECT_EQ(w.screen.text(6).substr(0, 13), "10:00:00 msg3");
-  // A message wider than the screen stays one line, cut at the edge; the status row is cleared.
+  // A message wider than the screen stays one line, shortened to end at the edge with "..." (the
+  // whole of it goes to the error log); the status row is cleared.
   w.screen.say(22, 0, "status");
   log_activity(w.ctx, " " + std::string(100, 'E'));
-  EXPECT_EQ(w.screen.text(20), "10:01:01 " + std::string(71, 'E'));
+  EXPECT_EQ(w.screen.text(20), "10:01:01 " + std::string(68, 'E') + "...");
   EXPECT_EQ(w.screen.text(21), std::string(80, ' '));
   EXPECT_EQ(w.screen.text(22), std::string(80, ' '));
 }
@@ -139,7 +140,7 @@ TEST_F(Readout, PostsOnlyAFileThisRunWrote) {
   driver(nullptr, nullptr, /*starts=*/false);  // driver cannot be started
   ODCZYT_Z_KASY(w.ctx);
   EXPECT_FALSE(w.ctx.sales_file_new);
-  EXPECT_EQ(log_line(1), cp852(" nie można uruchomić kortodrv.exe: not found"));
+  EXPECT_EQ(log_line(1), cp852(" nie można uruchomić kortodrv.exe - przyczyna w 5471ERRO.TXT"));
   EXPECT_FALSE(w.ctx.BLAD.empty());
 
   driver(nullptr);  // ran, but left the old file as it was

@@ -185,6 +185,13 @@ class Resend : public ::testing::Test {
     };
   }
 
+  // Rows set aside after refusals; the ledger holds the same lines, as the recovery leaves it
+  // while the articles stay unchanged.
+  void hold(const std::vector<LedgerRow>& rows) {
+    world.make_article_table("AS3X", rows);
+    world.make_article_table("AS5471", rows);
+  }
+
   static std::string command(int port) {
     return "kortodrv.exe if=data_in.txt cp=" + std::to_string(port) + " ct=20000 cs=9600";
   }
@@ -195,7 +202,7 @@ class Resend : public ::testing::Test {
 };
 
 TEST_F(Resend, FailureForOneRegisterKeepsOnlyItsRowsAndHeldLinesTravelWhole) {
-  world.make_article_table("AS3X", {row("01", "21", 0), row("03", "31", 0), row("01", "22", 0)});
+  hold({row("01", "21", 0), row("03", "31", 0), row("01", "22", 0)});
   answers["1"] = "Blad;2;odmowa\r\n";
   answers["3"] = "";
   EXPECT_TRUE(TWORZ_UX(world.ctx));
@@ -216,7 +223,7 @@ TEST_F(Resend, FailureForOneRegisterKeepsOnlyItsRowsAndHeldLinesTravelWhole) {
 }
 
 TEST_F(Resend, AllSentErasesTheEmptiedTable) {
-  world.make_article_table("AS3X", {row("01", "21", 0), row("03", "31", 0)});
+  hold({row("01", "21", 0), row("03", "31", 0)});
   answers["1"] = "ok\r\n";  // five bytes or fewer count as success
   EXPECT_TRUE(TWORZ_UX(world.ctx));
   EXPECT_EQ(world.processes.calls.size(), 2u);
@@ -233,7 +240,7 @@ TEST_F(Resend, NothingHeldRunsNoDriverAndErasesTheTable) {
 }
 
 TEST_F(Resend, DriverThatCannotStartKeepsTheRows) {
-  world.make_article_table("AS3X", {row("01", "21", 0)});
+  hold({row("01", "21", 0)});
   world.fs().write_file("error.txt", "");  // what an earlier, successful run left
   world.processes.action = [](const std::string&) {
     platform::ProcessResult r;
@@ -246,17 +253,22 @@ TEST_F(Resend, DriverThatCannotStartKeepsTheRows) {
 }
 
 TEST_F(Resend, TableHeldByAnotherStationSendsNothingAndKeepsTheRows) {
-  world.make_article_table("AS3X", {row("01", "21", 0), row("03", "31", 0)});
-  std::string shown;
-  world.keys.on_wait = [&](double) { shown += world.screen.text(17) + "|"; };
-  {
-    auto other = tables::open_table(world.env, "as3x", "other", true);
-    ASSERT_TRUE(other);
-    EXPECT_TRUE(TWORZ_UX(world.ctx));
+  // The held lines are checked against the ledger, so a ledger held elsewhere stops the resend as
+  // the rejected-articles table does.
+  for (const char* table : {"as3x", "as5471"}) {
+    SCOPED_TRACE(table);
+    hold({row("01", "21", 0), row("03", "31", 0)});
+    std::string shown;
+    world.keys.on_wait = [&](double) { shown += world.screen.text(17) + "|"; };
+    {
+      auto other = tables::open_table(world.env, table, "other", true);
+      ASSERT_TRUE(other);
+      EXPECT_TRUE(TWORZ_UX(world.ctx));
+    }
+    EXPECT_TRUE(world.processes.calls.empty());
+    EXPECT_NE(shown.find("PROBLEMY Z " + std::string(table) + ".dbf"), std::string::npos);
+    EXPECT_EQ(world.read_article_table("AS3X").size(), 2u);
   }
-  EXPECT_TRUE(world.processes.calls.empty());
-  EXPECT_NE(shown.find("PROBLEMY Z as3x.dbf"), std::string::npos);
-  EXPECT_EQ(world.read_article_table("AS3X").size(), 2u);
 }
 
 // --- one register's ledger rows (F9 of the register editor) --------------------------------

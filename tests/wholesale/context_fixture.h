@@ -16,6 +16,7 @@
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
 #include "support/fakes.h"
+#include "tables/mem_file.h"
 #include "tables/work_areas.h"
 
 namespace rd::test {
@@ -149,5 +150,15 @@ class Holder {
   int go_[2] = {-1, -1};
   bool ready_ = false;
 };
+
+// A settings file "parametr.mem" that holds every VAT group, as the wholesale program writes it,
+// so that a start-up has nothing to say about the settings.
+inline void write_settings_with_vat_groups(platform::FileSystem& fs) {
+  tables::VariableStore vars;
+  for (const char* group : {"J_PTUA", "J_PTUB", "J_PTUC", "J_PTUD", "J_PTUE", "J_PTUF"}) {
+    vars.set(group, tables::Value::C("23"));
+  }
+  tables::save_mem(fs, "parametr.mem", vars, "J_*");
+}
 
 }  // namespace rd::test

@@ -1,0 +1,64 @@
+// Notes in the error log.
+#include "exchange/error_note.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "exchange/exchange_files.h"
+#include "platform/clock.h"
+
+namespace rd {
+namespace {
+
+// True when the log ends with the record of `title` and `text` (whatever its time).
+bool log_ends_with_note(Context& ctx, std::string_view title, std::string_view text) {
+  auto log = ctx.fs.open(kErrorLogFile, platform::OpenMode::Read, platform::Share::None);
+  if (log == nullptr) return false;
+  // CR LF, title, " hh:mm dd.mm" (12 bytes), CR LF, text, CR LF.
+  const std::string head = std::string(kCrLf) + std::string(title) + " ";
+  const std::string last_line = std::string(kCrLf) + std::string(text) + std::string(kCrLf);
+  const size_t length = head.size() + 11 + last_line.size();
+  const int64_t size = log->size();
+  if (size < static_cast<int64_t>(length)) return false;
+  std::string tail(length, '\0');
+  if (log->read_at(static_cast<uint64_t>(size) - length, tail.data(), length) !=
+      static_cast<int64_t>(length)) {
+    return false;
+  }
+  return tail.starts_with(head) && tail.ends_with(last_line);
+}
+
+}  // namespace
+
+std::string error_note_record(std::string_view title, std::string_view text, double seconds,
+                              int64_t julian) {
+  int total = std::max(0, static_cast<int>(std::floor(seconds)));
+  int year = 0, month = 0, day = 0;
+  platform::ymd_from_julian(julian, &year, &month, &day);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, " %02d:%02d %02d.%02d", (total / 3600) % 24, (total / 60) % 60,
+                day, month);
+  std::string record(kCrLf);
+  record.append(title).append(stamp).append(kCrLf).append(text).append(kCrLf);
+  return record;
+}
+
+bool append_error_note(Context& ctx, std::string_view title, std::string_view text,
+                       NoteRepeat repeat) {
+  // The day first, then the time: a note written at midnight never carries the old day with the
+  // new day's 00:00.
+  int64_t day = ctx.clock.today();
+  double seconds = ctx.clock.seconds();
+  if (ctx.clock.today() != day) {
+    day = ctx.clock.today();
+    seconds = ctx.clock.seconds();
+  }
+  if (repeat == NoteRepeat::kNotTwiceInARow && log_ends_with_note(ctx, title, text)) return false;
+  auto log = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
+  if (!log) return false;
+  const std::string record = error_note_record(title, text, seconds, day);
+  return log->append(record.data(), record.size());
+}
+
+}  // namespace rd

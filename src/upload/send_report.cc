@@ -1,0 +1,47 @@
+// Announcing refused articles and failed sends.
+#include "upload/send_report.h"
+
+#include "exchange/activity_log.h"
+#include "exchange/error_note.h"
+#include "platform/cp852.h"
+
+namespace rd {
+namespace {
+
+std::string rtrim(std::string_view s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+}
+
+constexpr const char* kNoteTitle = "Nie wyslano";
+
+}  // namespace
+
+std::string refusal_message(std::string_view nr_kasy, std::string_view kod13, bool set_aside) {
+  return cp852(" kasa ") + std::string(nr_kasy) + cp852(" odrzuciła towar ") + rtrim(kod13) +
+         (set_aside ? cp852(" - Alt+W wyśle go ponownie") : cp852(" - as3x.dbf zajęty"));
+}
+
+std::string failed_send_message(std::string_view nr_kasy, std::string_view driver_text) {
+  const std::string head = cp852(" kasa ") + std::string(nr_kasy) + cp852(" - błąd wysyłania: ");
+  return head + shortened(driver_text, kActivityMessageWidth - head.size());
+}
+
+void announce_send_failure(Context& ctx, const RefusedArticle& refused) {
+  if (refused.named) {
+    log_activity(ctx, refusal_message(ctx.NR_KASY, refused.kod13, refused.set_aside));
+    append_error_note(ctx, kNoteTitle,
+                      cp852("Kasa ") + ctx.NR_KASY + cp852(" odrzuciła towar") +
+                          (refused.set_aside ? cp852(" (Alt+W wyśle go ponownie): ")
+                                             : cp852(" (nie odłożony, as3x.dbf zajęty): ")) +
+                          rtrim(refused.line));
+    return;
+  }
+  log_activity(ctx, failed_send_message(ctx.NR_KASY, ctx.BLAD));
+  // The register is likely off or unplugged: every cycle fails the same way until it is back.
+  append_error_note(ctx, kNoteTitle,
+                    cp852("Kasa ") + ctx.NR_KASY + cp852(" - błąd wysyłania towarów: ") + ctx.BLAD,
+                    NoteRepeat::kNotTwiceInARow);
+}
+
+}  // namespace rd

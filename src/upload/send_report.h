@@ -1,0 +1,29 @@
+// What the operator is told after a send of the article list went wrong: one activity-log line
+// (fitted to its row) and one error-log note for each refused article and for each send that
+// failed without naming one. A send that went through tells nothing.
+//
+//   refused and set aside   " kasa NN odrzuciła towar <code> - Alt+W wyśle go ponownie"
+//   refused, not set aside  " kasa NN odrzuciła towar <code> - as3x.dbf zajęty"
+//   failed                  " kasa NN - błąd wysyłania: <driver's text, shortened to fit>"
+// The error-log note ("Nie wyslano" hh:mm dd.mm) holds the whole of it: the refused article
+// line, or the driver's whole text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/context.h"
+#include "upload/refused_recovery.h"
+
+namespace rd {
+
+// The activity-log texts (CP852, leading blank, at most 72 characters).
+std::string refusal_message(std::string_view nr_kasy, std::string_view kod13, bool set_aside);
+std::string failed_send_message(std::string_view nr_kasy, std::string_view driver_text);
+
+// After the recovery of the current register's upload whose trimmed driver error text is in
+// ctx.BLAD: announces the refused article the recovery found, or, when it named none, the failed
+// send with the driver's text.
+void announce_send_failure(Context& ctx, const RefusedArticle& refused);
+
+}  // namespace rd

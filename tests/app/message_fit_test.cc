@@ -1,0 +1,162 @@
+// Every text the program writes into the activity log or the status row fits its 80-column row
+// whole, with the widest values its variable parts can take (register 10, a 13-digit code, an
+// eight-digit document number, the largest amounts); and a text that does not fit (a driver's
+// long error text) is shown shortened while the whole of it goes to the error log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/interrupted_upload.h"
+#include "app/settings_check.h"
+#include "exchange/activity_log.h"
+#include "exchange/driver.h"
+#include "platform/cp852.h"
+#include "posting/rounding.h"
+#include "upload/send_report.h"
+#include "upload/upload_hold.h"
+#include "wholesale/context_fixture.h"
+
+namespace rd {
+namespace {
+
+std::vector<SettingProblem> problems(const std::vector<std::string>& names, char type) {
+  std::vector<SettingProblem> out;
+  for (const std::string& n : names) out.push_back({n, type});
+  return out;
+}
+
+// The activity-log messages, each with its leading blank.
+std::vector<std::string> activity_texts() {
+  tables::MemReadReport damaged;
+  damaged.whole = false;
+  damaged.variables = 999;
+  const std::vector<SettingProblem> all_vat =
+      problems({"J_PTUA", "J_PTUB", "J_PTUC", "J_PTUD", "J_PTUE", "J_PTUF"}, 0);
+  const std::vector<SettingProblem> all_wrong =
+      problems({"J_NAZWA", "J_MAG_K", "J_MAG_U", "J_PTUA", "J_PTUB", "J_PTUC", "J_PTUD", "J_PTUE",
+                "J_PTUF", "J_PTUZ"},
+               'N');
+  const std::string document = "SD 99999999";
+  return {
+      // article upload
+      refusal_message("10", "5901234123457", true),
+      refusal_message("10", "5901234123457", false),
+      failed_send_message("10", std::string(200, 'E')),
+      " " + driver_start_failure_text({}),
+      interrupted_upload_message("10"),
+      upload_held_message(),
+      upload_resumed_message(),
+      // settings
+      vat_groups_message(all_vat),
+      damaged_settings_message(&damaged, {}),
+      damaged_settings_message(nullptr, problems({"J_NAZWA", "J_MAG_K", "J_MAG_U"}, 'N')),
+      damaged_settings_message(&damaged, all_wrong),
+      // sales readout
+      cp852(" nie można zapisać pliku DATA_IN.TXT"),
+      cp852(" kasa 10: brak nowego pliku DATA_OUT.TXT, nic nie wgrano"),
+      // sales posting
+      cp852(" problem z wgraniem odebranej sprzedaży"),
+      cp852(" brak sprzedaży"),
+      cp852(" nie zapisano sprzedaży - sprzedaż w 5471ERRO.TXT"),
+      cp852(" licznik dowodów SD zajęty - sprzedaż w 5471ERRO.TXT"),
+      " nie zapisano dowodu " + document + cp852(" - sprzedaż w 5471ERRO.TXT"),
+      " nie dodano do sum dowodu " + document + " poz. 999",
+      cp852(" nie zdjęto ze stanu: MAG Z INDEKS 12345678 ILOSC -99999999.999"),
+      cp852(" nie zaokrąglono sum dowodu ") + document,
+      " odebrano " + document + "  na kwote  " + amount_text(-999999999.99) + cp852(" ZŁ"),
+      // the report of an interrupted posting at start-up
+      cp852(" przerwane wgrywanie sprzedaży kasy 10 - sprzedaż w 5471ERRO.TXT"),
+      cp852(" dowód ") + document + cp852(" nie zapisany - sprzedaż w 5471ERRO.TXT"),
+      cp852(" dowód ") + document + cp852(" niekompletny - sprawdź 5471ERRO.TXT"),
+      cp852(" nie wgrano sprzedaży z DATA_OUT.TXT - sprzedaż w 5471ERRO.TXT"),
+  };
+}
+
+std::vector<std::string> status_texts() {
+  return {
+      cp852("Trwa odbiór sprzedaży z kasy 10 ..."),
+      cp852("Trwa przesłanie danych do kasy 10 ..."),
+      "Przesylam dane kasa 10 - czekac...",
+      "Przesylam nie wyslane kartoteki, kasa 10 - czekac...",
+      cp852("Ładuje sprzedaż do programu..."),
+  };
+}
+
+class MessageFit : public ::testing::Test, public test::ContextFixture {
+ protected:
+  std::string error_log() {
+    std::string text;
+    fs.read_file("5471ERRO.TXT", &text);
+    return text;
+  }
+};
+
+TEST_F(MessageFit, EveryActivityLogTextIsShownWhole) {
+  for (const std::string& text : activity_texts()) {
+    SCOPED_TRACE(platform::utf8_from_cp852(text));
+    ctx.LINIA = 0;
+    log_activity(ctx, text);
+    const std::string line = ctx.TEKST[1];
+    EXPECT_EQ(line.substr(8), text);  // not shortened
+    EXPECT_LE(line.size(), 80u);
+    EXPECT_EQ(screen.text(6).substr(0, line.size()), line);  // not cut at the edge
+  }
+  EXPECT_EQ(error_log(), "");  // nothing needed the error log
+}
+
+TEST_F(MessageFit, EveryStatusRowTextIsShownWhole) {
+  for (const std::string& text : status_texts()) {
+    SCOPED_TRACE(platform::utf8_from_cp852(text));
+    EXPECT_LE(text.size(), 80u);
+    screen.clear(22, 0, 22, 79);
+    screen.say(22, 0, text);
+    EXPECT_EQ(screen.text(22).substr(0, text.size()), text);
+  }
+}
+
+TEST_F(MessageFit, TooLongATextIsShortenedOnScreenAndWholeInTheErrorLog) {
+  const std::string driver_text =
+      "E;0;communication timeout on COM1 while waiting for the register to acknowledge the "
+      "article table transfer";
+  log_activity(ctx, " " + driver_text);
+  const std::string line = ctx.TEKST[1];
+  EXPECT_EQ(line.substr(8),
+            " E;0;communication timeout on COM1 while waiting for the register to...");
+  EXPECT_EQ(screen.text(6).substr(0, line.size()), line);
+  const std::string record = cp852("\r\nPełny komunikat 10:00 15.05\r\n") + driver_text + "\r\n";
+  EXPECT_EQ(error_log(), record);
+  // The same text again at once (the next cycle's readout): a second line, no second record.
+  log_activity(ctx, " " + driver_text);
+  EXPECT_EQ(ctx.LINIA, 2);
+  EXPECT_EQ(error_log(), record);
+  // Once something else was logged, the text is recorded again.
+  const std::string other(100, 'x');
+  log_activity(ctx, " " + other);
+  log_activity(ctx, " " + driver_text);
+  EXPECT_EQ(error_log(),
+            record + cp852("\r\nPełny komunikat 10:00 15.05\r\n") + other + "\r\n" + record);
+}
+
+TEST(Shortened, CutsAfterAWholeWordWhenOneEndsLateEnoughAndAlwaysFits) {
+  struct Case {
+    const char* text;
+    size_t width;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"krotki", 10, "krotki"},
+      {"dokladnie10", 11, "dokladnie10"},
+      {"jeden dwa trzy cztery", 16, "jeden dwa..."},
+      {"abcdefghijklmnopqrstuvwxyz", 10, "abcdefg..."},   // no blank: as many characters as fit
+      {"a bcdefghijklmnopqrstuvwxyz", 10, "a bcdef..."},  // the only word end comes too early
+  };
+  for (const Case& c : cases) {
+    const std::string out = shortened(c.text, c.width);
+    EXPECT_EQ(out, c.expected) << c.text;
+    EXPECT_LE(out.size(), c.width) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace rd
