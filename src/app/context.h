@@ -129,9 +129,6 @@ class Context {
   // --- viewer and printing -------------------------------------------------------------------
   std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept
   std::string printer_device;  // where plain printer output goes; empty means "LPT1"
-  // The numeric entry field being edited, when any (set by the entry-form widget): the
-  // calculator starts from its value and hands its result back.
-  double* active_numeric_field = nullptr;
 
   // --- call chain for error.log ("Called from ...") -----------------------------------------
   std::vector<std::string> call_chain;
