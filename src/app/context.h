@@ -73,6 +73,14 @@ class Context {
         processes(services.processes),
         table_env(table_env),
         areas(table_env) {}
+  // The tables still open are closed first, quietly, while everything an error handler reads is
+  // still alive (the members below are destroyed before the work areas).
+  ~Context() {
+    tables::QuietErrors quiet(table_env);
+    areas.close_all();
+  }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
 
   platform::FileSystem& fs;
   platform::Clock& clock;
