@@ -73,6 +73,14 @@ class Context {
         processes(services.processes),
         table_env(table_env),
         areas(table_env) {}
+  // The tables still open are closed first, quietly, while everything an error handler reads is
+  // still alive (the members below are destroyed before the work areas).
+  ~Context() {
+    tables::QuietErrors quiet(table_env);
+    areas.close_all();
+  }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
 
   platform::FileSystem& fs;
   platform::Clock& clock;
@@ -142,9 +150,6 @@ class Context {
   // --- viewer and printing -------------------------------------------------------------------
   std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept
   std::string printer_device;  // where plain printer output goes; empty means "LPT1"
-  // The numeric entry field being edited, when any (set by the entry-form widget): the
-  // calculator starts from its value and hands its result back.
-  double* active_numeric_field = nullptr;
 
   // --- call chain for error.log ("Called from ...") -----------------------------------------
   std::vector<std::string> call_chain;

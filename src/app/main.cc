@@ -1,14 +1,12 @@
 // The program's entry point: the real services, start-up, then the polling loop until Esc.
 // Command-line arguments are not read.
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <string>
 
 #include "app/context.h"
 #include "app/error_handler.h"
-#include "app/polling_loop.h"
-#include "app/startup.h"
+#include "app/program.h"
 #include "app/wiring.h"
 #include "platform/clock.h"
 #include "platform/console/screen.h"
@@ -38,19 +36,7 @@ int main() {
   rd::install_error_handler(ctx);
   rd::wire_routines(ctx);
 
-  int code = 0;
-  std::string message;
-  try {
-    rd::start_up(ctx);
-    rd::polling_loop(ctx);
-  } catch (const rd::ProgramExit& exit) {
-    code = exit.code;
-    message = exit.message;
-  } catch (const std::exception& e) {
-    code = 1;
-    message = std::string("Internal error: ") + e.what() + "\n";
-  }
-  terminal->restore();
-  if (!message.empty()) std::fputs(platform::utf8_from_cp852(message).c_str(), stderr);
-  return code;
+  const rd::ProgramEnd end = rd::run_program(ctx, [&terminal] { terminal->restore(); });
+  if (!end.message.empty()) std::fputs(platform::utf8_from_cp852(end.message).c_str(), stderr);
+  return end.code;
 }

@@ -29,15 +29,8 @@ std::string error_log_record(std::string_view sales_line, double seconds, int64_
 }
 
 bool append_error_log(Context& ctx, std::string_view sales_line) {
-  // The day first, then the time: a record written at midnight never carries the old day with
-  // the new day's 00:00.
-  int64_t day = ctx.clock.today();
-  double seconds = ctx.clock.seconds();
-  if (ctx.clock.today() != day) {
-    day = ctx.clock.today();
-    seconds = ctx.clock.seconds();
-  }
-  std::string record = error_log_record(sales_line, seconds, day);
+  const platform::Stamp now = ctx.clock.now();
+  std::string record = error_log_record(sales_line, now.seconds, now.day);
   // Append mode creates a missing log and never truncates an existing one.
   auto file = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
   if (!file) return false;

@@ -5,9 +5,19 @@
 
 namespace rd::platform {
 
+// One reading of the clock: the date and the time of day taken together. Every record that
+// carries both is stamped from one reading, so a stamp made at midnight never pairs one day's
+// time with the other day's date.
+struct Stamp {
+  int64_t day = 0;     // Julian day number
+  double seconds = 0;  // since local midnight of that day, with fractions
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
+  // The date and the time of day from one reading.
+  virtual Stamp now() = 0;
   // Local date as a Julian day number.
   virtual int64_t today() = 0;
   // Seconds since local midnight, with fractions (0 <= s < 86400).

@@ -13,6 +13,12 @@ namespace {
 
 class RealClock : public Clock {
  public:
+  Stamp now() override {
+    double frac = 0;
+    struct tm t = now_tm(&frac);
+    return {julian_from_ymd(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday),
+            t.tm_hour * 3600.0 + t.tm_min * 60.0 + t.tm_sec + frac};
+  }
   int64_t today() override {
     struct tm t = now_tm(nullptr);
     return julian_from_ymd(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);

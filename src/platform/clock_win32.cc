@@ -15,6 +15,12 @@ class RealClock : public Clock {
     QueryPerformanceFrequency(&f);
     frequency_ = static_cast<double>(f.QuadPart);
   }
+  Stamp now() override {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return {julian_from_ymd(t.wYear, t.wMonth, t.wDay),
+            t.wHour * 3600.0 + t.wMinute * 60.0 + t.wSecond + t.wMilliseconds / 1000.0};
+  }
   int64_t today() override {
     SYSTEMTIME t;
     GetLocalTime(&t);

@@ -5,18 +5,21 @@ namespace rd::platform {
 
 int Keyboard::take(int code) {
   last_key_ = code;
-  if (!in_binding_ && bindings_on_) {
-    auto it = bindings_.find(code);
-    if (it != bindings_.end()) {
-      // A bound key runs its action; the action's own key reads must not re-enter it.
-      in_binding_ = true;
-      auto action = it->second;
-      action();
-      in_binding_ = false;
-      last_key_ = code;
-    }
-  }
+  ran_binding_ = false;
   return code;
+}
+
+void Keyboard::run_binding(int code) {
+  if (in_binding_ || !bindings_on_) return;
+  auto it = bindings_.find(code);
+  if (it == bindings_.end()) return;
+  // The action's own key reads must not re-enter it.
+  in_binding_ = true;
+  auto action = it->second;
+  action();
+  in_binding_ = false;
+  last_key_ = code;
+  ran_binding_ = true;
 }
 
 int Keyboard::inkey(double seconds) {
@@ -34,6 +37,12 @@ int Keyboard::wait_key() {
     int code = inkey(3600);
     if (code != 0) return code;
   }
+}
+
+int Keyboard::input_key() {
+  const int code = wait_key();
+  run_binding(code);
+  return code;
 }
 
 bool Keyboard::has_key() {

@@ -1,6 +1,10 @@
 // The keyboard: a type-ahead queue the program can also fill, the key codes of the console, the
 // last key read, and key bindings (a bound key runs its action when an input routine reads it).
 //
+// Only the input routines of the screens (entry fields, the viewer) read keys with input_key(),
+// which runs a bound key's action. Every other read (the main loop's wait between cycles, pauses,
+// menus, lists, alerts) takes the key as it is: a pop-up never holds up the polling cycle.
+//
 // Every pause of the program (lock and open retries, message windows) is a keyboard wait: a key
 // pressed ends it and is consumed. In tests the key source is scripted and waits advance a fake
 // clock, so a 30-second wait runs without sleeping.
@@ -36,15 +40,26 @@ class KeySource {
   virtual int next_key(double seconds) = 0;
 };
 
+// The numeric entry field being edited, published by the entry form while it waits for a key,
+// so that a bound action (the calculator) can start from its value and hand a result back.
+struct NumericField {
+  std::function<double()> get;
+  std::function<void(double)> set;
+};
+
 class Keyboard {
  public:
   Keyboard(KeySource& source, Clock& clock) : source_(source), clock_(clock) {}
 
   // Waits up to `seconds` for a key (0 = just look); returns the key code or 0. The key is taken
-  // out of the queue and becomes lastkey(). A bound key runs its action and is then returned.
+  // out of the queue and becomes lastkey(). A bound key is returned like any other (no action).
   int inkey(double seconds);
-  // Waits without end for a key.
+  // Waits without end for a key (no action for a bound key).
   int wait_key();
+  // The key read of an input routine: waits without end; a bound key runs its action (unless
+  // bindings are off), then the key is returned. ran_binding() tells whether it did.
+  int input_key();
+  bool ran_binding() const { return ran_binding_; }
   // The pause of every retry: waits up to `seconds`, ends early at a key, which is consumed.
   // Returns the key (0 = the full pause ran).
   int pause(double seconds) { return inkey(seconds); }
@@ -57,15 +72,20 @@ class Keyboard {
   void bind(int code, std::function<void()> action) { bindings_[code] = std::move(action); }
   void unbind(int code) { bindings_.erase(code); }
   bool is_bound(int code) const { return bindings_.count(code) != 0; }
-  // While off, a bound key is returned like any other key without running its action (for a
-  // screen where the key is ignored). On at start.
+  // While off, input_key() returns a bound key without running its action. On at start.
   void enable_bindings(bool on) { bindings_on_ = on; }
   bool bindings_enabled() const { return bindings_on_; }
+
+  // The numeric field an input routine is editing now; null when none. REQUIRES: the field
+  // outlives its publication (the form takes it back before it returns).
+  void set_numeric_field(const NumericField* field) { numeric_field_ = field; }
+  const NumericField* numeric_field() const { return numeric_field_; }
 
   Clock& clock() { return clock_; }
 
  private:
   int take(int code);
+  void run_binding(int code);
   KeySource& source_;
   Clock& clock_;
   std::deque<int> queue_;
@@ -73,6 +93,8 @@ class Keyboard {
   std::map<int, std::function<void()>> bindings_;
   bool in_binding_ = false;
   bool bindings_on_ = true;
+  bool ran_binding_ = false;
+  const NumericField* numeric_field_ = nullptr;
 };
 
 }  // namespace rd::platform

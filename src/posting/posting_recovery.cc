@@ -108,27 +108,25 @@ void complete_keys(Table* table, uint32_t record) {
 // The error-log records of one report, written in one piece at the end.
 class Report {
  public:
-  explicit Report(Context& ctx)
-      : ctx_(ctx), seconds_(ctx.clock.seconds()), day_(ctx.clock.today()) {}
+  explicit Report(Context& ctx) : ctx_(ctx), now_(ctx.clock.now()) {}
   void note(std::string_view title, std::string_view text) {
-    records_ += posting_note_record(title, text, seconds_, day_);
+    records_ += posting_note_record(title, text, now_.seconds, now_.day);
   }
   // A sales line that is in no document.
   void not_posted(std::string_view sales_line) {
-    records_ += error_log_record(sales_line, seconds_, day_);
+    records_ += error_log_record(sales_line, now_.seconds, now_.day);
   }
   bool empty() const { return records_.empty(); }
   // The records after `head` (a note that must come first) at the end of the error log.
   void write(std::string_view title, std::string_view text) {
-    std::string all = posting_note_record(title, text, seconds_, day_) + records_;
+    std::string all = posting_note_record(title, text, now_.seconds, now_.day) + records_;
     auto file = ctx_.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
     if (file) file->append(all.data(), all.size());
   }
 
  private:
   Context& ctx_;
-  double seconds_;
-  int64_t day_;
+  platform::Stamp now_;  // one reading for every record of the report
   std::string records_;
 };
 

@@ -159,9 +159,10 @@ uint32_t append_header(Context& ctx) {
       {"NETTO", Value::N(0)},           {"VAT", Value::N(0)},
       {"SPZ", Value::C("G")},           {"KWOTA", Value::N(0)},
       {"OPERATOR", Value::C(ctx.M_NR)}, {"NODB", Value::C(opis + " Port:" + port)}};
-  if (headers->has_field("R_DATA")) values.emplace_back("R_DATA", Value::D(ctx.clock.today()));
+  const platform::Stamp now = ctx.clock.now();
+  if (headers->has_field("R_DATA")) values.emplace_back("R_DATA", Value::D(now.day));
   if (headers->has_field("R_CZAS")) {
-    values.emplace_back("R_CZAS", Value::C(time_text(ctx.clock.seconds(), true)));
+    values.emplace_back("R_CZAS", Value::C(time_text(now.seconds, true)));
   }
   const uint32_t before = headers->record_count();
   if (!ADD_REC(ctx, kRecordWait, values)) {

@@ -154,8 +154,6 @@ void run_list(Context& ctx, tables::Table& table) {
 bool PAR_KORTO(Context& ctx) {
   Routine routine(ctx, "PAR_KORTO");
   const int caller_area = ctx.areas.selected();
-  const bool bindings_were_on = ctx.keyboard.bindings_enabled();
-  ctx.keyboard.enable_bindings(false);
 
   ctx.areas.select(kAreaRegisters);
   if (NET_USE(ctx, kRegisterTable, kRegisterTable, true, 1)) {
@@ -168,7 +166,6 @@ bool PAR_KORTO(Context& ctx) {
   }
 
   ctx.areas.select(caller_area);
-  ctx.keyboard.enable_bindings(bindings_were_on);
   ctx.screen.show_cursor(false);
   ctx.screen.colours = platform::ColourSet{};
   ctx.screen.flush();

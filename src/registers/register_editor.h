@@ -31,8 +31,8 @@ inline constexpr double kRegistersBusySeconds = 3;
 // Runs the editor until Enter or Esc. On return the current-register variables hold the row the
 // editor closed on (Esc: the row that was current when the list was first shown), the register
 // table is closed, the caller's work area is selected again, the cursor is hidden, the default
-// colours are set and key bindings are as they were (Alt+K does nothing inside the editor).
-// Always true.
+// colours are set. Alt+K does nothing in the list; in the edit form it runs what it is bound to
+// (the calculator, which starts from the numeric field being edited). Always true.
 bool PAR_KORTO(Context& ctx);
 
 }  // namespace rd

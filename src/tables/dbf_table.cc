@@ -131,6 +131,9 @@ DbfTable::DbfTable(TableEnv& env, std::unique_ptr<platform::File> file, std::str
 }
 
 DbfTable::~DbfTable() {
+  // Normally flushed already by whoever closed it; what is left is finished without asking
+  // anyone (a destructor cannot take the operator's Quit).
+  QuietErrors quiet(env_);
   flush();
   indexes_.clear();
   unlock();

@@ -4,7 +4,7 @@
 namespace rd::tables {
 
 platform::ErrorAction TableEnv::raise(const platform::RuntimeError& error) {
-  if (!hook_) return platform::ErrorAction::Default;
+  if (!hook_ || quiet_) return platform::ErrorAction::Default;
   platform::ErrorAction action = hook_(error);
   if (action == platform::ErrorAction::Retry && !error.can_retry) {
     return platform::ErrorAction::Default;

@@ -110,11 +110,17 @@ int WorkAreas::free_area(int first, int last) {
 void WorkAreas::close() { close(current_); }
 
 void WorkAreas::close(int number) {
-  if (number >= 1 && number <= kWorkAreas) areas_[static_cast<size_t>(number)].reset();
+  if (number < 1 || number > kWorkAreas) return;
+  std::unique_ptr<Table>& table = areas_[static_cast<size_t>(number)];
+  if (!table) return;
+  // Flushed here, not in the destructor: an error handler that ends the program must not be
+  // reached from inside a destructor.
+  table->flush();
+  table.reset();
 }
 
 void WorkAreas::close_all() {
-  for (auto& a : areas_) a.reset();
+  for (int i = 1; i <= kWorkAreas; ++i) close(i);
   current_ = 1;
 }
 

@@ -23,9 +23,15 @@ class TableEnv {
       : fs_(fs), clock_(clock), hook_(std::move(hook)) {}
   platform::FileSystem& fs() { return fs_; }
   platform::Clock& clock() { return clock_; }
-  // Reports a run-time error; returns the action chosen (Quit is handled by the hook).
+  // Reports a run-time error; returns the action chosen (Quit is handled by the hook). While
+  // quiet, the hook is not called and the operation fails quietly (Default).
   platform::ErrorAction raise(const platform::RuntimeError& error);
   void set_hook(platform::ErrorHook hook) { hook_ = std::move(hook); }
+  // Quiet at the end of the run (after Quit, while the tables are closed for the last time) and
+  // while a table is destroyed: nobody is asked any more, and an error there is left to the
+  // checks of the next start.
+  void set_quiet(bool quiet) { quiet_ = quiet; }
+  bool quiet() const { return quiet_; }
   bool neterr() const { return neterr_; }
   void set_neterr(bool value) { neterr_ = value; }
 
@@ -34,6 +40,20 @@ class TableEnv {
   platform::Clock& clock_;
   platform::ErrorHook hook_;
   bool neterr_ = false;
+  bool quiet_ = false;
+};
+
+// Keeps the environment quiet for as long as it lives, then puts back what was before.
+class QuietErrors {
+ public:
+  explicit QuietErrors(TableEnv& env) : env_(env), was_quiet_(env.quiet()) { env.set_quiet(true); }
+  ~QuietErrors() { env_.set_quiet(was_quiet_); }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+ private:
+  TableEnv& env_;
+  bool was_quiet_;
 };
 
 // Creates a new table file (".dbf" added when missing) from a field list; replaces any file of
@@ -62,6 +82,8 @@ class WorkAreas {
   Table* alias(std::string_view alias);
   // The first area from `first` to `last` holding no table; 0 when all hold one.
   int free_area(int first, int last);
+  // Closing flushes the table first (its errors go through the hook, where Quit may end the
+  // program and leave the table in its area), then releases it.
   void close();  // the current area
   void close(int number);
   void close_all();

@@ -40,8 +40,8 @@ bool log_price_too_large(Context& ctx, std::string_view kod13, std::string_view 
       log.find(std::string(kCrLf) + line + std::string(kCrLf)) != std::string::npos) {
     return false;
   }
-  std::string record =
-      price_error_record(ctx.NR_KASY, kod13, name, price, ctx.clock.seconds(), ctx.clock.today());
+  const platform::Stamp now = ctx.clock.now();
+  std::string record = price_error_record(ctx.NR_KASY, kod13, name, price, now.seconds, now.day);
   auto file = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
   if (!file) return false;
   return file->append(record.data(), record.size());

@@ -256,9 +256,9 @@ bool Calculator::run() {
   const platform::ColourSet colours = s_.colours;
   if (ctx_.LX_KALK < kMinColumn || ctx_.LX_KALK > kMaxColumn) ctx_.LX_KALK = kMaxColumn;
   screen_ = s_.save(0, 0, platform::kRows - 1, platform::kCols - 1);
-  double* field = ctx_.active_numeric_field;
+  const platform::NumericField* field = ctx_.keyboard.numeric_field();
   if (field) {
-    const double v = *field;
+    const double v = field->get();
     clear(v, v != std::floor(v) ? 2 : 0);
   } else {
     clear();
@@ -294,7 +294,7 @@ bool Calculator::run() {
   s_.set_cursor(row, col);
   s_.set_insert_cursor(insert);
   s_.show_cursor(true);
-  if (field) *field = value_of(B) != 0 ? value_of(B) : value_of(A);
+  if (field) field->set(value_of(B) != 0 ? value_of(B) : value_of(A));
   ctx_.keyboard.clear();
   s_.flush();
   return true;

@@ -244,8 +244,9 @@ bool PROCESS_KEY(Context& ctx, ViewerState& v, int k) {
       range_print(ctx, v);
       break;
     case key::kAltK:
-      // Once bound, Alt+K has opened the calculator already while it was read.
-      if (!ctx.keyboard.is_bound(key::kAltK)) KALK(ctx);
+      // Once bound, Alt+K has opened the calculator already when the wait for a key read it;
+      // a key polled during a redraw ran nothing.
+      if (!ctx.keyboard.ran_binding()) KALK(ctx);
       break;
     case key::kAltW:
       copy_prompt(ctx, v, false);
@@ -275,14 +276,14 @@ void READTEXT(Context& ctx, std::string_view file) {
   v.reader->seek(0);
   FILL_ARRAY(v);
   DISP_ARRAY(ctx, v);
-  int k = ctx.keyboard.wait_key();
+  int k = ctx.keyboard.input_key();
   while (k != key::kEsc) {
     v.KEYPRESS = k;
     if (PROCESS_KEY(ctx, v, k)) {
       k = DISP_ARRAY(ctx, v);
-      if (k == 0) k = ctx.keyboard.wait_key();
+      if (k == 0) k = ctx.keyboard.input_key();
     } else {
-      k = ctx.keyboard.wait_key();
+      k = ctx.keyboard.input_key();
     }
   }
   s.restore(whole);

@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "platform/keyboard.h"
+#include "viewer/text_viewer.h"
 #include "wholesale/context_fixture.h"
 #include "wholesale/mini_database.h"
 
@@ -204,6 +205,26 @@ TEST_F(PollingLoopTest, ErasingKeys) {
   keys.push(key::kAltW);
   ASSERT_TRUE(poll_once(ctx));
   EXPECT_EQ(events, std::vector<std::string>{"resend"});
+}
+
+// Once the calculator is bound, Alt+K on the main screen is just a key the loop ignores: no
+// pop-up opens between cycles and the next cycle starts on time while keys are typed.
+TEST_F(PollingLoopTest, BoundCalculatorNeverHoldsUpTheCycle) {
+  bind_calculator_key(ctx);
+  bool calculator_shown = false;
+  keys.on_wait = [&](double) {
+    if (screen.text(24).find("KALKULATOR") != std::string::npos) calculator_shown = true;
+  };
+  keys.push(key::kAltK, start + 5);
+  keys.push('7', start + 6);
+  keys.push('+', start + 7);
+  keys.push(key::kAltK, start + 15);
+  keys.push(key::kEsc, start + 80);  // what would close a calculator left open
+  ASSERT_TRUE(run_for(25));
+  ASSERT_EQ(cycle_times.size(), 1u);
+  EXPECT_GT(cycle_times[0] - start, 20.0);
+  EXPECT_LE(cycle_times[0] - start, 20.1 + 1e-9);
+  EXPECT_FALSE(calculator_shown);
 }
 
 TEST_F(PollingLoopTest, EscEndsTheLoopAndClearsTheScreen) {

@@ -58,6 +58,12 @@ class TmuxSession {
     return tmux("send-keys -t main" + args) == 0;
   }
 
+  // Makes the window (and its one pane) `cols` x `rows`, as a user dragging its edge.
+  bool resize(int cols, int rows) {
+    return tmux("resize-window -t main -x " + std::to_string(cols) + " -y " +
+                std::to_string(rows)) == 0;
+  }
+
   // The pane's text, rows separated by "\n" (trailing blanks cut by tmux).
   std::string capture() { return output("capture-pane -p -t main"); }
   // The pane with the SGR escape sequences of its colours.

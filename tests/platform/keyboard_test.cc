@@ -25,7 +25,9 @@ TEST(Keyboard, QueueComesFirstAndLastKeyFollows) {
   EXPECT_FALSE(kb.has_key());
 }
 
-TEST(Keyboard, BoundKeyRunsItsActionUnlessBindingsAreOff) {
+// A bound key runs its action only where an input routine reads it; the plain reads (the main
+// loop's wait, pauses, menus) return it untouched.
+TEST(Keyboard, BoundKeyRunsItsActionOnlyInInputReads) {
   test::FakeClock clock;
   test::ScriptedKeys keys(clock);
   Keyboard kb(keys, clock);
@@ -35,16 +37,26 @@ TEST(Keyboard, BoundKeyRunsItsActionUnlessBindingsAreOff) {
     kb.put('1');
   });
   kb.put(key::kAltK);
-  EXPECT_EQ(kb.inkey(0), key::kAltK);
+  EXPECT_EQ(kb.input_key(), key::kAltK);
   EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(kb.ran_binding());
   EXPECT_EQ(kb.inkey(0), '1');  // what the action put in the queue
+  EXPECT_FALSE(kb.ran_binding());
+  for (auto read :
+       {+[](Keyboard& k) { return k.inkey(0.1); }, +[](Keyboard& k) { return k.wait_key(); },
+        +[](Keyboard& k) { return k.pause(1); }}) {
+    kb.put(key::kAltK);
+    EXPECT_EQ(read(kb), key::kAltK);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(kb.ran_binding());
+  }
   kb.enable_bindings(false);
   kb.put(key::kAltK);
-  EXPECT_EQ(kb.inkey(0), key::kAltK);
+  EXPECT_EQ(kb.input_key(), key::kAltK);
   EXPECT_EQ(runs, 1);
   kb.enable_bindings(true);
   kb.put(key::kAltK);
-  kb.inkey(0);
+  kb.input_key();
   EXPECT_EQ(runs, 2);
 }
 

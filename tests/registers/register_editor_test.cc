@@ -383,18 +383,24 @@ TEST_F(RegisterEditorTest, EnterClosesOnTheCurrentRowAndEscOnTheRowOfTheStart) {
   }
 }
 
-TEST_F(RegisterEditorTest, AltKIsIgnoredInTheListAndTheForm) {
+// Alt+K is ignored in the list; in the edit form it runs what it is bound to (the calculator),
+// which reads the numeric field being edited and hands a value back into it.
+TEST_F(RegisterEditorTest, AltKIsIgnoredInTheListAndWorksInTheForm) {
   make_registers({"Stoisko 1"});
-  int calculator_opened = 0;
-  f.keyboard.bind(key::kAltK, [&] { ++calculator_opened; });
-  keys({key::kAltK, key::kF4, key::kAltK, key::kEnter, key::kEnter, key::kEnter, key::kEnter,
-        key::kEnter});
+  std::vector<bool> saw_numeric_field;
+  f.keyboard.bind(key::kAltK, [&] {
+    const platform::NumericField* field = f.keyboard.numeric_field();
+    saw_numeric_field.push_back(field != nullptr);
+    if (field) field->set(field->get() + 5);  // port 1 becomes 6
+  });
+  // The list, the description field, the port field.
+  keys({key::kAltK, key::kF4, key::kAltK, key::kEnter, key::kAltK, key::kEnter, key::kEnter,
+        key::kEnter, key::kEnter});
   PAR_KORTO(ctx);
-  EXPECT_EQ(calculator_opened, 0);
-  EXPECT_TRUE(f.keyboard.bindings_enabled());
-  f.keys.push(key::kAltK);
-  f.keyboard.inkey(0);
-  EXPECT_EQ(calculator_opened, 1);  // outside the editor it works again
+  EXPECT_EQ(saw_numeric_field, (std::vector<bool>{false, true}));
+  ASSERT_FALSE(registers().empty());
+  EXPECT_EQ(registers()[0].port, 6);
+  EXPECT_EQ(f.keyboard.numeric_field(), nullptr);  // taken back when the form ended
 }
 
 TEST_F(RegisterEditorTest, TableHeldByAnotherStationGivesTheMessageAndEditsNothing) {

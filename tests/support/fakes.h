@@ -28,7 +28,8 @@ class FakeClock : public platform::Clock {
  public:
   // Starts on 2024-05-15 at 10:00:00 unless told otherwise.
   FakeClock() : day_(platform::julian_from_ymd(2024, 5, 15)), seconds_(36000) {}
-  int64_t today() override { return day_; }
+  platform::Stamp now() override { return {day_, seconds_}; }
+  int64_t today() override { return seconds_ + split_ >= 86400 ? day_ + 1 : day_; }
   double seconds() override { return seconds_; }
   double monotonic() override { return monotonic_; }
   void sleep(double s) override { advance(s); }
@@ -42,8 +43,13 @@ class FakeClock : public platform::Clock {
     day_ = platform::julian_from_ymd(year, month, day);
   }
   void set_seconds(double s) { seconds_ = s; }
+  // From now on the date read on its own (today) is the date `s` seconds later than the time
+  // read on its own (seconds), as when the two readings fall on both sides of midnight; now()
+  // stays one reading. 0 (at start): both agree.
+  void split_readings(double s) { split_ = s; }
 
  private:
+  double split_ = 0;
   int64_t day_;
   double seconds_;
   double monotonic_ = 1000;

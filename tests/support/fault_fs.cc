@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cctype>
+
 namespace rd::test {
 
 namespace {
@@ -38,11 +40,20 @@ class FaultFile : public platform::File {
   std::string name_;
 };
 
+// The last component of a path, lower-cased.
+std::string base_name(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  std::string out(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 }  // namespace
 
 bool FaultFileSystem::before_write(platform::File& file, std::string_view name, uint64_t offset,
                                    const void* data, size_t length) {
   log_.push_back({std::string(name), offset, length, file.size()});
+  if (!failing_file_.empty() && base_name(name) == base_name(failing_file_)) return true;
   if (++writes_ != nth_) return false;
   switch (fault_) {
     case Fault::None:

@@ -26,6 +26,9 @@ class FaultFileSystem : public platform::FileSystem {
     nth_ = nth;
     fault_ = fault;
   }
+  // From now on every write to a file opened under the name `name` (its last component, without
+  // regard to case) fails, as on a full disk: also the writes that flush it at the end.
+  void fail_file(std::string name) { failing_file_ = std::move(name); }
   int writes() const { return writes_; }
   // Every write counted since arm(), in order: the file as opened, where, how many bytes, and
   // the file's length before it (a write below that length overwrites bytes in place).
@@ -61,6 +64,7 @@ class FaultFileSystem : public platform::FileSystem {
   std::vector<Write> log_;
   int nth_ = 0;
   Fault fault_ = Fault::None;
+  std::string failing_file_;
 };
 
 }  // namespace rd::test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "viewer/printing.h"
 #include "viewer/text_viewer.h"
 #include "viewer_world.h"
 
@@ -94,12 +95,28 @@ TEST(Calculator, MemoryIsKeptBetweenOpenings) {
 TEST(Calculator, HandsTheResultBackToANumericField) {
   test::ViewerWorld w;
   double field = 12.5;
-  w.ctx.active_numeric_field = &field;
+  const platform::NumericField link{[&] { return field; }, [&](double v) { field = v; }};
+  w.keyboard.set_numeric_field(&link);
   run(w, "");
   EXPECT_EQ(cells(w, 23), right("12.50"));
   EXPECT_EQ(field, 12.5);
   run(w, "+1=");
   EXPECT_EQ(field, 13.5);
+}
+
+// The margin prompt's numeric field, with the calculator bound: Alt+K in the field opens it from
+// the field's 0, 7 + 5 = and Esc hand 12 back, and the field shows and yields 12.
+TEST(Calculator, AltKInTheMarginPromptHandsTheResultToTheField) {
+  test::ViewerWorld w;
+  bind_calculator_key(w.ctx);
+  w.keyboard.set_lastkey(key::kF5);
+  w.press({key::kAltK, '7', '+', '5', '=', key::kEsc, key::kEnter});
+  const std::string margin = MARGINES(w.ctx);
+  EXPECT_EQ(margin, std::string(12, ' '));
+  // At the wait for Enter the calculator is gone and the field shows 12.
+  EXPECT_NE(w.snapshots.back()[17].find("Lewy margines: 12"), std::string::npos)
+      << w.snapshots.back()[17];
+  EXPECT_EQ(w.snapshots.back()[23].substr(kLx, kKalkWidth).find("12"), std::string::npos);
 }
 
 TEST(Calculator, MovesAndPutsTheScreenBack) {
@@ -123,11 +140,18 @@ TEST(Calculator, AltKStaysBoundOnceUsed) {
   w.press({key::kEsc});
   KALK(w.ctx);
   EXPECT_TRUE(w.keyboard.is_bound(key::kAltK));
-  // A bound Alt+K read anywhere opens the calculator.
+  // A bound Alt+K read by an input routine opens the calculator.
   w.press({key::kAltK, '9', key::kEsc});
   w.snapshots.clear();
-  EXPECT_EQ(w.keyboard.wait_key(), key::kAltK);
+  EXPECT_EQ(w.keyboard.input_key(), key::kAltK);
+  EXPECT_TRUE(w.keyboard.ran_binding());
   EXPECT_EQ(w.snapshots.back()[23].substr(kLx, kKalkWidth), right("9"));
+  // A plain key wait (menus, prompts, the main loop) takes it as a key and opens nothing.
+  w.press({key::kAltK});
+  w.snapshots.clear();
+  EXPECT_EQ(w.keyboard.wait_key(), key::kAltK);
+  EXPECT_FALSE(w.keyboard.ran_binding());
+  EXPECT_EQ(w.snapshots.back()[24].find("KALKULATOR"), std::string::npos);
 }
 
 }  // namespace

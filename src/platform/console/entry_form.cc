@@ -100,6 +100,28 @@ void EntryForm::place_cursor() {
   screen_.set_insert_cursor(insert_);
 }
 
+int EntryForm::read_key() {
+  if (!fields_[current_].numeric) return keyboard_.input_key();
+  // A bound action (the calculator) may read the number being edited and hand one back; a
+  // number handed back is shown through the field's picture and replaces what was typed.
+  NumericField link;
+  link.get = [this] { return fields_[current_].number(); };
+  link.set = [this](double value) {
+    FormField& f = fields_[current_];
+    f.shown = picture_number(f.picture, value);
+    cursor_ = 0;
+    fresh_ = true;
+  };
+  // Taken back however the wait ends (a Quit in an error handler leaves by an exception).
+  struct Publication {
+    Keyboard& keyboard;
+    const NumericField* outer;
+    ~Publication() { keyboard.set_numeric_field(outer); }
+  } publication{keyboard_, keyboard_.numeric_field()};
+  keyboard_.set_numeric_field(&link);
+  return keyboard_.input_key();
+}
+
 bool EntryForm::run() {
   bool cursor_was_visible = screen_.cursor_visible();
   insert_ = true;
@@ -111,7 +133,7 @@ bool EntryForm::run() {
     place_cursor();
     screen_.show_cursor(true);
     screen_.flush();
-    int key = keyboard_.wait_key();
+    int key = read_key();
     bool touched = true;
     switch (key) {
       case key::kEsc:

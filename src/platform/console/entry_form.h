@@ -7,8 +7,10 @@
 // them after run() returned true and keeps its own values otherwise.
 //
 // Colours come from the screen's current colour set: labels in `standard`, the field being edited
-// in `enhanced`, the other fields in `unselected`. Keys are read with Keyboard::wait_key(), so
-// bound keys (Alt+K) run their action inside the form; afterwards the form is drawn again.
+// in `enhanced`, the other fields in `unselected`. Keys are read with Keyboard::input_key(), so
+// bound keys (Alt+K) run their action inside the form; afterwards the form is drawn again. While
+// a numeric field is edited it is published as the keyboard's numeric_field(): the calculator
+// starts from its value and hands its result back into it.
 #pragma once
 
 #include <functional>
@@ -75,6 +77,7 @@ class EntryForm {
   void type_char(unsigned char ch);
   void delete_slot(size_t slot);
   void place_cursor();
+  int read_key();  // the next key; a numeric field is published while it is awaited
 
   Screen& screen_;
   Keyboard& keyboard_;

@@ -4,6 +4,10 @@
 // While a Terminal is open the terminal is in raw mode (Ctrl+C sends no signal) on the alternate
 // screen. It is put back on every way out: the destructor, exit() (atexit), and the fatal signals
 // (a handler restores the terminal, then the signal takes its default course).
+//
+// When the window changes size (POSIX: SIGWINCH; Windows: the console's buffer-size event), the
+// console says that it is too small while it is below 80 x 25 and draws the whole screen again
+// once it is large enough (window_size.h).
 #pragma once
 
 #include <array>
@@ -13,6 +17,7 @@
 
 #include "platform/console/key_decoder.h"
 #include "platform/console/screen.h"
+#include "platform/console/window_size.h"
 #include "platform/keyboard.h"
 
 namespace rd::platform {
@@ -34,6 +39,9 @@ class Terminal : public ScreenBackend, public KeySource {
  private:
   Terminal() = default;
   void write_all(const std::string& bytes);
+  // Acts on a change of the window's size, when one has come since the last look.
+  void check_size();
+  void redraw_all();                       // forgets what is shown and draws the whole screen
   bool read_into_decoder(int timeout_ms);  // false: nothing came (or input closed)
 
   std::array<Cell, kRows * kCols> shown_;  // what the terminal shows now
@@ -45,6 +53,7 @@ class Terminal : public ScreenBackend, public KeySource {
   size_t next_ = 0;
   bool input_closed_ = false;
   bool open_ = false;
+  WindowSize window_;
   // The screen last shown, brought up to date at key waits. REQUIRES: it outlives the waits.
   const Screen* screen_ = nullptr;
 };

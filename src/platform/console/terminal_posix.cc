@@ -57,6 +57,11 @@ void on_fatal_signal(int sig) {
 
 void on_exit() { restore_terminal(); }
 
+// Set by SIGWINCH, taken by the terminal at its next drawing or key wait.
+volatile sig_atomic_t window_resized = 0;
+
+void on_window_change(int) { window_resized = 1; }
+
 void install_handlers() {
   static bool installed = false;
   if (installed) return;
@@ -68,6 +73,12 @@ void install_handlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+  // No SA_RESTART: a key wait in poll() returns at once and the new size is acted on.
+  struct sigaction winch;
+  std::memset(&winch, 0, sizeof winch);
+  winch.sa_handler = on_window_change;
+  sigemptyset(&winch.sa_mask);
+  sigaction(SIGWINCH, &winch, nullptr);
 }
 
 // Console colour number (bit 0 blue, 1 green, 2 red) -> ANSI colour number (bit 0 red, 2 blue).
@@ -170,9 +181,40 @@ void Terminal::write_all(const std::string& bytes) {
   }
 }
 
+void Terminal::check_size() {
+  if (!window_resized || !open_) return;
+  window_resized = 0;
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+  switch (window_.changed(ws.ws_row, ws.ws_col)) {
+    case WindowSize::Action::kNone:
+      return;
+    case WindowSize::Action::kSayTooSmall: {
+      std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+      for (const std::string& line : too_small_lines(ws.ws_row, ws.ws_col)) out += line + "\r\n";
+      write_all(out);
+      cursor_visible_ = 0;
+      return;
+    }
+    case WindowSize::Action::kRedraw:
+      redraw_all();
+      return;
+  }
+}
+
+void Terminal::redraw_all() {
+  write_all("\x1b[0m\x1b[H\x1b[2J");
+  shown_valid_ = false;
+  cursor_shape_ = -1;
+  cursor_visible_ = -1;
+  if (screen_) show(*screen_);
+}
+
 void Terminal::show(const Screen& screen) {
   if (!open_) return;
   screen_ = &screen;
+  check_size();
+  if (window_.too_small()) return;  // drawn whole once the window is large enough again
   std::string out;
   int at_row = -1, at_col = -1;
   Attr current = 0xFFFF;
@@ -233,6 +275,7 @@ int Terminal::next_key(double seconds) {
   if (screen_) show(*screen_);  // the cursor and anything not yet shown, before the wait
   double deadline = now() + (seconds > 0 ? seconds : 0);
   for (;;) {
+    check_size();  // a resize interrupts the wait below
     if (next_ < keys_.size()) {
       int code = keys_[next_++];
       if (next_ == keys_.size()) keys_.clear(), next_ = 0;

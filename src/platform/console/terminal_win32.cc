@@ -113,7 +113,8 @@ std::unique_ptr<Terminal> Terminal::open(std::string* error) {
   s.active = true;
   SetConsoleOutputCP(852);
   SetConsoleCP(852);
-  SetConsoleMode(in, ENABLE_EXTENDED_FLAGS);  // no processed, line, echo, mouse or quick-edit input
+  // No processed, line, echo, mouse or quick-edit input; buffer-size events come (resizes).
+  SetConsoleMode(in, ENABLE_EXTENDED_FLAGS | ENABLE_WINDOW_INPUT);
   SetConsoleCtrlHandler(ignore_break, TRUE);
   SetConsoleActiveScreenBuffer(own);
   static bool registered = false;
@@ -134,9 +135,61 @@ void Terminal::restore() {
   restore_console();
 }
 
+// Acts on the console's buffer-size event: the size of the visible window decides.
+void Terminal::check_size() {
+  HANDLE out = saved().own_out;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!open_ || !GetConsoleScreenBufferInfo(out, &info)) return;
+  const int rows = std::min<int>(info.srWindow.Bottom - info.srWindow.Top + 1, info.dwSize.Y);
+  const int cols = std::min<int>(info.srWindow.Right - info.srWindow.Left + 1, info.dwSize.X);
+  switch (window_.changed(rows, cols)) {
+    case WindowSize::Action::kNone:
+      return;
+    case WindowSize::Action::kSayTooSmall: {
+      const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+      DWORD written = 0;
+      FillConsoleOutputCharacterA(out, ' ', cells, COORD{0, 0}, &written);
+      FillConsoleOutputAttribute(out, console_attr(kDefaultAttr), cells, COORD{0, 0}, &written);
+      SHORT row = 0;
+      for (const std::string& line : too_small_lines(rows, cols)) {
+        // The lines are UTF-8; the console shows CP852: the letters outside ASCII go as '?'.
+        std::string shown;
+        for (size_t i = 0; i < line.size(); ++i) {
+          const unsigned char c = static_cast<unsigned char>(line[i]);
+          if (c < 0x80)
+            shown += static_cast<char>(c);
+          else if ((c & 0xC0) == 0xC0)
+            shown += '?';
+        }
+        WriteConsoleOutputCharacterA(out, shown.data(), static_cast<DWORD>(shown.size()),
+                                     COORD{0, row++}, &written);
+      }
+      return;
+    }
+    case WindowSize::Action::kRedraw:
+      redraw_all();
+      return;
+  }
+}
+
+void Terminal::redraw_all() {
+  HANDLE out = saved().own_out;
+  // The buffer may have been cut below 80 x 25 by the resize; it is made whole again.
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(out, &info) && (info.dwSize.X < kCols || info.dwSize.Y < kRows)) {
+    SetConsoleScreenBufferSize(
+        out, COORD{std::max<SHORT>(info.dwSize.X, kCols), std::max<SHORT>(info.dwSize.Y, kRows)});
+  }
+  shown_valid_ = false;
+  cursor_shape_ = -1;
+  cursor_visible_ = -1;
+  if (screen_) show(*screen_);
+}
+
 void Terminal::show(const Screen& screen) {
   if (!open_) return;
   screen_ = &screen;
+  if (window_.too_small()) return;  // drawn whole once the window is large enough again
   HANDLE out = saved().own_out;
   CHAR_INFO row_cells[kCols];
   for (int r = 0; r < kRows; ++r) {
@@ -196,6 +249,10 @@ int Terminal::next_key(double seconds) {
     DWORD n = 0;
     if (!ReadConsoleInputA(in, records, 64, &n)) return 0;
     for (DWORD i = 0; i < n; ++i) {
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        check_size();
+        continue;
+      }
       if (records[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
       ConsoleKeyEvent e;

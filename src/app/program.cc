@@ -1,0 +1,31 @@
+// The run and its way out.
+#include "app/program.h"
+
+#include <exception>
+
+#include "app/polling_loop.h"
+#include "app/startup.h"
+
+namespace rd {
+
+ProgramEnd run_program(Context& ctx, const std::function<void()>& restore_terminal) {
+  ProgramEnd end;
+  try {
+    start_up(ctx);
+    polling_loop(ctx);
+  } catch (const ProgramExit& exit) {
+    end.code = exit.code;
+    end.message = exit.message;
+  } catch (const std::exception& e) {
+    end.code = 1;
+    end.message = std::string("Internal error: ") + e.what() + "\n";
+  }
+  // A run ended in the middle of a cycle leaves tables open. Closing them asks nobody: an error
+  // while flushing them now is left to the checks of the next start.
+  ctx.table_env.set_quiet(true);
+  ctx.areas.close_all();
+  if (restore_terminal) restore_terminal();
+  return end;
+}
+
+}  // namespace rd
