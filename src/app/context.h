@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,6 +63,8 @@ struct Hooks {
   std::function<void(Context&, std::string_view report, std::string_view file)> view_errors;
   std::function<void(Context&)> resend;  // TWORZ_UX (Alt+W)
 };
+
+struct ArticleBuildCache;  // what the article build keeps between builds (upload/)
 
 class Context {
  public:
@@ -125,6 +128,9 @@ class Context {
   std::vector<std::string> accepted_sales_lines;
   // A posting journal is open for the present run (posting/posting_journal.h).
   bool posting_journal_open = false;
+
+  // --- article build: the stock rows and selections kept between builds -------------------
+  std::shared_ptr<ArticleBuildCache> article_build;
 
   // --- viewer and printing -------------------------------------------------------------------
   std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept
