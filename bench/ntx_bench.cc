@@ -1,8 +1,9 @@
 // NTX index benchmark: building an index of 1,000,000 keys of 15 bytes (RD_NTX_BENCH_KEYS to
 // change it) against GNU `sort` of the same keys in the same run; random seeks per second on that
 // index (exclusive, and shared with its locks and header checks); shared appends per second to a
-// table with three open indexes against the same appends without indexes; peak memory.
-// Prints; asserts nothing.
+// table with three open indexes against the same appends without indexes, taken in turns with the
+// medians compared, once as a blank record filled field by field and once written whole; peak
+// memory. Prints; asserts nothing.
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -15,6 +16,7 @@
 #include "../tests/support/fakes.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "support/bench_support.h"
 #include "tables/ntx_build.h"
 #include "tables/ntx_tree.h"
 #include "tables/work_areas.h"
@@ -22,25 +24,10 @@
 namespace {
 
 namespace ntx = rd::tables::ntx;
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long peak_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-void result(const std::string& what, double ours, double base, const char* unit, long peak) {
-  if (base <= 0) {  // no baseline for this figure
-    std::printf("RESULT|%s|%.3f %s|-|-|%ld KiB\n", what.c_str(), ours, unit, peak);
-    return;
-  }
-  std::printf("RESULT|%s|%.3f %s|%.3f %s|%.2f|%ld KiB\n", what.c_str(), ours, unit, base, unit,
-              ours / base, peak);
-}
+using rd::bench::now;
+using rd::bench::peak_kib;
+using rd::bench::result;
+using rd::tables::Value;
 
 std::string random_key(std::mt19937_64& rng) {
   static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -134,7 +121,11 @@ int main() {
            seeks / seconds, 0, "/s", peak_kib());
   }
 
-  // --- shared appends with three open indexes ------------------------------------------------
+  // --- shared appends with three open indexes --------------------------------------------------
+  // Two ways of appending: a blank record then one replace per field (each changed key removed
+  // and inserted again), and the record written whole with its values (one key per index, as the
+  // posting appends). Rates with and without three indexes are taken in turns (none, three, none,
+  // three, none) and the medians compared.
   rd::test::FakeClock clock;
   rd::tables::TableEnv env(fs, clock, [](const rd::platform::RuntimeError& e) {
     std::fprintf(stderr, "%s\n", e.message().c_str());
@@ -143,36 +134,50 @@ int main() {
   const std::vector<rd::tables::FieldDef> fields = {
       {"PKASA", 'C', 2, 0}, {"KOD13", 'C', 13, 0}, {"CENA", 'N', 10, 2}, {"DATA", 'D', 8, 0}};
   const int appends = 5000;
-  double rates[2] = {0, 0};
-  for (int with_indexes = 0; with_indexes < 2; ++with_indexes) {
-    std::string name = with_indexes ? "app3" : "app0";
+  int made = 0;
+  auto rate = [&](bool with_indexes, bool whole) {
+    const std::string name = "app" + std::to_string(++made);
     rd::tables::create_table(env, name, fields);
     if (with_indexes) {
       auto t = rd::tables::open_table(env, name, name, true);
-      t->create_index("app3a", "pkasa+DESCEND(kod13)");
-      t->create_index("app3b", "cena");
-      t->create_index("app3c", "DTOS(data)+pkasa");
+      t->create_index(name + "a", "pkasa+DESCEND(kod13)");
+      t->create_index(name + "b", "cena");
+      t->create_index(name + "c", "DTOS(data)+pkasa");
     }
     auto t = rd::tables::open_table(env, name, name, false);
     if (with_indexes) {
-      t->open_index("app3a");
-      t->open_index("app3b");
-      t->open_index("app3c");
+      t->open_index(name + "a");
+      t->open_index(name + "b");
+      t->open_index(name + "c");
     }
     double start = now();
     for (int i = 0; i < appends; ++i) {
-      t->append_blank();
-      t->replace("PKASA", rd::tables::Value::C(i % 2 ? "01" : "02"));
-      t->replace("KOD13", rd::tables::Value::C(random_key(rng).substr(0, 13)));
-      t->replace("CENA", rd::tables::Value::N(static_cast<double>(rng() % 100000) / 100));
-      t->replace("DATA", rd::tables::Value::D(2460000 + static_cast<int64_t>(rng() % 400)));
+      const Value pkasa = Value::C(i % 2 ? "01" : "02");
+      const Value kod13 = Value::C(random_key(rng).substr(0, 13));
+      const Value cena = Value::N(static_cast<double>(rng() % 100000) / 100);
+      const Value data = Value::D(2460000 + static_cast<int64_t>(rng() % 400));
+      if (whole) {
+        t->append_record({{"PKASA", pkasa}, {"KOD13", kod13}, {"CENA", cena}, {"DATA", data}});
+      } else {
+        t->append_blank();
+        t->replace("PKASA", pkasa);
+        t->replace("KOD13", kod13);
+        t->replace("CENA", cena);
+        t->replace("DATA", data);
+      }
       t->unlock();
     }
-    rates[with_indexes] = appends / (now() - start);
+    return appends / (now() - start);
+  };
+  for (bool whole : {false, true}) {
+    const rd::bench::Paired p = rd::bench::paired(
+        2, [&] { return rate(true, whole); }, [&] { return rate(false, whole); });
+    const char* how = whole ? "records written whole" : "blank record, then one replace a field";
+    std::printf("shared appends per second (%s): %.0f with three indexes, %.0f without (%s)\n", how,
+                p.ours, p.baseline, rd::bench::spread(p.baselines).c_str());
+    rd::bench::result(
+        std::string("shared appends per second, three indexes vs none, ") + how + " (rate, median)",
+        p.ours, p.baseline, "/s", peak_kib());
   }
-  std::printf("shared appends per second: %.0f with three indexes, %.0f without\n", rates[1],
-              rates[0]);
-  result("shared appends per second, three indexes vs none (rate)", rates[1], rates[0], "/s",
-         peak_kib());
   return 0;
 }

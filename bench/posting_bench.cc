@@ -1,13 +1,14 @@
 // Posting a sales file of 1,000 lines into a period with 100,000 stock records and 1,000,000
 // document lines (RD_POSTING_BENCH_STOCK / _LINES / _SALES to change them), every index open, in
 // milliseconds per sales line, against posting the same file into an empty period in the same run
-// (a ratio near 1 shows that no table is read whole), plus the peak memory. Prints; asserts
-// nothing.
+// (a ratio near 1 shows that no table is read whole), the two taken in turns with the medians
+// compared, plus the peak memory. Prints; asserts nothing.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,22 +17,15 @@
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
 #include "posting/sales_document.h"
+#include "support/bench_support.h"
 #include "wholesale/database.h"
 
 namespace {
 
+using rd::bench::now;
+using rd::bench::peak_kib;
 using rd::tables::FieldDef;
 using rd::tables::Value;
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long peak_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 int env_int(const char* name, int fallback) {
   const char* v = std::getenv(name);
@@ -218,30 +212,31 @@ int main() {
   const int lines = env_int("RD_POSTING_BENCH_LINES", 1000000);
   const int sales = env_int("RD_POSTING_BENCH_SALES", 1000);
 
-  double empty_seconds = 0;
-  {
-    World w;
-    make_database(w, stock, 0);
-    empty_seconds = post(w, stock, sales);
-  }
-  World w;
+  // Both periods stay, each in its own directory; the postings go to them in turns (empty, full,
+  // empty, full, empty) and the medians are compared.
+  World empty;
+  make_database(empty, stock, 0);
+  World full;
   double t0 = now();
-  make_database(w, stock, lines);
+  make_database(full, stock, lines);
   std::printf("period of %d stock records and %d document lines made in %.1f s\n", stock, lines,
               now() - t0);
   long before = peak_kib();
-  double seconds = post(w, stock, sales);
-  std::printf("posting %d sales lines, full period:  %.3f s = %.3f ms per line\n", sales, seconds,
-              1000 * seconds / sales);
-  std::printf("posting %d sales lines, empty period: %.3f s = %.3f ms per line\n", sales,
-              empty_seconds, 1000 * empty_seconds / sales);
+  auto post_in = [&](World& w) {
+    std::filesystem::current_path(w.dir.path());
+    return post(w, stock, sales);
+  };
+  const rd::bench::Paired p = rd::bench::paired(
+      2, [&] { return post_in(full); }, [&] { return post_in(empty); });
+  std::filesystem::current_path(full.dir.path());
+  std::printf("posting %d sales lines, full period:  %.3f s = %.3f ms per line (median of 2)\n",
+              sales, p.ours, 1000 * p.ours / sales);
+  std::printf("posting %d sales lines, empty period: %.3f s = %.3f ms per line (median of %s)\n",
+              sales, p.baseline, 1000 * p.baseline / sales, rd::bench::spread(p.baselines).c_str());
   std::printf("ratio full / empty period:            %.2fx (near 1: no table read whole)\n",
-              empty_seconds > 0 ? seconds / empty_seconds : 0);
+              p.baseline > 0 ? p.ours / p.baseline : 0);
   std::printf("peak memory: %ld KiB (before the posting %ld KiB)\n", peak_kib(), before);
-  std::printf(
-      "RESULT|posting ms per sales line, full period vs empty period|%.3f ms|%.3f ms|%.2f|%ld "
-      "KiB\n",
-      1000 * seconds / sales, 1000 * empty_seconds / sales,
-      empty_seconds > 0 ? seconds / empty_seconds : 0, peak_kib());
+  rd::bench::result("posting ms per sales line, full period vs empty period (median)",
+                    1000 * p.ours / sales, 1000 * p.baseline / sales, "ms", peak_kib());
   return 0;
 }

@@ -1,9 +1,8 @@
-// The article build on a stock table of 100,000 rows (RD_UPLOAD_BENCH_ROWS to change it), against
-// copying the same stock table twice with `cp` in the same run, plus the peak memory and the cost
-// of a cycle serving 10 registers. Prints; asserts nothing.
-#include <sys/resource.h>
-
-#include <chrono>
+// The article build on a stock table of 100,000 rows (RD_UPLOAD_BENCH_ROWS to change it), each
+// build in a cycle of its own as the program runs it (database opened, built, closed), against
+// copying the same stock table twice with `cp`, the baseline timed several times around our
+// figures in the same run with the medians reported; and one whole cycle serving ten registers
+// with nothing changed, against the 1 s goal. Plus the peak memory. Prints; asserts nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,20 +12,14 @@
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
 #include "platform/file_system.h"
+#include "support/bench_support.h"
 #include "upload/article_build.h"
 #include "wholesale/database.h"
 
 namespace {
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long peak_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using rd::bench::now;
+using rd::bench::peak_kib;
 
 struct World {
   rd::test::TempDir dir;
@@ -117,15 +110,22 @@ void make_database(World& w, int rows) {
   w.ctx.settings.set("J_MAG_U", Value::C("U "));
 }
 
-// One build for register `number`; seconds taken.
-double build(World& w, int number) {
-  char nr[8];
-  std::snprintf(nr, sizeof nr, "%02d", number);
-  w.ctx.NR_KASY = nr;
-  w.ctx.OPIS = "Stoisko";
-  w.ctx.PS_MAG = "    ";
-  double start = now();
-  rd::TWORZ_U(w.ctx);
+// One cycle serving registers first..last (the database opened, one build each, closed); seconds.
+double cycle(World& w, int first, int last) {
+  const double start = now();
+  if (!rd::INIT_DBF(w.ctx)) {
+    std::printf("the database did not open\n");
+    std::exit(1);
+  }
+  for (int number = first; number <= last; ++number) {
+    char nr[8];
+    std::snprintf(nr, sizeof nr, "%02d", number);
+    w.ctx.NR_KASY = nr;
+    w.ctx.OPIS = "Stoisko";
+    w.ctx.PS_MAG = "    ";
+    rd::TWORZ_U(w.ctx);
+  }
+  rd::ZAMKNIECIE_ZB(w.ctx);
   return now() - start;
 }
 
@@ -139,46 +139,47 @@ int main() {
   make_database(w, rows);
   std::printf("stock table of %d rows made in %.2f s (%lld bytes)\n", rows, now() - t0,
               static_cast<long long>(rd::platform::real_file_system().file_size("24/05/as.dbf")));
+  auto cp_twice = [] {
+    return rd::bench::seconds_of([] {
+      if (!rd::bench::run("cp 24/05/as.dbf cp1.dbf && cp 24/05/as.dbf cp2.dbf")) {
+        std::printf("cp failed\n");
+      }
+    });
+  };
 
-  double start = now();
-  int rc = std::system("cp 24/05/as.dbf cp1.dbf && cp 24/05/as.dbf cp2.dbf");
-  double cp_seconds = now() - start;
-  if (rc != 0) std::printf("cp failed (%d)\n", rc);
-
-  if (!rd::INIT_DBF(w.ctx)) {
-    std::printf("the database did not open\n");
-    return 0;
-  }
   long before = peak_kib();
-  double first = build(w, 1);   // every article new: the ledger fills
-  double second = build(w, 1);  // nothing changed; clears the first build's line numbers
-  double steady = build(w, 1);  // nothing changed: the common case of every cycle
+  const double cp_first = cp_twice();
+  const double first = cycle(w, 1, 1);   // every article new: the ledger fills
+  const double second = cycle(w, 1, 1);  // nothing changed; clears the first build's numbers
+  // Nothing changed: the common case of every cycle.
+  const rd::bench::Paired steady = rd::bench::paired(
+      3, [&] { return cycle(w, 1, 1); }, cp_twice);
   std::printf("first build (all %d articles new):  %.3f s\n", rows, first);
   std::printf("second build (numbers cleared):     %.3f s\n", second);
-  std::printf("steady build (nothing changed):     %.3f s\n", steady);
-  std::printf("cp of the stock table twice:        %.3f s\n", cp_seconds);
-  std::printf("ratio steady build / cp twice:      %.1fx (goal: within 5x)\n", steady / cp_seconds);
+  std::printf("steady build (nothing changed):     %.3f s (median of 3)\n", steady.ours);
+  std::printf("cp of the stock table twice:        %.3f s (median of %s)\n", steady.baseline,
+              rd::bench::spread(steady.baselines).c_str());
+  std::printf("ratio steady build / cp twice:      %.1fx (goal: within 3x)\n",
+              steady.ours / steady.baseline);
   std::printf("peak memory: %ld KiB (before the builds %ld KiB)\n", peak_kib(), before);
-  std::printf(
-      "RESULT|article build of %d rows, nothing changed, vs cp of the table twice|%.3f s|%.3f "
-      "s|%.2f|%ld KiB\n",
-      rows, steady, cp_seconds, cp_seconds > 0 ? steady / cp_seconds : 0, peak_kib());
-  std::printf(
-      "RESULT|article build of %d rows, all new, vs cp of the table twice|%.3f s|%.3f s|%.2f|%ld "
-      "KiB\n",
-      rows, first, cp_seconds, cp_seconds > 0 ? first / cp_seconds : 0, peak_kib());
+  rd::bench::result("article build of " + std::to_string(rows) +
+                        " rows, nothing changed, vs cp of the table twice (median)",
+                    steady.ours, steady.baseline, "s", peak_kib());
+  std::vector<double> cps = steady.baselines;
+  cps.push_back(cp_first);
+  rd::bench::result(
+      "article build of " + std::to_string(rows) + " rows, all new, vs cp of the table twice",
+      first, rd::bench::median(cps), "s", peak_kib());
 
-  double cycle = 0;
-  for (int reg = 1; reg <= 10; ++reg) cycle += build(w, reg);
-  std::printf("10 registers in one cycle (first for 2..10, unchanged for 1): %.2f s\n", cycle);
-  double later = 0;
-  for (int reg = 1; reg <= 10; ++reg) later += build(w, reg);
-  std::printf("10 registers in one cycle, nothing changed: %.2f s (cycle every 20 s)\n", later);
+  const double filling = cycle(w, 1, 10);  // registers 2..10 get every article
+  std::printf("10 registers in one cycle (first for 2..10, unchanged for 1): %.2f s\n", filling);
+  std::vector<double> tens;
+  for (int i = 0; i < 3; ++i) tens.push_back(cycle(w, 1, 10));
+  const double ten = rd::bench::median(tens);
+  std::printf("10 registers in one cycle, nothing changed: %.3f s (median of %s)\n", ten,
+              rd::bench::spread(tens).c_str());
   std::printf("peak memory after: %ld KiB\n", peak_kib());
-  std::printf(
-      "RESULT|10 registers in one cycle, nothing changed, vs the 20 s cycle|%.2f s|20 s|%.3f|%ld "
-      "KiB\n",
-      later, later / 20, peak_kib());
-  rd::ZAMKNIECIE_ZB(w.ctx);
+  rd::bench::result("10 registers in one cycle, nothing changed, vs the 1 s goal (median)", ten, 1,
+                    "s", peak_kib());
   return 0;
 }

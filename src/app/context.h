@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,6 +63,8 @@ struct Hooks {
   std::function<void(Context&, std::string_view report, std::string_view file)> view_errors;
   std::function<void(Context&)> resend;  // TWORZ_UX (Alt+W)
 };
+
+struct ArticleBuildCache;  // what the article build keeps between builds (upload/)
 
 class Context {
  public:
@@ -146,6 +149,9 @@ class Context {
   // --- article upload ----------------------------------------------------------------------
   // The article build is held back by an Esc as the last key read, and the activity log says so.
   bool upload_held = false;
+
+  // --- article build: the stock rows and selections kept between builds -------------------
+  std::shared_ptr<ArticleBuildCache> article_build;
 
   // --- viewer and printing -------------------------------------------------------------------
   std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept

@@ -127,8 +127,12 @@ DbfTable::DbfTable(TableEnv& env, std::unique_ptr<platform::File> file, std::str
       header_(std::move(header)),
       options_(options) {
   count_ = header_.record_count;
+  opened_stamp_ = env_.next_stamp();
   set_eof();
 }
+
+// Stamps only grow: the later of the opening and the last write names the state.
+uint64_t DbfTable::state_stamp() const { return std::max(opened_stamp_, env_.last_write(path_)); }
 
 DbfTable::~DbfTable() {
   // Normally flushed already by whoever closed it; what is left is finished without asking
@@ -430,6 +434,7 @@ bool DbfTable::write_record() {
     window_.replace(static_cast<size_t>(recno_ - window_first_) * rl, rl, record_);
   }
   if (exclusive_) changed_ = true;
+  env_.note_write(path_);
   return true;
 }
 
@@ -441,6 +446,7 @@ bool DbfTable::write_header_prefix() {
   while (!file_->write_at(0, prefix.data(), prefix.size())) {
     if (!fail(1011, "Write error", path_, true)) return false;
   }
+  env_.note_write(path_);
   return true;
 }
 
@@ -765,6 +771,7 @@ bool DbfTable::copy_to(std::string_view name, const Condition& condition) {
   chunk.push_back(static_cast<char>(dbf::kEndOfFile));
   ok = ok && write(chunk, position) && write(dbf::encode_header(h), 0);
   out.reset();
+  env_.note_write(path);
   if (!ok) env_.fs().remove(path);
   return ok;
 }
@@ -777,6 +784,7 @@ bool DbfTable::zap() {
   window_records_ = 0;
   count_ = 0;
   char end = static_cast<char>(dbf::kEndOfFile);
+  env_.note_write(path_);
   bool ok = file_->truncate(header_.header_length) &&
             file_->write_at(header_.header_length, &end, 1) && write_header_prefix();
   if (!ok) fail(1011, "Write error", path_ + ": zap");

@@ -93,6 +93,8 @@ class DbfTable : public Table {
   bool zap() override;
   void flush() override;
 
+  uint64_t state_stamp() const override;
+
   // Adds an index opened elsewhere (tools, tests) to the list, as open_index does.
   bool attach_index(std::unique_ptr<Index> index);
 
@@ -149,6 +151,7 @@ class DbfTable : public Table {
   std::set<uint32_t> locked_records_;
   bool table_locked_ = false;
   bool changed_ = false;  // exclusive: finish the file at flush/close
+  uint64_t opened_stamp_ = 0;
 
   std::vector<std::unique_ptr<Index>> indexes_;
   int order_ = 0;

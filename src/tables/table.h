@@ -136,6 +136,12 @@ class Table {
   virtual bool copy_to(std::string_view name, const Condition& condition = {}) = 0;
   virtual bool zap() = 0;  // exclusive only
   virtual void flush() = 0;
+
+  // A number naming the table's contents as this process knows them: it changes when the table is
+  // opened again or when any table of this process writes to its file, and a number once given is
+  // never given again. Writes by other processes do not change it. 0: the table cannot tell, and
+  // nothing may be kept on the strength of it.
+  virtual uint64_t state_stamp() const { return 0; }
 };
 
 }  // namespace rd::tables

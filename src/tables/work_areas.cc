@@ -49,7 +49,10 @@ bool create_table(TableEnv& env, std::string_view name, const std::vector<FieldD
     platform::OpenStatus status;
     auto file =
         env.fs().open(path, platform::OpenMode::Create, platform::Share::Exclusive, &status);
-    if (file && file->write_at(0, bytes.data(), bytes.size())) return true;
+    if (file && file->write_at(0, bytes.data(), bytes.size())) {
+      env.note_write(path);
+      return true;
+    }
     if (env.raise(create_error("Create error", path, true)) != platform::ErrorAction::Retry) {
       return false;
     }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/clock.h"
@@ -35,12 +37,24 @@ class TableEnv {
   bool neterr() const { return neterr_; }
   void set_neterr(bool value) { neterr_ = value; }
 
+  // State stamps (Table::state_stamp): a new number at every call, never 0, never repeated.
+  uint64_t next_stamp() { return ++last_stamp_; }
+  // Notes a write to a table file by any table of this environment.
+  void note_write(const std::string& path) { last_write_[path] = next_stamp(); }
+  // The stamp of the last write noted for the file; 0 when none was.
+  uint64_t last_write(const std::string& path) const {
+    auto it = last_write_.find(path);
+    return it == last_write_.end() ? 0 : it->second;
+  }
+
  private:
   platform::FileSystem& fs_;
   platform::Clock& clock_;
   platform::ErrorHook hook_;
   bool neterr_ = false;
   bool quiet_ = false;
+  uint64_t last_stamp_ = 0;
+  std::unordered_map<std::string, uint64_t> last_write_;  // normalized path -> stamp
 };
 
 // Keeps the environment quiet for as long as it lives, then puts back what was before.

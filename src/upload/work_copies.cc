@@ -1,13 +1,12 @@
-// Writing the stock work copy and the sorted work copy.
+// Reading the stock rows, sorting them, and writing the stock and sorted work copies.
 #include "upload/work_copies.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
-#include <vector>
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
-#include "tables/dbf_format.h"
 #include "upload/name_stripping.h"
 #include "wholesale/table_helpers.h"
 
@@ -16,45 +15,23 @@ namespace {
 
 constexpr size_t kWriteChunk = 1 << 20;
 
-// Writes a whole table file: header, the records in `order`, the end byte.
-bool write_table_file(Context& ctx, const std::string& name, tables::dbf::Header header,
-                      const std::vector<std::string>& records, const std::vector<uint32_t>& order) {
-  const std::string path = name + ".dbf";
-  platform::OpenStatus status;
-  auto file = ctx.fs.open(path, platform::OpenMode::Create, platform::Share::Exclusive, &status);
-  if (!file) {
-    platform::RuntimeError error;
-    error.subsystem = "TABLES";
-    error.code = 1004;
-    error.description = "Create error";
-    error.operation = path;
-    ctx.table_env.raise(error);
-    return false;
-  }
-  header.record_count = static_cast<uint32_t>(records.size());
-  std::string chunk = tables::dbf::encode_header(header);
-  uint64_t position = 0;
-  bool ok = true;
-  auto flush = [&] {
-    ok = ok && file->write_at(position, chunk.data(), chunk.size());
-    position += chunk.size();
-    chunk.clear();
-  };
-  for (uint32_t i : order) {
-    chunk += records[i];
-    if (chunk.size() >= kWriteChunk) flush();
-  }
-  chunk += static_cast<char>(tables::dbf::kEndOfFile);
-  flush();
-  if (!ok) {
-    platform::RuntimeError error;
-    error.subsystem = "TABLES";
-    error.code = 1011;
-    error.description = "Write error";
-    error.operation = path;
-    ctx.table_env.raise(error);
-  }
-  return ok;
+void raise(Context& ctx, int code, const char* description, const std::string& path) {
+  platform::RuntimeError error;
+  error.subsystem = "TABLES";
+  error.code = code;
+  error.description = description;
+  error.operation = path;
+  ctx.table_env.raise(error);
+}
+
+// A byte range of a row (a field, or the front of one).
+struct Slice {
+  size_t offset = 0, length = 0;
+};
+
+Slice field_slice(const std::vector<tables::FieldDef>& fields, int field) {
+  if (field < 0) return {};
+  return {tables::field_offset(fields, field), static_cast<size_t>(fields[field].length)};
 }
 
 }  // namespace
@@ -63,52 +40,95 @@ WorkCopyNames work_copy_names(int station) {
   return {"robrd\\as_" + STR2(station), "robrd\\ass" + STR2(station)};
 }
 
-bool write_work_copies(Context& ctx, tables::Table& stock, const WorkCopyNames& names,
-                       bool whole_name) {
+StockRows read_stock_rows(tables::Table& stock, bool keep_letters, int64_t today) {
+  StockRows rows;
   const std::vector<tables::FieldDef>& fields = stock.fields();
   int year = 0, month = 0, day = 0;
-  platform::ymd_from_julian(ctx.clock.today(), &year, &month, &day);
-  tables::dbf::Header header = tables::dbf::make_header(fields, year, month, day);
+  platform::ymd_from_julian(today, &year, &month, &day);
+  rows.header = tables::dbf::make_header(fields, year, month, day);
   for (const tables::FieldDef& f : fields) {
-    if (f.type == 'M') header.version = 0x83;
+    if (f.type == 'M') rows.header.version = 0x83;
   }
-  const int nazwa = stock.field_index("NAZWA");
-  const int mag = stock.field_index("MAG");
-  const int indeks = stock.field_index("INDEKS");
-  const bool keep_letters = keep_national_letters(ctx);
-
-  // The rows, with stripped names, and their sort keys.
-  std::vector<std::string> records;
-  std::vector<std::string> keys;
+  const Slice nazwa = field_slice(fields, stock.field_index("NAZWA"));
   stock.set_order(0);
-  const size_t nazwa_offset = nazwa >= 0 ? tables::field_offset(fields, nazwa) : 0;
-  const size_t nazwa_length = nazwa >= 0 ? static_cast<size_t>(fields[nazwa].length) : 0;
+  rows.bytes.reserve(size_t{stock.record_count()} * rows.header.record_length);
   for (stock.go_top(); !stock.eof(); stock.skip()) {
     // Every row is copied live, with its name stripped and moved to the left.
-    std::string record(stock.record_bytes());
-    record[0] = static_cast<char>(tables::dbf::kLive);
-    std::string name;
-    if (nazwa >= 0) {
-      const std::string bytes = record.substr(nazwa_offset, nazwa_length);
-      name = keep_letters ? bytes : strip_national_letters(bytes);
+    const size_t at = rows.bytes.size();
+    rows.bytes += stock.record_bytes();
+    rows.bytes[at] = tables::dbf::kLive;
+    if (nazwa.length > 0) {
+      const std::string_view stored =
+          std::string_view(rows.bytes).substr(at + nazwa.offset, nazwa.length);
+      std::string name = keep_letters ? std::string(stored) : strip_national_letters(stored);
       const size_t begin = name.find_first_not_of(' ');
       name.erase(0, begin == std::string::npos ? name.size() : begin);
-      name.resize(nazwa_length, ' ');
-      record.replace(nazwa_offset, nazwa_length, name);
+      name.resize(nazwa.length, ' ');
+      rows.bytes.replace(at + nazwa.offset, nazwa.length, name);
     }
-    std::string key = whole_name ? name : name.substr(0, 17);
-    if (mag >= 0) key += stock.raw(mag);
-    if (indeks >= 0) key += stock.raw(indeks);
-    records.push_back(std::move(record));
-    keys.push_back(std::move(key));
   }
+  rows.header.record_count = static_cast<uint32_t>(rows.count());
+  return rows;
+}
 
-  std::vector<uint32_t> order(records.size());
+std::vector<uint32_t> sorted_order(const StockRows& rows, bool whole_name) {
+  const std::vector<tables::FieldDef>& fields = rows.header.fields;
+  auto index_of = [&](const char* name) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].name == name) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  // The sort key is the name (whole, or its first 17 characters), the warehouse and the index,
+  // each of fixed width, so comparing the parts in turn compares the joined keys.
+  Slice name = field_slice(fields, index_of("NAZWA"));
+  if (!whole_name) name.length = std::min<size_t>(name.length, 17);
+  const Slice parts[] = {name, field_slice(fields, index_of("MAG")),
+                         field_slice(fields, index_of("INDEKS"))};
+  std::vector<uint32_t> order(rows.count());
   std::iota(order.begin(), order.end(), 0);
-  if (!write_table_file(ctx, names.stock, header, records, order)) return false;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-  return write_table_file(ctx, names.sorted, header, records, order);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const char* ra = rows.bytes.data() + size_t{a} * rows.header.record_length;
+    const char* rb = rows.bytes.data() + size_t{b} * rows.header.record_length;
+    for (const Slice& s : parts) {
+      if (s.length == 0) continue;
+      const int c = std::memcmp(ra + s.offset, rb + s.offset, s.length);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+  return order;
+}
+
+bool write_work_copy(Context& ctx, const std::string& name, const StockRows& rows,
+                     const std::vector<uint32_t>& order) {
+  const std::string path = name + ".dbf";
+  platform::OpenStatus status;
+  auto file = ctx.fs.open(path, platform::OpenMode::Create, platform::Share::Exclusive, &status);
+  if (!file) {
+    raise(ctx, 1004, "Create error", path);
+    return false;
+  }
+  std::string chunk = tables::dbf::encode_header(rows.header);
+  uint64_t position = 0;
+  bool ok = true;
+  auto flush = [&] {
+    ok = ok && file->write_at(position, chunk.data(), chunk.size());
+    position += chunk.size();
+    chunk.clear();
+  };
+  if (order.empty()) {
+    chunk += rows.bytes;
+  } else {
+    for (uint32_t i : order) {
+      chunk += rows.row(i);
+      if (chunk.size() >= kWriteChunk) flush();
+    }
+  }
+  chunk += static_cast<char>(tables::dbf::kEndOfFile);
+  flush();
+  if (!ok) raise(ctx, 1011, "Write error", path);
+  return ok;
 }
 
 }  // namespace rd

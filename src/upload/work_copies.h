@@ -1,17 +1,23 @@
-// The two work copies of the stock table that the article build walks, in the work sub-directory:
+// The two work copies of the stock table that the article build leaves, in the work sub-directory:
 //   robrd\as_<STACJA>   every stock row not marked deleted, NAZWA replaced by its stripped name
 //                       (national letters folded unless "DAJ.PL" exists, leading blanks removed)
 //   robrd\ass<STACJA>   the same rows in name order: by the whole name, warehouse and index when
 //                       `whole_name`, else by the first 17 characters of the name, warehouse and
 //                       index (rows with equal keys keep their record order)
-// Both have the stock table's structure. They belong to this station alone and are rewritten by
-// every build, each in one sequential write: the rows are read once in record order and sorted in
-// memory, so the build costs about two reads and two writes of the stock table.
+// Both have the stock table's structure and are dated today. They belong to this station alone.
+//
+// The rows are read once into memory (StockRows) and the build walks them there in the sorted
+// order; the files are written from the same bytes, each in one sequential write, so they hold
+// exactly what the walk saw.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/context.h"
+#include "tables/dbf_format.h"
 #include "tables/table.h"
 
 namespace rd {
@@ -23,9 +29,27 @@ struct WorkCopyNames {
 
 WorkCopyNames work_copy_names(int station);
 
-// Writes both copies from `stock` (its position and order are changed). False when a copy cannot
-// be written (reported through the error hook).
-bool write_work_copies(Context& ctx, tables::Table& stock, const WorkCopyNames& names,
-                       bool whole_name);
+// The stock rows as the work copies hold them.
+// Invariant: bytes.size() == count() * header.record_length; every row's deletion byte is live.
+struct StockRows {
+  tables::dbf::Header header;  // of both copies: the stock table's fields, dated, counted
+  std::string bytes;           // the rows one after another, in stock record order
+  size_t count() const { return header.record_length ? bytes.size() / header.record_length : 0; }
+  std::string_view row(size_t i) const {
+    return std::string_view(bytes).substr(i * header.record_length, header.record_length);
+  }
+};
+
+// Reads every row of `stock` not marked deleted (its position and order are changed), with the
+// names stripped (`keep_letters`: as stored) and moved to the left; the copies dated `today`.
+StockRows read_stock_rows(tables::Table& stock, bool keep_letters, int64_t today);
+
+// The row numbers (0-based) of `rows` in the order of the sorted copy (stable).
+std::vector<uint32_t> sorted_order(const StockRows& rows, bool whole_name);
+
+// Writes one copy: the header, the rows in `order` (all rows in record order when empty), the
+// end byte. False when it cannot be written (reported through the error hook).
+bool write_work_copy(Context& ctx, const std::string& name, const StockRows& rows,
+                     const std::vector<uint32_t>& order);
 
 }  // namespace rd

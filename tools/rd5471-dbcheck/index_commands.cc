@@ -2,6 +2,7 @@
 #include "index_commands.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -221,7 +222,17 @@ int keys_command(const std::vector<std::string>& args, std::ostream& out, std::o
     ReadLock lock(*file);
     report = tables::ntx::walk_index(*file);
   }
-  for (const auto& e : report.entries) out << e.record << '\t' << e.key << '\n';
+  // One buffer for the whole listing: a stream insertion per key costs more than the walk.
+  std::string text;
+  text.reserve(report.entries.size() * (report.header.key_length + 12u));
+  char digits[16];
+  for (const auto& e : report.entries) {
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, e.record).ptr);
+    text += '\t';
+    text += e.key;
+    text += '\n';
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
   for (const auto& f : report.faults) err << path << ": " << f << "\n";
   return report.faults.empty() ? 0 : 1;
 }

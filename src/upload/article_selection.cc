@@ -1,0 +1,102 @@
+// The selection walk over the sorted stock rows (see article_selection.h).
+#include "upload/article_selection.h"
+
+#include <optional>
+
+#include "tables/field_codec.h"
+
+namespace rd {
+namespace {
+
+std::string trim(std::string_view s) {
+  size_t begin = s.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  size_t end = s.find_last_not_of(' ');
+  return std::string(s.substr(begin, end - begin + 1));
+}
+
+// Field values of one stored row, decoded as the table layer decodes them.
+class RowReader {
+ public:
+  explicit RowReader(const tables::dbf::Header& header) : header_(header) {}
+  int field(const char* name) const {
+    for (size_t i = 0; i < header_.fields.size(); ++i) {
+      if (header_.fields[i].name == name) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  tables::Value get(std::string_view row, int field) const {
+    if (field < 0) return tables::Value{};
+    const tables::FieldDef& f = header_.fields[static_cast<size_t>(field)];
+    return tables::decode_field(
+        f, row.substr(header_.offsets[static_cast<size_t>(field)], static_cast<size_t>(f.length)));
+  }
+
+ private:
+  const tables::dbf::Header& header_;
+};
+
+}  // namespace
+
+std::vector<SelectedArticle> select_articles(const StockRows& rows,
+                                             const std::vector<uint32_t>& order,
+                                             const SelectionRules& rules) {
+  const RowReader r(rows.header);
+  const int nazwa_f = r.field("NAZWA"), mag_f = r.field("MAG"), indeks_f = r.field("INDEKS"),
+            kod13_f = r.field("KOD13"), cena2_f = r.field("CENA2"), cena3_f = r.field("CENA3"),
+            ilosc_f = r.field("ILOSC"), podatek0_f = r.field("PODATEK0");
+  std::vector<SelectedArticle> selected;
+  std::string previous_code = "xxxxxxxxxxx";
+  for (uint32_t i : order) {
+    const std::string_view row = rows.row(i);
+    if (r.get(row, cena2_f).num <= 0) continue;
+    if (rules.stock_check && r.get(row, ilosc_f).num <= 0) continue;
+    const std::string mag = r.get(row, mag_f).str;
+    if (mag.empty() || rules.warehouses.find(mag) == std::string::npos) continue;
+    if (mag.starts_with(rules.mag_k) || rules.mag_u.find(mag) != std::string::npos) continue;
+    const std::string nazwa = r.get(row, nazwa_f).str;
+    if (trim(nazwa).empty()) continue;
+
+    std::string raw_code;  // what the ledger is keyed by
+    if (rules.code_rules.jest_kod13) {
+      raw_code = r.get(row, kod13_f).str;
+    } else {
+      raw_code = r.get(row, indeks_f).str;
+      raw_code.resize(8, ' ');
+      raw_code += "     ";
+    }
+    const std::string code = article_code(raw_code, rules.code_rules);
+
+    const std::string podatek0 = r.get(row, podatek0_f).str;
+    if (leading_number(podatek0) > 23) continue;
+    if (code.find_first_not_of('0') == std::string::npos) continue;
+    if (previous_code.starts_with(code)) continue;
+    previous_code = code;
+
+    ArticleLineInput input;
+    input.code = code;
+    input.nazwa = nazwa;
+    input.price =
+        article_price(r.get(row, cena2_f).num,
+                      cena3_f >= 0 ? std::optional<double>(r.get(row, cena3_f).num) : std::nullopt);
+    input.podatek0 = podatek0;
+    ArticleLine line = article_line(input, rules.vat_groups);
+    SelectedArticle a;
+    if (line.status == ArticleLineStatus::PriceTooLarge) {
+      a.price_too_large = true;
+      a.raw_code = std::move(raw_code);
+      a.nazwa = nazwa;
+      a.price = input.price;
+    } else if (line.status == ArticleLineStatus::Ok) {
+      a.kod13 = raw_code.substr(0, 13);
+      a.kod13.resize(13, ' ');
+      a.text = std::move(line.text);
+    } else {
+      continue;
+    }
+    selected.push_back(std::move(a));
+  }
+  return selected;
+}
+
+}  // namespace rd

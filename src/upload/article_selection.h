@@ -1,0 +1,54 @@
+// Step 11 of the article build up to the ledger look-up: which rows of the sorted stock rows a
+// register is offered and the article line of each, in walk order. The result depends only on
+// the rows and on the rules below, so registers served with the same rules from the same rows
+// share one selection; the ledger comparison stays each register's own.
+//
+// Per row, in order (a skipped row changes nothing): CENA2 <= 0; with the stock check ILOSC <= 0;
+// MAG not one of the warehouses; MAG beginning with J_MAG_K or one of the characters of
+// J_MAG_U; a blank name; the VAT-rate code above 23; a code of value 0; a code that the previous
+// code begins with. The code then becomes the previous code, and the line is built: a price too
+// large for the line is kept as such (it goes to the error log, never to the register), a VAT code
+// of no group is skipped.
+#pragma once
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "upload/article_code.h"
+#include "upload/article_line.h"
+#include "upload/work_copies.h"
+
+namespace rd {
+
+struct SelectionRules {
+  std::string warehouses;  // M_MAGAZYN without its outer blanks
+  bool stock_check = false;
+  std::string mag_k, mag_u;  // the settings J_MAG_K and J_MAG_U
+  ArticleCodeRules code_rules;
+  VatGroups vat_groups;
+
+  bool operator==(const SelectionRules& o) const {
+    return std::tie(warehouses, stock_check, mag_k, mag_u, code_rules.jest_kod13,
+                    code_rules.short_codes, vat_groups.settings) ==
+           std::tie(o.warehouses, o.stock_check, o.mag_k, o.mag_u, o.code_rules.jest_kod13,
+                    o.code_rules.short_codes, o.vat_groups.settings);
+  }
+};
+
+// One row that reached its article line: the line and the ledger's code, or, when the price is
+// too large for the line, what the error-log record names.
+struct SelectedArticle {
+  bool price_too_large = false;
+  std::string kod13;     // the ledger's code: KOD13 as stored, or INDEKS (8) + 5 blanks
+  std::string text;      // the article line
+  std::string raw_code;  // price too large: the code as above, uncut
+  std::string nazwa;     // price too large: the stripped name
+  double price = 0;      // price too large: the price
+};
+
+std::vector<SelectedArticle> select_articles(const StockRows& rows,
+                                             const std::vector<uint32_t>& order,
+                                             const SelectionRules& rules);
+
+}  // namespace rd

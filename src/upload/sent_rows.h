@@ -1,0 +1,51 @@
+// The ledger rows of one register as a build looks them up: code (the 13 bytes of KOD13) -> the
+// row's record number and the line it holds without trailing blanks. One flat open-addressing
+// table and one text buffer, so a register with a hundred thousand articles costs a few
+// allocations rather than one per row.
+//
+// Invariant: at most one entry per code; the first row added for a code is the one kept.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rd {
+
+class SentRows {
+ public:
+  static constexpr size_t kCodeLength = 13;
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  void reserve(size_t rows);
+  // Adds a row unless its code is there already. REQUIRES: code.size() == kCodeLength.
+  void add(std::string_view code, uint32_t record, std::string_view text);
+  // The entry of a code, npos when absent. REQUIRES: code.size() == kCodeLength.
+  size_t find(std::string_view code) const;
+  uint32_t record(size_t entry) const { return slots_[entry].record; }
+  std::string_view text(size_t entry) const {
+    return std::string_view(texts_).substr(slots_[entry].text_at, slots_[entry].text_length);
+  }
+  void set_text(size_t entry, std::string_view text);
+  size_t size() const { return used_; }
+
+ private:
+  struct Slot {
+    char code[kCodeLength];
+    bool used = false;
+    uint32_t record = 0;
+    size_t text_at = 0;
+    uint32_t text_length = 0;
+  };
+  static uint64_t hash(std::string_view code);
+  size_t probe(std::string_view code) const;  // the slot holding the code or the free one
+  void grow();
+
+  std::vector<Slot> slots_;  // size a power of two, at most half used
+  std::string texts_;
+  size_t used_ = 0;
+};
+
+}  // namespace rd
