@@ -10,6 +10,7 @@
 
 #include "exchange/activity_log.h"
 #include "exchange/exchange_files.h"
+#include "exchange/sales_file_stamp.h"
 #include "platform/clock.h"
 #include "platform/cp852.h"
 
@@ -18,18 +19,69 @@ namespace {
 
 constexpr int kMostDays = 100000;  // a setting above this is taken as a typing error
 constexpr int kMostSameSecond = 99;
+constexpr std::string_view kReadoutNote = "robrd\\arch\\odczyt.txt";
 
-// Writes `content` to `stem`.tmp in `folder`, syncs it and renames it to `stem`.txt.
-bool write_synced(platform::FileSystem& fs, const std::string& folder, const std::string& stem,
-                  std::string_view content) {
+std::string stamp_text(const SalesFileStamp& stamp) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, " %lld %lld %016llx", static_cast<long long>(stamp.size),
+                static_cast<long long>(stamp.modified_ns),
+                static_cast<unsigned long long>(stamp.hash));
+  return buf;
+}
+
+void write_readout_note(Context& ctx, const std::string& register_number, const std::string& rest) {
+  ctx.fs.make_directory("robrd");
+  ctx.fs.make_directory(kArchiveFolder);
+  ctx.fs.write_file(kReadoutNote, register_number + rest + std::string(kCrLf));
+}
+
+// Writes `content` to `stem`.tmp in `folder`, syncs it and renames it to `stem`.txt. A readout
+// note (`note` after the register) is written between the sync and the rename: a stop in between
+// leaves the note claiming a file that has no name yet, so the file is never archived twice.
+bool write_synced(Context& ctx, const std::string& folder, const std::string& stem,
+                  std::string_view content, const std::string& register_number,
+                  const std::string& note) {
   const std::string temp = folder + "\\" + stem + ".tmp";
-  auto file = fs.open(temp, platform::OpenMode::Create, platform::Share::None);
+  auto file = ctx.fs.open(temp, platform::OpenMode::Create, platform::Share::None);
   if (!file) return false;
   bool ok = file->write_at(0, content.data(), content.size()) && file->sync();
   file.reset();
-  ok = ok && fs.rename(temp, folder + "\\" + stem + ".txt");
-  if (!ok) fs.remove(temp);
+  if (ok && !note.empty()) write_readout_note(ctx, register_number, note);
+  ok = ok && ctx.fs.rename(temp, folder + "\\" + stem + ".txt");
+  if (!ok) {
+    ctx.fs.remove(temp);
+    if (!note.empty()) write_readout_note(ctx, register_number, "");
+  }
   return ok;
+}
+
+// archive_readout for `register_number`, with the readout note of write_synced.
+std::string archive_as(Context& ctx, const std::string& register_number, std::string_view content,
+                       const std::string& note) {
+  // The day first, then the time: a readout at midnight never gets the old day's folder with the
+  // new day's time.
+  int64_t day = ctx.clock.today();
+  double seconds = ctx.clock.seconds();
+  if (ctx.clock.today() != day) {
+    day = ctx.clock.today();
+    seconds = ctx.clock.seconds();
+  }
+  const std::string folder = archive_day_folder(day);
+  ctx.fs.make_directory("robrd");
+  ctx.fs.make_directory(kArchiveFolder);
+  ctx.fs.make_directory(folder);
+  const std::string base = archive_file_stem(register_number, seconds);
+  std::string stem = base;
+  for (int n = 2; ctx.fs.exists(folder + "\\" + stem + ".txt") && n <= kMostSameSecond; ++n) {
+    stem = base + "-" + std::to_string(n);
+  }
+  if (!ctx.fs.exists(folder + "\\" + stem + ".txt") &&
+      write_synced(ctx, folder, stem, content, register_number, note)) {
+    return folder + "\\" + stem + ".txt";
+  }
+  log_activity(ctx, cp852(" nie można zapisać archiwum odczytu kasy ") + register_number + " (" +
+                        folder + "\\" + stem + ".txt)");
+  return {};
 }
 
 }  // namespace
@@ -71,31 +123,10 @@ std::string archive_file_stem(std::string_view register_number, double seconds) 
 }
 
 std::string archive_readout(Context& ctx, std::string_view content) {
-  // The day first, then the time: a readout at midnight never gets the old day's folder with the
-  // new day's time.
-  int64_t day = ctx.clock.today();
-  double seconds = ctx.clock.seconds();
-  if (ctx.clock.today() != day) {
-    day = ctx.clock.today();
-    seconds = ctx.clock.seconds();
-  }
-  const std::string folder = archive_day_folder(day);
-  ctx.fs.make_directory("robrd");
-  ctx.fs.make_directory(kArchiveFolder);
-  ctx.fs.make_directory(folder);
-  const std::string base = archive_file_stem(ctx.NR_KASY, seconds);
-  std::string stem = base;
-  for (int n = 2; ctx.fs.exists(folder + "\\" + stem + ".txt") && n <= kMostSameSecond; ++n) {
-    stem = base + "-" + std::to_string(n);
-  }
-  if (!ctx.fs.exists(folder + "\\" + stem + ".txt") &&
-      write_synced(ctx.fs, folder, stem, content)) {
-    return folder + "\\" + stem + ".txt";
-  }
-  log_activity(ctx, cp852(" nie można zapisać archiwum odczytu kasy ") + ctx.NR_KASY + " (" +
-                        folder + "\\" + stem + ".txt)");
-  return {};
+  return archive_as(ctx, ctx.NR_KASY, content, "");
 }
+
+void note_readout_start(Context& ctx) { write_readout_note(ctx, ctx.NR_KASY, ""); }
 
 std::string archive_sales_file(Context& ctx) {
   std::string content;
@@ -104,7 +135,19 @@ std::string archive_sales_file(Context& ctx) {
                           std::string(kSalesFile) + cp852(" nieczytelny)"));
     return {};
   }
-  return archive_readout(ctx, content);
+  return archive_as(ctx, ctx.NR_KASY, content, stamp_text(stamp_of(ctx.fs, kSalesFile)));
+}
+
+void archive_left_sales_file(Context& ctx) {
+  std::string note, content;
+  if (!ctx.fs.exists(kReadoutNote) || !ctx.fs.read_file(kReadoutNote, &note)) return;
+  const size_t end = note.find_first_of(" \r\n");
+  const std::string register_number = note.substr(0, end);
+  if (register_number.empty() || !ctx.fs.read_file(kSalesFile, &content)) return;
+  const std::string rest = end == std::string::npos ? "" : note.substr(end);
+  const std::string stamp = stamp_text(stamp_of(ctx.fs, kSalesFile));
+  if (rest.compare(0, stamp.size(), stamp) == 0) return;  // archived before the stop
+  archive_as(ctx, register_number, content, stamp);
 }
 
 int archive_days(Context& ctx) {

@@ -8,6 +8,9 @@
 //                                              sales file was taken; a second readout of the
 //                                              same register in the same second gets "-2", "-3"
 //   robrd\arch\<yyyy-mm-dd>\<NN>-<hhmmss>.tmp   a readout being written (renamed when synced)
+//   robrd\arch\odczyt.txt                      the readout under way: "<NR_KASY>" CR LF written
+//                                              before the driver runs, "<NR_KASY> <stamp>" CR LF
+//                                              (sales_file_stamp.h) once its file is archived
 //   5471arch.ini                               the setting: "DNI=<n>", how many days are kept
 //                                              (default 400); created with the default when
 //                                              missing; lines beginning with ";" are comments
@@ -44,8 +47,18 @@ std::string archive_file_stem(std::string_view register_number, double seconds);
 // the posting goes on.
 std::string archive_readout(Context& ctx, std::string_view content);
 
-// archive_readout of the sales file "DATA_OUT.TXT" as it is now (announced when unreadable).
+// Before the driver's readout of the current register: notes the register, so that a sales file
+// the run leaves behind unarchived (the program stopped in between) is archived under it later.
+void note_readout_start(Context& ctx);
+
+// archive_readout of the sales file "DATA_OUT.TXT" as it is now (announced when unreadable);
+// notes it as archived.
 std::string archive_sales_file(Context& ctx);
+
+// At start-up, when the sales file a stopped readout left is reported as not posted: archives it
+// under the register of that readout, unless it was archived already. Nothing without a note of a
+// readout.
+void archive_left_sales_file(Context& ctx);
 
 // The number of days to keep, from the settings file (created with the default when missing).
 int archive_days(Context& ctx);

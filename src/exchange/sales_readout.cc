@@ -44,6 +44,7 @@ bool ODCZYT_Z_KASY(Context& ctx) {
   }
 
   const SalesFileStamp before = stamp_of(ctx.fs, kSalesFile);
+  note_readout_start(ctx);
   platform::ProcessResult run = run_driver_readout(ctx);
   if (!run.started) {
     fail(ctx, driver_start_failure_text(run));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "exchange/exchange_fixture.h"
@@ -83,6 +84,32 @@ TEST_F(Archive, AFailedWriteIsAnnouncedAndTheReadoutGoesOn) {
   EXPECT_EQ(w.ctx.TEKST[1].substr(8),
             cp852(" nie można zapisać archiwum odczytu kasy 02 (robrd\\arch\\2024-05-15\\02-"
                   "140533.txt)"));
+}
+
+// A stop between the driver's write and the archive: the next start archives the file it names
+// as not posted, under the register read, once; a file archived before the stop is not again.
+TEST_F(Archive, AFileLeftByAStoppedReadoutIsArchivedOnceAtTheStart) {
+  auto files = [] {
+    int n = 0;
+    for (const auto& day : fs::directory_iterator("robrd/arch")) {
+      if (day.is_directory())
+        n += static_cast<int>(std::distance(fs::directory_iterator(day), fs::directory_iterator()));
+    }
+    return n;
+  };
+  driver("S#1;A;100;1000;B;14:05:33;\r\n");
+  ODCZYT_Z_KASY(w.ctx);  // archived
+  archive_left_sales_file(w.ctx);
+  EXPECT_EQ(files(), 1);
+
+  note_readout_start(w.ctx);  // the next readout of register 02 stops after the driver's write
+  spit("data_out.txt", "S#1;A;100;1000;B;14:05:33;\r\n");  // the very bytes again
+  w.ctx.NR_KASY = "01";                                    // the start serves register 01
+  w.clock.set_seconds(15 * 3600);
+  archive_left_sales_file(w.ctx);
+  EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-150000.txt"), "S#1;A;100;1000;B;14:05:33;\r\n");
+  archive_left_sales_file(w.ctx);
+  EXPECT_EQ(files(), 2);
 }
 
 TEST_F(Archive, DaysToKeepComeFromItsOwnSettingsFile) {

@@ -70,7 +70,10 @@ bool may_come_from(const Document& d, const Readout& r, int64_t next) {
   if (d.register_number != r.register_number) return false;
   if (d.date != document_date(r.day, d.period)) return false;
   if (!d.posted_at) return true;
-  return *d.posted_at >= taken_at(r) - kClockSlack && *d.posted_at <= next;
+  // Before the next readout: that readout is a cycle later than the end of this posting, unless
+  // it was taken in the same second (a second readout of the same file).
+  const int64_t last = next > taken_at(r) ? next - 1 : next;
+  return *d.posted_at >= taken_at(r) - kClockSlack && *d.posted_at <= last;
 }
 
 // Pairs the open lines of a readout with free lines of a document, each at most once; the pairs
