@@ -152,13 +152,7 @@ void archive_left_sales_file(Context& ctx) {
 
 int archive_days(Context& ctx) {
   std::string text;
-  if (!ctx.fs.exists(kArchiveSettingsFile)) {
-    ctx.fs.write_file(kArchiveSettingsFile,
-                      cp852("; Archiwum odczytów sprzedaży (ROBRD\\ARCH): ile dni przechowywać") +
-                          std::string(kCrLf) + "DNI=" + std::to_string(kDefaultArchiveDays) +
-                          std::string(kCrLf));
-    return kDefaultArchiveDays;
-  }
+  if (!ctx.fs.exists(kArchiveSettingsFile)) return kDefaultArchiveDays;
   if (!ctx.fs.read_file(kArchiveSettingsFile, &text)) return kDefaultArchiveDays;
   size_t start = 0;
   while (start < text.size()) {

@@ -12,8 +12,9 @@
 //                                              before the driver runs, "<NR_KASY> <stamp>" CR LF
 //                                              (sales_file_stamp.h) once its file is archived
 //   5471arch.ini                               the setting: "DNI=<n>", how many days are kept
-//                                              (default 400); created with the default when
-//                                              missing; lines beginning with ";" are comments
+//                                              (default 400, also when the file is missing or
+//                                              holds no sound setting); other lines are passed
+//                                              over
 //
 // Invariant: an archive file whose name ends in ".txt" holds the whole sales file, synced before
 // the posting of that file began.
@@ -60,7 +61,7 @@ std::string archive_sales_file(Context& ctx);
 // readout.
 void archive_left_sales_file(Context& ctx);
 
-// The number of days to keep, from the settings file (created with the default when missing).
+// The number of days to keep, from the settings file (the default when it says nothing sound).
 int archive_days(Context& ctx);
 
 // At start-up: removes the day folders older than the days to keep (today counts as the first).

@@ -114,7 +114,7 @@ TEST_F(Archive, AFileLeftByAStoppedReadoutIsArchivedOnceAtTheStart) {
 
 TEST_F(Archive, DaysToKeepComeFromItsOwnSettingsFile) {
   const std::pair<const char*, int> cases[] = {
-      {nullptr, 400},  // missing: created with the default
+      {nullptr, 400},  // missing
       {"DNI=30\r\n", 30},
       {"; comment\r\ndni = 7\r\nDNI=12\r\n", 12},  // "dni = 7" is no setting line
       {"DNI=0\r\n", 400},
@@ -129,7 +129,7 @@ TEST_F(Archive, DaysToKeepComeFromItsOwnSettingsFile) {
   }
   fs::remove("5471arch.ini");
   archive_days(w.ctx);
-  EXPECT_NE(slurp("5471arch.ini").find("\r\nDNI=400\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists("5471arch.ini"));  // reading the setting makes no file of it
 }
 
 TEST_F(Archive, StartUpRemovesTheDaysPastKeeping) {
