@@ -2,6 +2,7 @@
 #include "exchange/readout_archive.h"
 
 #include <cctype>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,9 +24,8 @@ constexpr std::string_view kReadoutNote = "robrd\\arch\\odczyt.txt";
 
 std::string stamp_text(const SalesFileStamp& stamp) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, " %lld %lld %016llx", static_cast<long long>(stamp.size),
-                static_cast<long long>(stamp.modified_ns),
-                static_cast<unsigned long long>(stamp.hash));
+  std::snprintf(buf, sizeof buf, " %" PRId64 " %" PRId64 " %016" PRIx64, stamp.size,
+                stamp.modified_ns, stamp.hash);
   return buf;
 }
 
