@@ -6,6 +6,7 @@
 #include "app/main_screen.h"
 #include "app/settings.h"
 #include "app/settings_check.h"
+#include "exchange/readout_archive.h"
 #include "platform/console/screen.h"
 #include "posting/posting_recovery.h"
 #include "tables/mem_file.h"
@@ -132,6 +133,8 @@ void start_up(Context& ctx) {
   // article list whose send it cut short: sent whole again by the next build.
   report_interrupted_posting(ctx);
   resend_after_interrupted_upload(ctx);
+  // Readouts kept longer than the archive's setting says are removed.
+  prune_readout_archive(ctx);
 }
 
 }  // namespace rd

@@ -8,6 +8,7 @@
 #include "exchange/driver_error.h"
 #include "exchange/exchange_files.h"
 #include "exchange/period_dates.h"
+#include "exchange/readout_archive.h"
 #include "exchange/sales_file_stamp.h"
 #include "platform/cp852.h"
 
@@ -43,6 +44,7 @@ bool ODCZYT_Z_KASY(Context& ctx) {
   }
 
   const SalesFileStamp before = stamp_of(ctx.fs, kSalesFile);
+  note_readout_start(ctx);
   platform::ProcessResult run = run_driver_readout(ctx);
   if (!run.started) {
     fail(ctx, driver_start_failure_text(run));
@@ -54,6 +56,8 @@ bool ODCZYT_Z_KASY(Context& ctx) {
   const SalesFileStamp after = stamp_of(ctx.fs, kSalesFile);
   const std::optional<SalesFileStamp> posted = read_posted_marker(ctx.fs, ctx.NR_KASY);
   const bool rewritten = after.exists() && !(after == before);
+  // Every sales file a driver run hands over is kept, before anything is done with it.
+  if (rewritten) archive_sales_file(ctx);
   const bool already_posted = posted && *posted == after;
   ctx.sales_file_new = rewritten && !already_posted;
   if (after.exists() && !ctx.sales_file_new && ctx.BLAD.empty()) {

@@ -16,6 +16,7 @@ namespace rd {
 // for the register (the marker in ROBRD). A driver that could not be started, or an upload file
 // that could not be written (the driver is then not run), is shown in the activity log and put
 // into BLAD. Always true.
+// Every sales file the run wrote is first kept in the readout archive (readout_archive.h).
 bool ODCZYT_Z_KASY(Context& ctx);
 
 }  // namespace rd

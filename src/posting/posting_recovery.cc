@@ -12,6 +12,7 @@
 #include "exchange/error_log.h"
 #include "exchange/exchange_files.h"
 #include "exchange/sales_file_lines.h"
+#include "exchange/readout_archive.h"
 #include "exchange/sales_file_stamp.h"
 #include "platform/cp852.h"
 #include "posting/posting_journal.h"
@@ -320,6 +321,8 @@ void report_document(Context& ctx, const PostingJournal& j) {
 void report_unposted_sales_file(Context& ctx) {
   std::string content;
   if (!ctx.fs.read_file(kSalesFile, &content)) return;
+  // Handed over by a readout that the stop cut short: kept in the archive like any other.
+  archive_left_sales_file(ctx);
   Report report(ctx);
   for (const SalesFileLine& line : sales_file_lines(content)) report.not_posted(line.text);
   if (report.empty()) return;

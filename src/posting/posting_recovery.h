@@ -10,7 +10,8 @@
 //     reported once.
 //   - a sales file "DATA_OUT.TXT" that the register handed over but no posting run started on
 //     (the program stopped between the readout and the posting): every line of it goes to the
-//     error log as "Nie odebrano", since the next readout replaces the file.
+//     error log as "Nie odebrano", since the next readout replaces the file; the file is kept
+//     in the readout archive when the stop came before its readout archived it.
 #pragma once
 
 #include "app/context.h"

@@ -85,9 +85,16 @@ void tell(int fd, char what) {
   (void)n;
 }
 
+// Runs so far: each run's clock starts where a real clock would stand, two minutes after the
+// start of the run before it (a run lasts at most three cycles), so that the readouts of all
+// runs are archived and dated in the order they were taken.
+int runs_started = 0;
+constexpr double kRunSpacing = 120;
+
 // The program in the child: start-up, then `cycles` cycles of the polling loop. Never returns.
 [[noreturn]] void run_program(int fd, int cycles) {
   test::FakeClock clock;
+  clock.advance(kRunSpacing * runs_started);
   test::ScriptedKeys keys{clock};
   platform::Keyboard keyboard{keys, clock};
   platform::Screen screen;
@@ -161,6 +168,7 @@ ChildRun run_child(int cycles, int kill_cycle, char phase, int64_t delay_us) {
     ::close(pipe_fds[0]);
     run_program(pipe_fds[1], cycles);
   }
+  ++runs_started;
   ::close(pipe_fds[1]);
   int cycle = 1;
   bool armed = false;
@@ -506,6 +514,15 @@ TEST(Crash, KilledDuringPostingAndBuildLeavesSoundTablesAndLosesNoSale) {
   for (const auto& [code, quantity] : a.booked) {
     EXPECT_TRUE(a.sold.count(code)) << "article " << code << " booked but never sold";
   }
+  // The shop's reconciliation over every run: each archived sales line in exactly one document
+  // line or named, whatever kill fell between its readout and its posting.
+  const std::string reconcile =
+      test::built_program("rd5471-dbcheck") + " reconcile . > crash_reconcile.txt 2>&1";
+  const int reconciled = std::system(reconcile.c_str());
+  EXPECT_TRUE(WIFEXITED(reconciled) && WEXITSTATUS(reconciled) == 0)
+      << read_text("crash_reconcile.txt");
+  EXPECT_EQ(read_text("crash_reconcile.txt").find(" 0 readouts"), std::string::npos)
+      << read_text("crash_reconcile.txt");
   std::printf(
       "%d kills (posting %d, build %d, readout %d; %d runs ended before the kill) in %.1f s; "
       "%d index keys of a record being appended completed by the next start; "

@@ -440,6 +440,18 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
                                            << (fs.read_file("dbcheck.out", &out) ? out : "");
   }
 
+  // --- the shop's reconciliation of the run: every sale of the archive accounted for once ------
+  {
+    const std::string cmd = "'" + dbcheck + "' reconcile . > reconcile.out 2>&1";
+    std::string report;
+    EXPECT_EQ(std::system(cmd.c_str()), 0)
+        << (fs.read_file("reconcile.out", &report) ? report : "");
+    fs.read_file("reconcile.out", &report);
+    // The archive holds every readout: as many lines handed over as the simulator sold.
+    EXPECT_NE(report.find(", handed over " + std::to_string(sales) + ", "), std::string::npos)
+        << report;
+  }
+
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(

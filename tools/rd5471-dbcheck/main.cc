@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "index_commands.h"
+#include "reconcile_command.h"
 #include "table_commands.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 const std::span<const rd::dbcheck::Command> kCommandTables[] = {
     rd::dbcheck::kTableCommands,
     rd::dbcheck::kIndexCommands,
+    rd::dbcheck::kReconcileCommands,
 };
 
 int print_usage() {

@@ -1,0 +1,199 @@
+// Keeping each readout's sales file in the archive, and removing the days past keeping.
+#include "exchange/readout_archive.h"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "exchange/activity_log.h"
+#include "exchange/exchange_files.h"
+#include "exchange/sales_file_stamp.h"
+#include "platform/clock.h"
+#include "platform/cp852.h"
+
+namespace rd {
+namespace {
+
+constexpr int kMostDays = 100000;  // a setting above this is taken as a typing error
+constexpr int kMostSameSecond = 99;
+constexpr std::string_view kReadoutNote = "robrd\\arch\\odczyt.txt";
+
+std::string stamp_text(const SalesFileStamp& stamp) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, " %" PRId64 " %" PRId64 " %016" PRIx64, stamp.size,
+                stamp.modified_ns, stamp.hash);
+  return buf;
+}
+
+void write_readout_note(Context& ctx, const std::string& register_number, const std::string& rest) {
+  ctx.fs.make_directory("robrd");
+  ctx.fs.make_directory(kArchiveFolder);
+  ctx.fs.write_file(kReadoutNote, register_number + rest + std::string(kCrLf));
+}
+
+// Writes `content` to `stem`.tmp in `folder`, syncs it and renames it to `stem`.txt. A readout
+// note (`note` after the register) is written between the sync and the rename: a stop in between
+// leaves the note claiming a file that has no name yet, so the file is never archived twice.
+bool write_synced(Context& ctx, const std::string& folder, const std::string& stem,
+                  std::string_view content, const std::string& register_number,
+                  const std::string& note) {
+  const std::string temp = folder + "\\" + stem + ".tmp";
+  auto file = ctx.fs.open(temp, platform::OpenMode::Create, platform::Share::None);
+  if (!file) return false;
+  bool ok = file->write_at(0, content.data(), content.size()) && file->sync();
+  file.reset();
+  if (ok && !note.empty()) write_readout_note(ctx, register_number, note);
+  ok = ok && ctx.fs.rename(temp, folder + "\\" + stem + ".txt");
+  if (!ok) {
+    ctx.fs.remove(temp);
+    if (!note.empty()) write_readout_note(ctx, register_number, "");
+  }
+  return ok;
+}
+
+// archive_readout for `register_number`, with the readout note of write_synced.
+std::string archive_as(Context& ctx, const std::string& register_number, std::string_view content,
+                       const std::string& note) {
+  // The day first, then the time: a readout at midnight never gets the old day's folder with the
+  // new day's time.
+  int64_t day = ctx.clock.today();
+  double seconds = ctx.clock.seconds();
+  if (ctx.clock.today() != day) {
+    day = ctx.clock.today();
+    seconds = ctx.clock.seconds();
+  }
+  const std::string folder = archive_day_folder(day);
+  ctx.fs.make_directory("robrd");
+  ctx.fs.make_directory(kArchiveFolder);
+  ctx.fs.make_directory(folder);
+  const std::string base = archive_file_stem(register_number, seconds);
+  std::string stem = base;
+  for (int n = 2; ctx.fs.exists(folder + "\\" + stem + ".txt") && n <= kMostSameSecond; ++n) {
+    stem = base + "-" + std::to_string(n);
+  }
+  if (!ctx.fs.exists(folder + "\\" + stem + ".txt") &&
+      write_synced(ctx, folder, stem, content, register_number, note)) {
+    return folder + "\\" + stem + ".txt";
+  }
+  log_activity(ctx, cp852(" nie można zapisać archiwum odczytu kasy ") + register_number + " (" +
+                        folder + "\\" + stem + ".txt)");
+  return {};
+}
+
+}  // namespace
+
+int64_t archive_folder_day(const std::string& name) {
+  int y = 0, m = 0, d = 0;
+  char tail = 0;
+  if (name.size() != 10 || std::sscanf(name.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) {
+    return 0;
+  }
+  const int64_t julian = platform::julian_from_ymd(y, m, d);
+  int yy = 0, mm = 0, dd = 0;
+  platform::ymd_from_julian(julian, &yy, &mm, &dd);
+  return (yy == y && mm == m && dd == d) ? julian : 0;
+}
+
+std::string archive_day_folder(int64_t julian) {
+  int y = 0, m = 0, d = 0;
+  platform::ymd_from_julian(julian, &y, &m, &d);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  return std::string(kArchiveFolder) + "\\" + buf;
+}
+
+std::string archive_file_stem(std::string_view register_number, double seconds) {
+  std::string nr;
+  for (char c : register_number) {
+    if (c == ' ') {
+      nr += '0';
+    } else {
+      nr += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+  }
+  int total = seconds < 0 ? 0 : static_cast<int>(seconds);
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d%02d%02d", (total / 3600) % 24, (total / 60) % 60,
+                total % 60);
+  return nr + "-" + time;
+}
+
+std::string archive_readout(Context& ctx, std::string_view content) {
+  return archive_as(ctx, ctx.NR_KASY, content, "");
+}
+
+void note_readout_start(Context& ctx) { write_readout_note(ctx, ctx.NR_KASY, ""); }
+
+std::string archive_sales_file(Context& ctx) {
+  std::string content;
+  if (!ctx.fs.read_file(kSalesFile, &content)) {
+    log_activity(ctx, cp852(" nie można zapisać archiwum odczytu kasy ") + ctx.NR_KASY + " (" +
+                          std::string(kSalesFile) + cp852(" nieczytelny)"));
+    return {};
+  }
+  return archive_as(ctx, ctx.NR_KASY, content, stamp_text(stamp_of(ctx.fs, kSalesFile)));
+}
+
+void archive_left_sales_file(Context& ctx) {
+  std::string note, content;
+  if (!ctx.fs.exists(kReadoutNote) || !ctx.fs.read_file(kReadoutNote, &note)) return;
+  const size_t end = note.find_first_of(" \r\n");
+  const std::string register_number = note.substr(0, end);
+  if (register_number.empty() || !ctx.fs.read_file(kSalesFile, &content)) return;
+  const std::string rest = end == std::string::npos ? "" : note.substr(end);
+  const std::string stamp = stamp_text(stamp_of(ctx.fs, kSalesFile));
+  if (rest.compare(0, stamp.size(), stamp) == 0) return;  // archived before the stop
+  archive_as(ctx, register_number, content, stamp);
+}
+
+int archive_days(Context& ctx) {
+  std::string text;
+  if (!ctx.fs.exists(kArchiveSettingsFile)) return kDefaultArchiveDays;
+  if (!ctx.fs.read_file(kArchiveSettingsFile, &text)) return kDefaultArchiveDays;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+    start = end == std::string::npos ? text.size() : end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    line.erase(0, line.find_first_not_of(' '));
+    if (line.size() < 4) continue;
+    std::string key = line.substr(0, 4);
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (key != "DNI=") continue;
+    const std::string value = line.substr(4);
+    char* end_of_number = nullptr;
+    const long days = std::strtol(value.c_str(), &end_of_number, 10);
+    if (value.empty() || *end_of_number != '\0' || days < 1 || days > kMostDays) break;
+    return static_cast<int>(days);
+  }
+  return kDefaultArchiveDays;
+}
+
+void prune_readout_archive(Context& ctx) {
+  const int days = archive_days(ctx);
+  const int64_t oldest_kept = ctx.clock.today() - days + 1;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path root = platform::normalize_file_name(kArchiveFolder);
+  if (!fs::is_directory(root, ec)) return;
+  std::vector<fs::path> old_days;
+  for (const auto& entry : fs::directory_iterator(root, ec)) {
+    const int64_t day = archive_folder_day(entry.path().filename().string());
+    if (day != 0 && day < oldest_kept && entry.is_directory(ec)) old_days.push_back(entry.path());
+  }
+  for (const fs::path& day : old_days) {
+    // Only the readout files are removed one by one; a day folder holding anything else stays.
+    for (const auto& file : fs::directory_iterator(day, ec)) {
+      const std::string ext = file.path().extension().string();
+      if (ext == ".txt" || ext == ".tmp") fs::remove(file.path(), ec);
+    }
+    fs::remove(day, ec);
+  }
+}
+
+}  // namespace rd

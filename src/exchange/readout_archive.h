@@ -1,0 +1,70 @@
+// The readout archive: every sales file a driver run hands over is kept byte for byte in this
+// system's own folder, whatever then happens to it (posted, refused as a repeat, kept aside), so
+// that a day's sales can be reconciled afterwards against the documents and the error log
+// ("rd5471-dbcheck reconcile").
+//
+// Layout (all names as the file system layer takes them, lower case on disk):
+//   robrd\arch\<yyyy-mm-dd>\<NN>-<hhmmss>.txt   one readout: register NN, the date and time the
+//                                              sales file was taken; a second readout of the
+//                                              same register in the same second gets "-2", "-3"
+//   robrd\arch\<yyyy-mm-dd>\<NN>-<hhmmss>.tmp   a readout being written (renamed when synced)
+//   robrd\arch\odczyt.txt                      the readout under way: "<NR_KASY>" CR LF written
+//                                              before the driver runs, "<NR_KASY> <stamp>" CR LF
+//                                              (sales_file_stamp.h) once its file is archived
+//   5471arch.ini                               the setting: "DNI=<n>", how many days are kept
+//                                              (default 400, also when the file is missing or
+//                                              holds no sound setting); other lines are passed
+//                                              over
+//
+// Invariant: an archive file whose name ends in ".txt" holds the whole sales file, synced before
+// the posting of that file began.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/context.h"
+
+namespace rd {
+
+inline constexpr std::string_view kArchiveFolder = "robrd\\arch";
+inline constexpr std::string_view kArchiveSettingsFile = "5471arch.ini";
+inline constexpr int kDefaultArchiveDays = 400;
+
+// The day folder of a Julian day ("robrd\arch\2026-12-15").
+std::string archive_day_folder(int64_t julian);
+
+// The Julian day of a day folder's name ("2026-12-15"); 0 when the name is no date.
+int64_t archive_folder_day(const std::string& name);
+
+// The archive file name (without folder and extension) of register `register_number` at
+// `seconds` past midnight ("01-140533"); characters other than letters and digits in the number
+// become "_" so that a register number can never name another folder.
+std::string archive_file_stem(std::string_view register_number, double seconds);
+
+// Keeps `content` (the sales file just taken from the driver run of the current register) in the
+// archive. Its name, or empty when it could not be written: the activity log then says so, and
+// the posting goes on.
+std::string archive_readout(Context& ctx, std::string_view content);
+
+// Before the driver's readout of the current register: notes the register, so that a sales file
+// the run leaves behind unarchived (the program stopped in between) is archived under it later.
+void note_readout_start(Context& ctx);
+
+// archive_readout of the sales file "DATA_OUT.TXT" as it is now (announced when unreadable);
+// notes it as archived.
+std::string archive_sales_file(Context& ctx);
+
+// At start-up, when the sales file a stopped readout left is reported as not posted: archives it
+// under the register of that readout, unless it was archived already. Nothing without a note of a
+// readout.
+void archive_left_sales_file(Context& ctx);
+
+// The number of days to keep, from the settings file (the default when it says nothing sound).
+int archive_days(Context& ctx);
+
+// At start-up: removes the day folders older than the days to keep (today counts as the first).
+void prune_readout_archive(Context& ctx);
+
+}  // namespace rd

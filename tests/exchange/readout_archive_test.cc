@@ -1,0 +1,151 @@
+// The readout archive: each sales file a driver run hands over is kept whole under the register,
+// date and time; a failed write is announced and does not stop the readout; the days to keep
+// come from the program's own settings file, and older days go at start-up.
+#include "exchange/readout_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include "exchange/exchange_fixture.h"
+#include "exchange/sales_readout.h"
+#include "platform/clock.h"
+#include "platform/cp852.h"
+
+namespace rd::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Archive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w.ctx.fs.make_directory("robrd");
+    w.ctx.HH = "24\\05";
+    w.ctx.NR_KASY = "02";
+    w.clock.set_seconds(14 * 3600 + 5 * 60 + 33);
+  }
+  // The driver writes `sales` as the sales file (nothing when null).
+  void driver(const char* sales) {
+    w.processes.action = [=](const std::string&) {
+      platform::ProcessResult r;
+      r.started = true;
+      if (sales) spit("data_out.txt", sales);
+      return r;
+    };
+  }
+  ExchangeWorld w;
+};
+
+TEST_F(Archive, KeepsEveryHandedOverFileByteForByte) {
+  // Bytes the posting may refuse or not read whole: kept exactly as handed over.
+  const std::string first = "S#5901;BULKA;500;2000;B;14:05:33;\r\nS#77;X;1;1;\nno end";
+  driver(first.c_str());
+  ODCZYT_Z_KASY(w.ctx);
+  EXPECT_TRUE(w.ctx.sales_file_new);  // archiving does not change what is posted
+  EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-140533.txt"), first);
+
+  // A second readout in the same second, and one with the file left as it was (not taken).
+  driver("S#5901;BULKA;250;1000;B;14:05:33;\r\n");
+  ODCZYT_Z_KASY(w.ctx);
+  EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-140533-2.txt"),
+            "S#5901;BULKA;250;1000;B;14:05:33;\r\n");
+  driver(nullptr);
+  ODCZYT_Z_KASY(w.ctx);
+  int files = 0;
+  for (const auto& f : fs::directory_iterator("robrd/arch/2024-05-15")) {
+    EXPECT_EQ(f.path().extension(), ".txt") << f.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 2);
+}
+
+TEST_F(Archive, NamesAreSafeAndDatedByTheDayTaken) {
+  EXPECT_EQ(archive_file_stem("01", 0), "01-000000");
+  EXPECT_EQ(archive_file_stem(" 3", 86399), "03-235959");
+  EXPECT_EQ(archive_file_stem("..", 60), "__-000100");
+  EXPECT_EQ(archive_file_stem("/\\", 60), "__-000100");
+  EXPECT_EQ(archive_day_folder(platform::julian_from_ymd(2026, 12, 5)), "robrd\\arch\\2026-12-05");
+  EXPECT_EQ(archive_folder_day("2024-02-29"), platform::julian_from_ymd(2024, 2, 29));
+  for (const char* not_a_day : {"2023-02-29", "2024-13-01", "2024-05-1", "2024-05-15x", "notes"}) {
+    EXPECT_EQ(archive_folder_day(not_a_day), 0) << not_a_day;
+  }
+}
+
+TEST_F(Archive, AFailedWriteIsAnnouncedAndTheReadoutGoesOn) {
+  spit("robrd/arch", "a file where the archive folder should be");
+  driver("S#5901;BULKA;500;2000;B;14:05:33;\r\n");
+  ODCZYT_Z_KASY(w.ctx);
+  EXPECT_TRUE(w.ctx.sales_file_new);
+  EXPECT_TRUE(w.ctx.BLAD.empty());
+  ASSERT_EQ(w.ctx.LINIA, 1);
+  EXPECT_EQ(w.ctx.TEKST[1].substr(8),
+            cp852(" nie można zapisać archiwum odczytu kasy 02 (robrd\\arch\\2024-05-15\\02-"
+                  "140533.txt)"));
+}
+
+// A stop between the driver's write and the archive: the next start archives the file it names
+// as not posted, under the register read, once; a file archived before the stop is not again.
+TEST_F(Archive, AFileLeftByAStoppedReadoutIsArchivedOnceAtTheStart) {
+  auto files = [] {
+    int n = 0;
+    for (const auto& day : fs::directory_iterator("robrd/arch")) {
+      if (day.is_directory())
+        n += static_cast<int>(std::distance(fs::directory_iterator(day), fs::directory_iterator()));
+    }
+    return n;
+  };
+  driver("S#1;A;100;1000;B;14:05:33;\r\n");
+  ODCZYT_Z_KASY(w.ctx);  // archived
+  archive_left_sales_file(w.ctx);
+  EXPECT_EQ(files(), 1);
+
+  note_readout_start(w.ctx);  // the next readout of register 02 stops after the driver's write
+  spit("data_out.txt", "S#1;A;100;1000;B;14:05:33;\r\n");  // the very bytes again
+  w.ctx.NR_KASY = "01";                                    // the start serves register 01
+  w.clock.set_seconds(15 * 3600);
+  archive_left_sales_file(w.ctx);
+  EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-150000.txt"), "S#1;A;100;1000;B;14:05:33;\r\n");
+  archive_left_sales_file(w.ctx);
+  EXPECT_EQ(files(), 2);
+}
+
+TEST_F(Archive, DaysToKeepComeFromItsOwnSettingsFile) {
+  const std::pair<const char*, int> cases[] = {
+      {nullptr, 400},  // missing
+      {"DNI=30\r\n", 30},
+      {"; comment\r\ndni = 7\r\nDNI=12\r\n", 12},  // "dni = 7" is no setting line
+      {"DNI=0\r\n", 400},
+      {"DNI=abc\r\n", 400},
+      {"DNI=-5\r\n", 400},
+      {"", 400},
+  };
+  for (auto [text, days] : cases) {
+    fs::remove("5471arch.ini");
+    if (text) spit("5471arch.ini", text);
+    EXPECT_EQ(archive_days(w.ctx), days) << (text ? text : "(missing)");
+  }
+  fs::remove("5471arch.ini");
+  archive_days(w.ctx);
+  EXPECT_FALSE(fs::exists("5471arch.ini"));  // reading the setting makes no file of it
+}
+
+TEST_F(Archive, StartUpRemovesTheDaysPastKeeping) {
+  spit("5471arch.ini", "DNI=3\r\n");
+  w.clock.set_date(2024, 5, 15);
+  for (const char* day : {"2024-05-12", "2024-05-13", "2024-05-15", "2023-12-31", "notes"}) {
+    fs::create_directories(std::string("robrd/arch/") + day);
+    spit(std::string("robrd/arch/") + day + "/01-100000.txt", "x");
+  }
+  prune_readout_archive(w.ctx);
+  EXPECT_FALSE(fs::exists("robrd/arch/2023-12-31"));
+  EXPECT_FALSE(fs::exists("robrd/arch/2024-05-12"));
+  EXPECT_TRUE(fs::exists("robrd/arch/2024-05-13/01-100000.txt"));  // the third day kept
+  EXPECT_TRUE(fs::exists("robrd/arch/2024-05-15/01-100000.txt"));
+  EXPECT_TRUE(fs::exists("robrd/arch/notes/01-100000.txt"));  // not a day folder: left alone
+}
+
+}  // namespace
+}  // namespace rd::test

@@ -1,0 +1,340 @@
+// rd5471-dbcheck reconcile, run as a shop runs it at the end of a day, over small archives and
+// tables: each case a few readouts, the documents the program wrote for them, and what it named
+// in the error log.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exchange/exchange_fixture.h"
+#include "platform/clock.h"
+#include "wholesale/mini_database.h"
+
+namespace rd::test {
+namespace {
+
+using tables::Value;
+namespace fs = std::filesystem;
+
+struct DocLine {
+  const char* indeks;
+  double quantity, value;
+};
+
+struct Doc {
+  const char* period;  // "26\\12"
+  int number;
+  int date[3];                       // DATA
+  const char* register_description;  // NODB is made from it and its port
+  int port;
+  std::vector<DocLine> lines;
+  const char* posted_time = "10:00:05";  // R_CZAS
+  int posted_day[3] = {0, 0, 0};         // R_DATA; the day of `date` when 0
+};
+
+struct Shop {
+  const char* bmr = "12/26";
+  bool optional_fields = true;  // KOD13 in the stock, R_DATA and R_CZAS in the headers
+  std::vector<std::pair<std::string, std::string>> archive;  // file under robrd/arch, bytes
+  std::vector<Doc> documents;
+  std::string error_log;
+  std::vector<std::pair<std::string, std::string>> other_files;
+};
+
+// Articles of every period: index, KOD13.
+constexpr std::pair<const char*, const char*> kArticles[] = {
+    {"A1", "5901234123457"}, {"B2", "5900000000002"}, {"C3", "2812345"}};
+
+// A sales line of article `indeks` as the register writes it.
+std::string sale(const Shop& shop, const char* indeks, int hundredths, int thousandths,
+                 const char* time) {
+  std::string code = indeks;
+  for (auto [i, kod] : kArticles) {
+    if (code == i && shop.optional_fields)
+      code = std::string(kod).substr(0, 2) == "28" ? "12345" : kod;
+  }
+  return "S#" + code + ";TOWAR;" + std::to_string(hundredths) + ";" + std::to_string(thousandths) +
+         ";B;" + time + ";";
+}
+
+std::string named(const std::string& line, const char* stamp = "10:00 15.12") {
+  return std::string("\r\nNie odebrano ") + stamp + "\r\n" + line + "\r\n";
+}
+
+void make_period(Context& ctx, const Shop& shop, const std::string& period) {
+  ctx.fs.make_directory(period.substr(0, 2));
+  ctx.fs.make_directory(period);
+  std::string as_spec = period + "\\as,MAG,C,1,0,INDEKS,C,8,0,NAZWA,C,30,0";
+  if (shop.optional_fields) as_spec += ",KOD13,C,13,0";
+  std::vector<std::vector<std::pair<std::string, Value>>> stock;
+  for (auto [indeks, kod] : kArticles) {
+    stock.push_back({{"MAG", Value::C("1")}, {"INDEKS", Value::C(indeks)}});
+    if (shop.optional_fields) stock.back().push_back({"KOD13", Value::C(kod)});
+  }
+  make_table(ctx, as_spec, stock, {});
+  std::string dowod_spec =
+      period + "\\dowod,RD,C,3,0,NRD,C,8,0,DATA,D,8,0,NODB,C,40,0,KWOTA,N,12,2";
+  if (shop.optional_fields) dowod_spec += ",R_DATA,D,8,0,R_CZAS,C,8,0";
+  std::vector<std::vector<std::pair<std::string, Value>>> headers, lines;
+  for (const Doc& d : shop.documents) {
+    if (period != d.period) continue;
+    char nrd[16], port[8];
+    std::snprintf(nrd, sizeof nrd, "%8d", d.number);
+    std::snprintf(port, sizeof port, "%2d", d.port);
+    const int64_t date = platform::julian_from_ymd(d.date[0], d.date[1], d.date[2]);
+    headers.push_back({{"RD", Value::C("SD ")},
+                       {"NRD", Value::C(nrd)},
+                       {"DATA", Value::D(date)},
+                       {"NODB", Value::C(std::string(d.register_description) + " Port:" + port)}});
+    if (shop.optional_fields) {
+      const int64_t posted =
+          d.posted_day[0] == 0
+              ? date
+              : platform::julian_from_ymd(d.posted_day[0], d.posted_day[1], d.posted_day[2]);
+      headers.back().push_back({"R_DATA", Value::D(posted)});
+      headers.back().push_back({"R_CZAS", Value::C(d.posted_time)});
+    }
+    int lp = 0;
+    for (const DocLine& l : d.lines) {
+      char lp_text[8];
+      std::snprintf(lp_text, sizeof lp_text, "%3d", ++lp);
+      lines.push_back({{"RD", Value::C("SD ")},
+                       {"NRD", Value::C(nrd)},
+                       {"LP", Value::C(lp_text)},
+                       {"MAG", Value::C("1")},
+                       {"INDEKS", Value::C(l.indeks)},
+                       {"ILOSC", Value::N(l.quantity)},
+                       {"WARTOSC", Value::N(l.value)},
+                       {"DATA", Value::D(date)}});
+    }
+  }
+  make_table(ctx, dowod_spec, headers, {});
+  make_table(ctx,
+             period + "\\dow,RD,C,3,0,NRD,C,8,0,DATA,D,8,0,LP,C,3,0,MAG,C,1,0,INDEKS,C,8,0," +
+                 "ILOSC,N,15,3,WARTOSC,N,14,2",
+             lines, {});
+}
+
+class Reconcile : public ::testing::Test {
+ protected:
+  void build(const Shop& shop) {
+    make_table(w.ctx, "firma,NODB,C,30,0,NODB1,C,30,0,BMR,C,5,0",
+               {{{"NODB", Value::C("Hurtownia")}, {"BMR", Value::C(shop.bmr)}}}, {});
+    make_table(
+        w.ctx, kRegisterTableSpec,
+        {{{"PKASA", Value::C("01")}, {"POPIS", Value::C("Stoisko 1")}, {"PPORT", Value::N(1)}},
+         {{"PKASA", Value::C("02")}, {"POPIS", Value::C("Stoisko 2")}, {"PPORT", Value::N(2)}},
+         {{"PKASA", Value::C("03")}, {"POPIS", Value::C("")}, {"PPORT", Value::N(3)}}},
+        {});
+    std::vector<std::string> periods;
+    for (const Doc& d : shop.documents) {
+      if (std::find(periods.begin(), periods.end(), d.period) == periods.end()) {
+        periods.push_back(d.period);
+      }
+    }
+    for (const std::string& p : periods) make_period(w.ctx, shop, p);
+    for (const auto& [name, bytes] : shop.archive) {
+      fs::create_directories(fs::path("robrd/arch/" + name).parent_path());
+      spit("robrd/arch/" + name, bytes);
+    }
+    if (!shop.error_log.empty()) spit("5471erro.txt", shop.error_log);
+    for (const auto& [name, bytes] : shop.other_files) spit(name, bytes);
+  }
+  // Runs the tool; its exit code, with standard output in out.txt.
+  int tool(const std::string& args) {
+    std::string cmd =
+        built_program("rd5471-dbcheck") + " reconcile " + args + " >out.txt 2>err.txt";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ExchangeWorld w;
+};
+
+// Each case: the shop, the exit code, and lines the report must hold.
+struct Case {
+  const char* what;
+  Shop shop;
+  int exit_code;
+  std::vector<std::string> report;
+};
+
+std::vector<Case> cases() {
+  std::vector<Case> out;
+  Shop s;
+  const std::string a = sale(s, "A1", 500, 2000, "10:00:01");
+  const std::string b = sale(s, "B2", 120, 1000, "10:00:02");
+  const std::string c = sale(s, "A1", 250, 1000, "10:00:03");
+  const Doc posted_ab = {"26\\12",    7, {2026, 12, 15},
+                         "Stoisko 1", 1, {{"A1", 2, 5.00}, {"B2", 1, 1.20}}};
+
+  s.archive = {{"2026-12-15/01-100000.txt", a + "\r\n" + b + "\r\n"}};
+  s.documents = {posted_ab};
+  out.push_back({"all posted",
+                 s,
+                 0,
+                 {"register 01  2026-12-15  handed over 2  posted 2  named 0",
+                  "total: 1 readouts, handed over 2, posted 2, named 0, neither 0, in both 0, "
+                  "posted twice 0: every line accounted for once"}});
+
+  s.archive = {{"2026-12-15/01-100000.txt", a + "\r\n" + b + "\r\n" + c + "\r\n"}};
+  s.error_log = "\r\nNie dodano do sum dowodu SD 7 10:00 15.12\r\n" + a + "\r\n" + named(c);
+  out.push_back({"one line only in the error log",
+                 s,
+                 0,
+                 {"register 01  2026-12-15  handed over 3  posted 2  named 1"}});
+
+  s.error_log.clear();
+  out.push_back({"one line in neither",
+                 s,
+                 1,
+                 {"register 01  2026-12-15  handed over 3  posted 2  named 0",
+                  "  neither       robrd\\arch\\2026-12-15\\01-100000.txt  10:00:00  " + c,
+                  "total: 1 readouts, handed over 3, posted 2, named 0, neither 1, in both 0, "
+                  "posted twice 0: NOT every line accounted for once"}});
+
+  s.error_log = named(c);
+  s.documents = {posted_ab};
+  s.documents[0].lines.push_back({"A1", 1, 2.50});
+  out.push_back({"one line in a document and in the error log",
+                 s,
+                 1,
+                 {"  in both       robrd\\arch\\2026-12-15\\01-100000.txt  10:00:00  " + c +
+                  "  (SD 7 (26\\12) and 5471erro.txt)"}});
+
+  s.error_log.clear();
+  s.archive = {{"2026-12-15/01-100000.txt", a + "\r\n" + b + "\r\n"}};
+  s.documents = {posted_ab, posted_ab};
+  s.documents[1].number = 8;
+  s.documents[1].lines = {{"B2", 1, 1.20}};
+  out.push_back({"one line posted twice",
+                 s,
+                 1,
+                 {"  posted twice  robrd\\arch\\2026-12-15\\01-100000.txt  10:00:00  " + b +
+                  "  (SD 7 (26\\12) and SD 8 (26\\12))"}});
+
+  // The driver wrote the same bytes again 20 s later; the program refused them into the log.
+  s.archive = {{"2026-12-15/01-100000.txt", a + "\r\n" + b + "\r\n"},
+               {"2026-12-15/01-100020.txt", a + "\r\n" + b + "\r\n"}};
+  s.documents = {posted_ab};
+  s.error_log = "\r\nKasa 01: plik jak SD 7 10:00 15.12\r\nnie wgrano\r\n" + named(a) + named(b);
+  out.push_back({"an identical rewrite refused",
+                 s,
+                 0,
+                 {"register 01  2026-12-15  handed over 4  posted 2  named 2"}});
+
+  // 2 January: the morning readout is posted while the wholesale program still works in
+  // December (dated on its last day), the afternoon one after the switch to January.
+  Shop y;
+  y.bmr = "01/27";
+  const std::string m1 = sale(y, "A1", 500, 2000, "09:00:01"),
+                    m2 = sale(y, "B2", 120, 1000, "15:00:01");
+  y.archive = {{"2027-01-02/02-090000.txt", m1 + "\r\n"},
+               {"2027-01-02/02-150000.txt", m2 + "\r\n"}};
+  y.documents = {{"26\\12", 40, {2026, 12, 31}, "Stoisko 2", 2, {{"A1", 2, 5.00}}},
+                 {"27\\01", 1, {2027, 1, 2}, "Stoisko 2", 2, {{"B2", 1, 1.20}}}};
+  y.documents[0].posted_time = "09:00:02";
+  y.documents[1].posted_time = "15:00:03";
+  y.documents[0].posted_day[0] = 2027;
+  y.documents[0].posted_day[1] = 1;
+  y.documents[0].posted_day[2] = 2;
+  out.push_back({"a day spanning two periods",
+                 y,
+                 0,
+                 {"register 02  2027-01-02  handed over 2  posted 2  named 0"}});
+  y.documents[0].date[2] = 30;  // a December document of another day is not this readout's
+  out.push_back({"a day spanning two periods, wrong date",
+                 y,
+                 1,
+                 {"register 02  2027-01-02  handed over 2  posted 1  named 0"}});
+
+  // No KOD13 (codes are the index), no R_DATA / R_CZAS: order and content decide. Two readouts of
+  // the same article and value go to their documents in order; the weighed article's in-store
+  // code is not used without KOD13.
+  Shop n;
+  n.optional_fields = false;
+  const std::string n1 = sale(n, "A1", 500, 2000, "10:00:01"),
+                    n2 = sale(n, "A1", 500, 2000, "10:00:21");
+  const std::string n3 = sale(n, "C3", 990, 1500, "10:00:22");
+  n.archive = {{"2026-12-15/01-100000.txt", n1 + "\r\n"},
+               {"2026-12-15/01-100020.txt", n2 + "\r\n" + n3 + "\r\n"}};
+  n.documents = {
+      {"26\\12", 3, {2026, 12, 15}, "Stoisko 1", 1, {{"A1", 2, 5.00}}},
+      {"26\\12", 4, {2026, 12, 15}, "Stoisko 1", 1, {{"A1", 2, 5.00}, {"C3", 1.5, 9.90}}}};
+  out.push_back({"documents without the optional fields",
+                 n,
+                 0,
+                 {"register 01  2026-12-15  handed over 3  posted 3  named 0"}});
+
+  // A line too long to read whole is named by its beginning; a side copy names what could not
+  // go into the error log; lines without the four fields are no sales.
+  Shop l = s;
+  const std::string long_line = a + std::string(800, 'x');
+  l.archive = {{"2026-12-15/01-100000.txt", long_line + "\n" + b + "\r\n" + "no sale here\r\n"}};
+  l.documents.clear();
+  l.error_log = named(long_line.substr(0, 120));
+  l.other_files = {{"robrd/sd01-100000.txt", b + "\r\n"}};
+  out.push_back({"named by its beginning and in a side copy",
+                 l,
+                 0,
+                 {"register 01  2026-12-15  handed over 2  posted 0  named 2"}});
+  return out;
+}
+
+TEST_F(Reconcile, AccountsForEveryHandedOverLine) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;  // each case in a fresh working directory
+    build(c.shop);
+    EXPECT_EQ(tool("."), c.exit_code) << slurp("out.txt") << slurp("err.txt");
+    const std::string report = slurp("out.txt");
+    for (const std::string& line : c.report) {
+      EXPECT_NE(report.find(line + "\n"), std::string::npos) << line << "\nin:\n" << report;
+    }
+  }
+}
+
+TEST_F(Reconcile, ReadsOnlyTheDaysAndRegisterAsked) {
+  Shop s;
+  const std::string a = sale(s, "A1", 500, 2000, "10:00:01");
+  s.archive = {{"2026-12-14/01-100000.txt", a + "\r\n"},  // never posted
+               {"2026-12-15/02-100000.txt", a + "\r\n"},
+               {"2026-12-15/01-100000.txt", a + "\r\n"}};
+  s.documents = {{"26\\12", 7, {2026, 12, 15}, "Stoisko 1", 1, {{"A1", 2, 5.00}}}};
+  build(s);
+  EXPECT_EQ(tool(". --from 2026-12-15 --register 01"), 0) << slurp("out.txt");
+  EXPECT_EQ(slurp("out.txt"),
+            "register 01  2026-12-15  handed over 1  posted 1  named 0\n"
+            "total: 1 readouts, handed over 1, posted 1, named 0, neither 0, in both 0, posted "
+            "twice 0: every line accounted for once\n");
+  EXPECT_EQ(tool(". --to 14.12.2026"), 1);
+  EXPECT_EQ(tool(". --from 2026-12-15"), 1);  // register 02's line is in no document
+}
+
+TEST_F(Reconcile, AnUnreportedCutShortPostingIsNotAccountedYet) {
+  Shop s;
+  s.archive = {{"2026-12-15/01-100000.txt", sale(s, "A1", 500, 2000, "10:00:01") + "\r\n"}};
+  s.documents = {{"26\\12", 7, {2026, 12, 15}, "Stoisko 1", 1, {{"A1", 2, 5.00}}}};
+  s.other_files = {{"5471sd.jrn", "RD5471SD\t1\r\nKASA\t01\r\nOKRES\t26\\12\r\n"}};
+  build(s);
+  EXPECT_EQ(tool("."), 1);
+  EXPECT_NE(slurp("out.txt").find("fault: posting of register 01 cut short and not yet reported"),
+            std::string::npos)
+      << slurp("out.txt");
+}
+
+TEST_F(Reconcile, BadArgumentsExitTwo) {
+  for (const char* args : {"", "--from 2026-12-15", ". --from 2026-13-01", ". --to 31.02.2026",
+                           ". --register 123", ". --register", ". --colour red", ". extra",
+                           ". --from 2026-12-16 --to 2026-12-15", "no-such-directory"}) {
+    EXPECT_EQ(tool(args), 2) << args;
+    EXPECT_NE(slurp("err.txt").find("rd5471-dbcheck reconcile"), std::string::npos) << args;
+  }
+}
+
+}  // namespace
+}  // namespace rd::test

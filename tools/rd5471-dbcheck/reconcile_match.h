@@ -1,0 +1,40 @@
+// Matching every handed-over sales line of the archive to exactly one document line of its
+// register's document of that readout, or to the program's naming of it (an error-log record or
+// a side copy), and finding what is neither, both, or posted twice.
+//
+// How a readout finds its document: the register's documents (by NODB) in the periods of its day,
+// dated as the program dates the documents of a readout of that day in that period, written
+// between the readout and the register's next readout when the header carries R_DATA/R_CZAS, not
+// yet taken by another readout, and after the document the register's previous readout took in
+// that period (a register's documents come in the order of its readouts); of those the one
+// holding most of its lines (code, value and quantity), the earliest on a tie. The lines not
+// posted are then matched to the program's namings (exact text; a line too long to read whole by
+// its first characters). A naming left over that names a posted line, and a document line left
+// over that repeats a line, show the line as in both or posted twice.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reconcile_sources.h"
+
+namespace rd::dbcheck {
+
+enum class Outcome { kPosted, kNamed, kNeither, kInBoth, kPostedTwice };
+
+struct LineResult {
+  Outcome outcome = Outcome::kNeither;
+  std::string where;  // the document(s) and/or the naming file, for the report
+};
+
+struct Reconciliation {
+  // results[r][i]: line i of readouts[r].
+  std::vector<std::vector<LineResult>> results;
+  std::vector<std::string> faults;  // document lines that come from no handed-over line
+  std::vector<std::string> notes;   // documents of the register without an archived readout
+};
+
+Reconciliation reconcile(const std::vector<Readout>& readouts, std::vector<Document>& documents,
+                         std::vector<NamedLine>& named);
+
+}  // namespace rd::dbcheck

@@ -1,0 +1,319 @@
+// Reading the archive, the named lines, the register table and the sales documents for the
+// reconciliation. Tables are opened shared and only read.
+#include "reconcile_sources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <system_error>
+#include <tuple>
+
+#include "exchange/exchange_files.h"
+#include "exchange/readout_archive.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "posting/posting_journal.h"
+#include "tables/dbf_table.h"
+#include "tables/work_areas.h"
+#include "wholesale/database.h"
+
+namespace rd::dbcheck {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A line the program cannot read whole (its line reader's limit).
+constexpr size_t kLongestReadableLine = 710;
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+bool read_whole(const std::string& name, std::string* out) {
+  return platform::real_file_system().exists(name) &&
+         platform::real_file_system().read_file(name, out);
+}
+
+// The tables of one reading, with the first failure the table layer reported.
+class Tables {
+ public:
+  explicit Tables(SourceProblems& problems)
+      : problems_(problems),
+        env_(platform::real_file_system(), platform::real_clock(),
+             [this](const platform::RuntimeError& e) {
+               if (failure_.empty()) failure_ = e.message();
+               return platform::ErrorAction::Default;
+             }) {}
+  // The table shared, or null (with a problem line) when it is missing or does not open.
+  std::unique_ptr<tables::Table> open(const std::string& name) {
+    failure_.clear();
+    if (!platform::real_file_system().exists(tables::with_extension(name, ".dbf"))) {
+      problems_.lines.push_back("table " + name + " missing");
+      return nullptr;
+    }
+    auto table = tables::open_table(env_, name, "", false);
+    if (!table) {
+      problems_.lines.push_back("table " + name + " does not open: " +
+                                (failure_.empty() ? "in use exclusively" : failure_));
+    }
+    return table;
+  }
+
+ private:
+  SourceProblems& problems_;
+  std::string failure_;
+  tables::TableEnv env_;
+};
+
+// "NN-hhmmss.txt" or "NN-hhmmss-k.txt": register, seconds and k (1 without a suffix).
+bool parse_readout_name(const std::string& name, std::string* reg, int* seconds, int* serial) {
+  if (name.size() < 13 || name.substr(name.size() - 4) != ".txt") return false;
+  const size_t dash = name.find('-');
+  if (dash == std::string::npos || dash == 0) return false;
+  int h = 0, m = 0, s = 0;
+  int k = 1;
+  const std::string rest = name.substr(dash + 1, name.size() - 4 - dash - 1);
+  if (rest.size() < 6 || std::sscanf(rest.c_str(), "%2d%2d%2d", &h, &m, &s) != 3) return false;
+  if (rest.size() > 6 && (rest[6] != '-' || std::sscanf(rest.c_str() + 7, "%d", &k) != 1)) {
+    return false;
+  }
+  *reg = name.substr(0, dash);
+  *seconds = h * 3600 + m * 60 + s;
+  *serial = k;
+  return true;
+}
+
+int seconds_of_time_text(const std::string& text) {
+  int h = 0, m = 0, s = 0;
+  if (std::sscanf(text.c_str(), "%2d:%2d:%2d", &h, &m, &s) != 3) return -1;
+  return h * 3600 + m * 60 + s;
+}
+
+}  // namespace
+
+std::string Register::document_name() const {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%2.0f", port);
+  return trim(description) + " Port:" + buf;
+}
+
+std::vector<std::string> split_sales_lines(const std::string& content) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    size_t stop = end;
+    if (stop > start && content[stop - 1] == '\r') --stop;
+    lines.push_back(content.substr(start, stop - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<HandedLine> handed_lines(const std::string& content) {
+  std::vector<HandedLine> out;
+  for (std::string& line : split_sales_lines(content)) {
+    if (line.empty()) continue;
+    HandedLine handed;
+    handed.too_long = line.size() > kLongestReadableLine;
+    handed.sale = parse_sales_line(line);
+    if (!handed.sale && !handed.too_long) continue;  // no sale: the program passes it over
+    handed.text = std::move(line);
+    out.push_back(std::move(handed));
+  }
+  return out;
+}
+
+std::vector<Readout> read_archive(int64_t from, int64_t to, const std::string& only_register) {
+  struct Found {
+    Readout readout;
+    int serial;
+  };
+  std::vector<Found> found;
+  std::error_code ec;
+  const fs::path root = platform::normalize_file_name(kArchiveFolder);
+  for (const auto& folder : fs::directory_iterator(root, ec)) {
+    const std::string day_name = folder.path().filename().string();
+    const int64_t day = archive_folder_day(day_name);
+    if (day == 0 || day < from || day > to || !folder.is_directory(ec)) continue;
+    for (const auto& file : fs::directory_iterator(folder.path(), ec)) {
+      Found f;
+      const std::string name = file.path().filename().string();
+      if (!parse_readout_name(name, &f.readout.register_number, &f.readout.seconds, &f.serial)) {
+        continue;
+      }
+      if (!only_register.empty() && f.readout.register_number != only_register) continue;
+      f.readout.day = day;
+      f.readout.file = std::string(kArchiveFolder) + "\\" + day_name + "\\" + name;
+      std::string content;
+      if (!read_whole(f.readout.file, &content)) continue;
+      f.readout.lines = handed_lines(content);
+      found.push_back(std::move(f));
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.readout.day, a.readout.seconds, a.serial, a.readout.register_number) <
+           std::tie(b.readout.day, b.readout.seconds, b.serial, b.readout.register_number);
+  });
+  std::vector<Readout> readouts;
+  for (Found& f : found) readouts.push_back(std::move(f.readout));
+  return readouts;
+}
+
+std::vector<NamedLine> read_named_lines() {
+  std::vector<NamedLine> named;
+  std::string log;
+  if (read_whole(std::string(kErrorLogFile), &log)) {
+    const std::vector<std::string> lines = split_sales_lines(log);
+    const std::string title = "Nie odebrano ";
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+      int h = 0, m = 0, d = 0, mo = 0;
+      if (lines[i].compare(0, title.size(), title) != 0 ||
+          std::sscanf(lines[i].c_str() + title.size(), "%2d:%2d %2d.%2d", &h, &m, &d, &mo) != 4) {
+        continue;
+      }
+      named.push_back({lines[i + 1], d, mo, "5471erro.txt"});
+      ++i;
+    }
+  }
+  // Side copies: sales the program kept in its work folder when it could write them nowhere else.
+  std::error_code ec;
+  for (const auto& file : fs::directory_iterator(fs::path("robrd"), ec)) {
+    const std::string name = file.path().filename().string();
+    if (!file.is_regular_file(ec) || file.path().extension() != ".txt") continue;
+    std::string content;
+    if (!read_whole("robrd\\" + name, &content)) continue;
+    for (const std::string& line : split_sales_lines(content)) {
+      if (!line.empty()) named.push_back({line, 0, 0, "robrd\\" + name});
+    }
+  }
+  return named;
+}
+
+std::map<std::string, Register> read_registers(SourceProblems& problems) {
+  std::map<std::string, Register> registers;
+  Tables tables(problems);
+  auto table = tables.open("rd5471");
+  if (!table) return registers;
+  const uint32_t count = table->record_count();
+  for (uint32_t r = 1; r <= count; ++r) {
+    if (!table->go_to(r) || table->deleted()) continue;
+    Register reg;
+    reg.number = trim(table->get_string("PKASA"));
+    reg.description = table->get_string("POPIS");
+    reg.port = table->get_number("PPORT");
+    if (!reg.number.empty() && !trim(reg.description).empty()) registers[reg.number] = reg;
+  }
+  return registers;
+}
+
+std::string working_period(SourceProblems& problems) {
+  Tables tables(problems);
+  auto firma = tables.open("firma");
+  if (!firma || !firma->go_to(1)) return {};
+  return period_directory(firma->get_string("BMR"));
+}
+
+std::vector<Document> read_documents(const std::string& period,
+                                     const std::map<std::string, Register>& registers,
+                                     SourceProblems& problems) {
+  std::vector<Document> documents;
+  Tables tables(problems);
+  auto headers = tables.open(period + "\\dowod");
+  if (!headers) return documents;
+  const int nodb_field = headers->field_index("NODB");
+  const size_t nodb_width =
+      nodb_field < 0
+          ? 0
+          : static_cast<size_t>(headers->fields()[static_cast<size_t>(nodb_field)].length);
+  const bool timed = headers->has_field("R_DATA") && headers->has_field("R_CZAS");
+  std::map<std::string, std::string> register_of_name;  // NODB as stored (trimmed) -> register
+  for (const auto& [number, reg] : registers) {
+    register_of_name[trim(reg.document_name().substr(0, nodb_width))] = number;
+  }
+  std::map<std::string, size_t> by_number;  // NRD as stored -> first header of that number
+  const uint32_t count = headers->record_count();
+  for (uint32_t r = 1; r <= count; ++r) {
+    if (!headers->go_to(r) || headers->deleted() || headers->get_string("RD") != "SD ") continue;
+    auto reg = nodb_field < 0 ? register_of_name.end()
+                              : register_of_name.find(trim(headers->get_string("NODB")));
+    if (reg == register_of_name.end()) continue;  // not written by this link
+    Document d;
+    d.period = period;
+    d.number = trim(headers->get_string("NRD"));
+    d.record = r;
+    d.date = headers->get_date("DATA");
+    d.register_number = reg->second;
+    if (timed) {
+      const int64_t day = headers->get_date("R_DATA");
+      const int seconds = seconds_of_time_text(headers->get_string("R_CZAS"));
+      if (day > 0 && seconds >= 0) d.posted_at = day * 86400 + seconds;
+    }
+    by_number.emplace(headers->get_string("NRD"), documents.size());
+    documents.push_back(std::move(d));
+  }
+  if (documents.empty()) return documents;
+
+  auto lines = tables.open(period + "\\dow");
+  if (!lines) return documents;
+  std::set<std::string> stock_keys;
+  const uint32_t line_count = lines->record_count();
+  for (uint32_t r = 1; r <= line_count; ++r) {
+    if (!lines->go_to(r) || lines->deleted() || lines->get_string("RD") != "SD ") continue;
+    auto doc = by_number.find(lines->get_string("NRD"));
+    if (doc == by_number.end()) continue;
+    DocumentLine line;
+    line.mag = lines->get_string("MAG");
+    line.indeks = lines->get_string("INDEKS");
+    line.cents = std::llround(lines->get_number("WARTOSC") * 100);
+    line.milli = std::llround(lines->get_number("ILOSC") * 1000);
+    line.lp = std::atoi(lines->get_string("LP").c_str());
+    stock_keys.insert(line.mag + line.indeks);
+    documents[doc->second].lines.push_back(std::move(line));
+  }
+
+  // The article code of each line: KOD13 of its stock record, or the index when the stock table
+  // has no KOD13 (the code is then looked up by its first 8 characters).
+  std::map<std::string, std::string> code_of_key;
+  bool kod13 = false;
+  if (auto stock = tables.open(period + "\\as")) {
+    kod13 = stock->has_field("KOD13");
+    const uint32_t stock_count = stock->record_count();
+    for (uint32_t r = 1; r <= stock_count && kod13; ++r) {
+      if (!stock->go_to(r) || stock->deleted()) continue;
+      const std::string key = stock->get_string("MAG") + stock->get_string("INDEKS");
+      if (stock_keys.count(key)) code_of_key.emplace(key, trim(stock->get_string("KOD13")));
+    }
+  }
+  for (Document& d : documents) {
+    for (DocumentLine& line : d.lines) {
+      line.code_is_kod13 = kod13;
+      if (!kod13) {
+        line.code = trim(line.indeks);
+      } else if (auto c = code_of_key.find(line.mag + line.indeks); c != code_of_key.end()) {
+        line.code = c->second;
+      }
+    }
+  }
+  return documents;
+}
+
+void check_posting_journal(SourceProblems& problems) {
+  std::string text;
+  if (!read_whole(std::string(kPostingJournal), &text)) return;
+  const std::optional<PostingJournal> journal = parse_posting_journal(text);
+  if (journal && !journal->finished) {
+    problems.lines.push_back("posting of register " + journal->register_number +
+                             " cut short and not yet reported (" + std::string(kPostingJournal) +
+                             "): start the program once, then reconcile again");
+  }
+}
+
+}  // namespace rd::dbcheck

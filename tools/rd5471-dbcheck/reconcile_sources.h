@@ -1,0 +1,96 @@
+// What the reconciliation reads, all read-only and shared: the readout archive, the error log and
+// the side copies of the sales (what the program has named), the register table, and the sales
+// documents of the periods the readouts' days fall in, as the program finds them (the company
+// table's working period and the period folders beside it).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "posting/sales_line.h"
+
+namespace rd::dbcheck {
+
+// One line the register handed over: a sale (the four fields present) or a line too long for the
+// program to read whole (the program names its beginning).
+struct HandedLine {
+  std::string text;  // as in the sales file, without its line end
+  std::optional<SalesLine> sale;
+  bool too_long = false;
+};
+
+struct Readout {
+  std::string register_number;  // from the file name ("01")
+  int64_t day = 0;              // Julian day of the day folder
+  int seconds = 0;              // time of day the sales file was taken
+  std::string file;             // "robrd\arch\2026-12-15\01-140533.txt"
+  std::vector<HandedLine> lines;
+};
+
+// A sales line the program named: an error-log "Nie odebrano" record or a line of a side copy.
+struct NamedLine {
+  std::string text;
+  int day = 0, month = 0;  // of the record; 0 for a side copy (no date)
+  std::string where;       // "5471erro.txt" or the side copy's name
+};
+
+struct DocumentLine {
+  std::string mag, indeks;
+  std::optional<std::string> code;  // the article code of its stock record, when found
+  bool code_is_kod13 = false;       // code from KOD13; otherwise from INDEKS
+  int64_t cents = 0, milli = 0;     // WARTOSC in hundredths, ILOSC in thousandths
+  int lp = 0;
+};
+
+struct Document {
+  std::string period;  // "26\12"
+  std::string number;  // trimmed
+  uint32_t record = 0;
+  int64_t date = 0;                  // DATA
+  std::optional<int64_t> posted_at;  // R_DATA and R_CZAS as seconds since day 0, when present
+  std::string register_number;       // the register its NODB names
+  std::vector<DocumentLine> lines;
+  std::string name() const { return "SD " + number + " (" + period + ")"; }
+};
+
+struct Register {
+  std::string number, description;
+  double port = 0;
+  std::string document_name() const;  // the NODB the program writes for it
+};
+
+// The lines of a sales file as the program splits them: at CR LF, at a lone LF and at the end.
+std::vector<std::string> split_sales_lines(const std::string& content);
+// The handed-over lines of a sales file (empty lines and lines without the four fields dropped).
+std::vector<HandedLine> handed_lines(const std::string& content);
+
+// Every readout in the archive from `from` to `to` (Julian days, inclusive), of `only_register`
+// when not empty, in the order they were taken.
+std::vector<Readout> read_archive(int64_t from, int64_t to, const std::string& only_register);
+
+std::vector<NamedLine> read_named_lines();
+
+// Problems met while reading (a table that does not open, an unfinished posting journal);
+// each one line.
+struct SourceProblems {
+  std::vector<std::string> lines;
+};
+
+std::map<std::string, Register> read_registers(SourceProblems& problems);
+
+// The working period of the company table ("26\12"); empty when it cannot be read.
+std::string working_period(SourceProblems& problems);
+
+// The sales documents ("SD ") of `period` written for one of `registers` (by NODB), with their
+// lines and the article code of each line's stock record.
+std::vector<Document> read_documents(const std::string& period,
+                                     const std::map<std::string, Register>& registers,
+                                     SourceProblems& problems);
+
+// A note when the posting journal tells of a run the program has not reported yet.
+void check_posting_journal(SourceProblems& problems);
+
+}  // namespace rd::dbcheck
