@@ -129,8 +129,9 @@ class Context {
   // A posting journal is open for the present run (posting/posting_journal.h).
   bool posting_journal_open = false;
   // Sales of the present run that could be put neither into the error log nor into the side
-  // copy: the run's journal is then left unfinished, for the next start to report them.
-  int unnamed_sales = 0;
+  // copy, or stand in a line the header totals may not count: the run's journal is then left
+  // unfinished, for the next start to report them and recount the totals.
+  int unsettled_sales = 0;
 
   // --- viewer and printing -------------------------------------------------------------------
   std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept
