@@ -143,8 +143,9 @@ class Context {
   // A posting journal is open for the present run (posting/posting_journal.h).
   bool posting_journal_open = false;
   // Sales of the present run that could be put neither into the error log nor into the side
-  // copy: the run's journal is then left unfinished, for the next start to report them.
-  int unnamed_sales = 0;
+  // copy, or stand in a line the header totals may not count: the run's journal is then left
+  // unfinished, for the next start to report them and recount the totals.
+  int unsettled_sales = 0;
 
   // --- article upload ----------------------------------------------------------------------
   // The article build is held back by an Esc as the last key read, and the activity log says so.

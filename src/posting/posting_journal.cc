@@ -58,7 +58,7 @@ bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::strin
   std::string text = entry({kTag, kVersion}) + entry({"KASA", ctx.NR_KASY}) +
                      entry({"OKRES", ctx.HH}) + entry({"PLIK", stamp_text(stamp)});
   for (const SalesFileLine& line : sales_file_lines(content)) text += entry({"S", line.text});
-  ctx.unnamed_sales = 0;
+  ctx.unsettled_sales = 0;
   ctx.posting_journal_open = write_journal_start(ctx.fs, text);
   return ctx.posting_journal_open;
 }
@@ -72,7 +72,7 @@ bool journal_entry(Context& ctx, std::initializer_list<std::string_view> fields)
 }
 
 void end_posting_journal(Context& ctx, const SalesFileStamp& stamp) {
-  if (ctx.unnamed_sales > 0) {
+  if (ctx.unsettled_sales > 0) {
     ctx.posting_journal_open = false;
     return;
   }

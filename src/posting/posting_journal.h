@@ -69,7 +69,7 @@ bool journal_entry(Context& ctx, std::initializer_list<std::string_view> fields)
 
 // Ends the journal of the run: KONIEC when every sale was written or named; when KONIEC cannot
 // be appended, a settled journal naming `stamp` takes its place (or, failing that, the journal
-// is removed: everything it describes is in the tables or named). A run with unnamed sales
+// is removed: everything it describes is in the tables or named). A run with unsettled sales
 // leaves its journal unfinished, for the next start to report them.
 void end_posting_journal(Context& ctx, const SalesFileStamp& stamp);
 

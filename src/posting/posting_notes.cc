@@ -32,7 +32,7 @@ bool name_unposted_sale(Context& ctx, std::string_view line, std::string_view ti
   const bool named =
       (file && file->append(records.data(), records.size())) || keep_in_side_copy(ctx, line);
   if (!named) {
-    ++ctx.unnamed_sales;
+    ++ctx.unsettled_sales;
     return false;
   }
   journal_entry(ctx, {"ZGL", line});
@@ -54,7 +54,7 @@ bool name_unposted_sales(Context& ctx, const std::vector<std::string>& lines,
     if (logged || keep_in_side_copy(ctx, line)) {
       journal_entry(ctx, {"ZGL", line});
     } else {
-      ++ctx.unnamed_sales;
+      ++ctx.unsettled_sales;
       all = false;
     }
   }

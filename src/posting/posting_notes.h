@@ -22,7 +22,7 @@ bool append_posting_note(Context& ctx, std::string_view title, std::string_view 
 // after a note (`title`, `text`) when `title` is not empty, both in one write. When the log
 // cannot take it the line goes into the side copy (side_copy.h). The posting journal of the run
 // notes a named sale (ZGL), so that a report after a stop does not name it again. False when it
-// could be written nowhere (counted in unnamed_sales).
+// could be written nowhere (counted in unsettled_sales).
 bool name_unposted_sale(Context& ctx, std::string_view line, std::string_view title = {},
                         std::string_view text = {});
 // The same for several sales under one note, all in one write of the error log.

@@ -291,22 +291,24 @@ void report_document(Context& ctx, const PostingJournal& j) {
         cp852("Nie potwierdzono zdjęcia ze stanu ") + document,
         "MAG " + row.mag + " INDEKS " + row.indeks + " ILOSC " + quantity_text(row.quantity));
   }
-  if (!j.rounded) {
-    // The document's lines follow the count noted before its first line.
-    uint32_t from = 1;
-    for (const auto& row : j.rows) {
-      if (row.line_started) {
-        from = row.lines_before + 1;
-        break;
-      }
-    }
-    if (headers && lines &&
-        recount_totals(*headers, static_cast<uint32_t>(header), *lines, from, j.number)) {
+  // The totals made again from the lines that stand: a stop (or a full disk) may have come
+  // between a line and its share of the totals.
+  uint32_t from = 0;  // the document's lines follow the count noted before its first line
+  bool unconfirmed_totals = !j.rounded;
+  for (const auto& row : j.rows) {
+    if (row.line_started && from == 0) from = row.lines_before + 1;
+    if (row.line_started && !row.totals_done) unconfirmed_totals = true;
+  }
+  const bool recounted = headers && lines &&
+                         recount_totals(*headers, static_cast<uint32_t>(header), *lines,
+                                        from == 0 ? 1 : from, j.number);
+  if (unconfirmed_totals) {
+    if (recounted) {
       report.note("Sumy dowodu " + document + cp852(" przeliczone z pozycji"),
                   cp852("KWOTA, NETTO, VAT i WARTOSC0 obejmują zapisane pozycje"));
     } else {
       report.note("Sumy dowodu " + document + " do sprawdzenia",
-                  cp852("NETTO i VAT bez końcowego zaokrąglenia"));
+                  cp852("nie można ich przeliczyć z pozycji"));
     }
   }
   if (report.empty()) return;

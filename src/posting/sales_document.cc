@@ -226,6 +226,17 @@ bool take_back_line(Context& ctx, uint32_t record) {
   return dropped && lines->go_to(record) && lines->deleted();
 }
 
+// The header of this run taken back (marked deleted) when no line of it stands; false when it
+// stays.
+bool take_back_header(Context& ctx, uint32_t header) {
+  ctx.areas.select(kAreaDowod);
+  Table* headers = ctx.areas.current();
+  if (!headers->go_to(header)) return false;
+  const bool dropped = REC_LOCK(ctx, kRecordWait) && headers->delete_record();
+  headers->unlock();
+  return dropped && headers->go_to(header) && headers->deleted();
+}
+
 // Whether numeric field `name` of the current record holds `value` as stored.
 bool holds(Table& t, std::string_view name, double value) {
   const int f = t.field_index(name);
@@ -363,6 +374,7 @@ bool journal_rows(Context& ctx, Table& rows) {
   int n = 0;
   bool ok = true;
   for (rows.go_top(); !rows.eof(); rows.skip()) {
+    if (rows.deleted()) continue;
     ++n;
     ok = journal_entry(ctx,
                        {"POZ", std::to_string(n), rows.get_string("MAG"), rows.get_string("INDEKS"),
@@ -504,7 +516,9 @@ bool WIRA_SD(Context& ctx, std::string_view content, std::string* document) {
 double JAKA_WIRA(Context& ctx) {
   Table* rows = ctx.areas.area(kAreaDd);
   double sum = 0;
-  for (rows->go_top(); !rows->eof(); rows->skip()) sum += rows->get_number("BRUTTO");
+  for (rows->go_top(); !rows->eof(); rows->skip()) {
+    if (!rows->deleted()) sum += rows->get_number("BRUTTO");
+  }
   rows->go_top();
   return sum;
 }
@@ -534,9 +548,10 @@ bool REP_DOW_WIRA(Context& ctx) {
   }
   journal_entry(ctx, {"NAGLOWEK+", std::to_string(header)});
 
-  int n = 0;
+  int n = 0, written = 0;
   bool stopped = false;
   for (rows->go_top(); !rows->eof(); rows->skip()) {
+    if (rows->deleted()) continue;  // a row whose sale was refused while it was written
     ++n;
     const uint32_t row_record = rows->recno();
     const std::string row_number = std::to_string(n);
@@ -576,10 +591,12 @@ bool REP_DOW_WIRA(Context& ctx) {
       continue;
     }
     if (totals != TotalsResult::kAdded) {
+      ++ctx.unsettled_sales;  // the next start recounts the totals from the lines
       append_posting_note(ctx, "Sumy dowodu " + document_name(ctx) + " do sprawdzenia",
                           "poz. " + row_number + ": " + sales_line_of_row(ctx, n));
       log_activity(ctx, " nie dodano do sum dowodu " + document_name(ctx) + " poz. " + row_number);
     }
+    ++written;
     journal_entry(ctx, {"SUMY", row_number});
     if (!take_off_stock(ctx, stock_record, q)) {
       std::string what = "MAG " + warehouse + " INDEKS " + index + " ILOSC " + quantity_text(q);
@@ -590,6 +607,17 @@ bool REP_DOW_WIRA(Context& ctx) {
     rows->go_to(row_record);
   }
 
+  if (written == 0) {
+    // No line stands: a header alone is no document.
+    if (take_back_header(ctx, header)) {
+      journal_entry(ctx, {"NAGLOWEK-"});
+    } else {
+      ++ctx.unsettled_sales;  // the next start finds the header without lines and drops it
+    }
+    log_activity(
+        ctx, " nie zapisano dowodu " + document_name(ctx) + cp852(" - sprzedaż w 5471ERRO.TXT"));
+    return false;
+  }
   if (!round_totals(ctx, header)) {
     log_activity(ctx, cp852(" nie zaokrąglono sum dowodu ") + document_name(ctx));
   }

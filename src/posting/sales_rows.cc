@@ -179,32 +179,37 @@ bool ADD_WIERSZ(Context& ctx, std::string_view line) {
   ctx.M_INDEKS = stock->get_string("INDEKS");
   ctx.P1 += 1;
 
-  if (!rows->append_blank()) {
+  // The row written whole in one write: a failed write leaves no row without its amounts.
+  Table::FieldValues values = {{"R_P", Value::C("R")},
+                               {"S_Z", Value::C("S")},
+                               {"RD", Value::C("SD ")},
+                               {"NRD", Value::C(ctx.M_NRD)},
+                               {"DATA", Value::D(ctx.M_DATA)},
+                               {"MAG", Value::C(ctx.M_MAG)},
+                               {"LP", Value::C(right_aligned(ctx.P1, 3))},
+                               {"KTO", Value::C("O")},
+                               {"INDEKS", Value::C(ctx.M_INDEKS)}};
+  for (const char* name : {"NAZWA", "JM", "CENA0", "PODATEK0", "SWW"}) {
+    values.emplace_back(name, stock->get(name));
+  }
+  if (rows->has_field("PKWIU") && stock->has_field("PKWIU")) {
+    values.emplace_back("PKWIU", stock->get("PKWIU"));
+  }
+  values.insert(values.end(), {{"CENA", Value::N(price)},
+                               {"NB", Value::C("B")},
+                               {"ILOSC", Value::N(q)},
+                               {"WARTOSC", Value::N(v)},
+                               {"PODATEK", Value::N(vat)},
+                               {"BRUTTO", Value::N(v)}});
+  const uint32_t before = rows->record_count();
+  if (!rows->append_record(values)) {
+    // A row that reached the file all the same (its index key could not be written) is marked
+    // deleted: the posting passes over deleted rows, and the sale is named instead.
+    if (rows->record_count() > before && rows->go_to(before + 1)) rows->delete_record();
     ctx.P1 -= 1;
     reject(ctx, line);
     return false;
   }
-  rows->replace("R_P", Value::C("R"));
-  rows->replace("S_Z", Value::C("S"));
-  rows->replace("RD", Value::C("SD "));
-  rows->replace("NRD", Value::C(ctx.M_NRD));
-  rows->replace("DATA", Value::D(ctx.M_DATA));
-  rows->replace("MAG", Value::C(ctx.M_MAG));
-  rows->replace("LP", Value::C(right_aligned(ctx.P1, 3)));
-  rows->replace("KTO", Value::C("O"));
-  rows->replace("INDEKS", Value::C(ctx.M_INDEKS));
-  for (const char* name : {"NAZWA", "JM", "CENA0", "PODATEK0", "SWW"}) {
-    rows->replace(name, stock->get(name));
-  }
-  if (rows->has_field("PKWIU") && stock->has_field("PKWIU")) {
-    rows->replace("PKWIU", stock->get("PKWIU"));
-  }
-  rows->replace("CENA", Value::N(price));
-  rows->replace("NB", Value::C("B"));
-  rows->replace("ILOSC", Value::N(q));
-  rows->replace("WARTOSC", Value::N(v));
-  rows->replace("PODATEK", Value::N(vat));
-  rows->replace("BRUTTO", Value::N(v));
   add_to_running_totals(ctx, cena0, q, v, vat);
   ctx.accepted_sales_lines.emplace_back(line);
   return true;

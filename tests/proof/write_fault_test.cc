@@ -29,7 +29,9 @@
 #include <vector>
 
 #include "exchange/exchange_files.h"
+#include "posting/posting_recovery.h"
 #include "posting/posting_world.h"
+#include "posting/promise_check.h"
 #include "posting/sales_document.h"
 #include "proof/proof_support.h"
 #include "support/fakes.h"
@@ -57,6 +59,8 @@ const char* fault_name(Fault f) {
       return "kill";
     case Fault::TornKill:
       return "torn kill";
+    case Fault::Full:
+      return "full disk";
     case Fault::None:
       break;
   }
@@ -643,7 +647,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A sales document of two lines into the small wholesale database of the posting tests: the
 // counter record, the header with its totals, two lines, two stock records, the work table, the
-// posting journal and the posted-file marker, each write of them in turn.
+// posting journal and the posted-file marker, each write of them in turn. Besides the files, each
+// case checks the promise of the sales road (promise_check.h) after the start-up report that
+// follows the run: every sale handed over is in exactly one line counted in its header, or named
+// in the error log or the side copy.
 class PostingFaults : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -656,8 +663,18 @@ class PostingFaults : public ::testing::Test {
     world_ = std::make_unique<PostingWorld>();
     world_->make({{.indeks = "A", .kod13 = "111", .ilosc = 10},
                   {.indeks = "B", .kod13 = "222", .ilosc = 10}});
-    world_->write_sales({sale("111", "500", "2000"), sale("222", "410", "1000")});
+    // As before a readout: the journal names the sales file as it was (none yet).
+    world_->ctx.NR_KASY = "01";
+    note_sales_file_before_readout(world_->ctx);
+    world_->write_sales({sales_[0].line, sales_[1].line});
   }
+  // The next start's report (with room on the disk again), then the promise.
+  std::string promise_after_report() {
+    report_interrupted_posting(world_->ctx);
+    return joined(promise_faults(*world_, sales_));
+  }
+  const std::vector<HandedSale> sales_ = {{sale("111", "500", "2000"), "A"},
+                                          {sale("222", "410", "1000"), "B"}};
   // The posting run through `fs`, as the cycle makes it: open (untouched), then with `fs` armed
   // at `nth` with `fault`, post and close. The hook records.
   // With `retried`, the hook answers Retry where it may and records there instead.
@@ -745,6 +762,7 @@ TEST_F(PostingFaults, EveryFailedWriteIsReportedAndLeavesSoundFiles) {
     }
     EXPECT_EQ(joined(check_files(files(), false, tool_at(nth))), "")
         << where << " (" << failed.file << ")";
+    EXPECT_EQ(promise_after_report(), "") << where << " (" << failed.file << ")";
     std::vector<std::string> next_errors;
     EXPECT_TRUE(next_append(&next_errors)) << where << "\n" << joined(next_errors);
     EXPECT_EQ(joined(check_files(files(), false, false)), "") << where << " after the next append";
@@ -788,6 +806,7 @@ TEST_F(PostingFaults, EveryRetriedWriteEndsAsTheUntouchedRun) {
     EXPECT_TRUE(ok) << where;
     EXPECT_EQ(errors.size(), reached ? 1u : 0u) << where << "\n" << joined(errors);
     EXPECT_EQ(contents(documents()), want) << where;
+    EXPECT_EQ(promise_after_report(), "") << where;
     if (!reached || ::testing::Test::HasFailure()) break;
   }
 }
@@ -815,6 +834,9 @@ TEST_F(PostingFaults, EveryKilledWriteLeavesSoundFilesAndNoLock) {
         expect_torn_page_mended(files(), writes[static_cast<size_t>(nth - 1)], where);
       }
       EXPECT_EQ(joined(check_files(files(), fault == Fault::TornKill, tool_at(nth))), "") << where;
+      EXPECT_EQ(promise_after_report(), "") << where;
+      EXPECT_EQ(joined(check_files(files(), fault == Fault::TornKill, false)), "")
+          << where << " after the report";
       std::vector<std::string> next_errors;
       EXPECT_TRUE(next_append(&next_errors)) << where << "\n" << joined(next_errors);
       EXPECT_EQ(joined(check_files(files(), false, false)), "")
@@ -823,6 +845,24 @@ TEST_F(PostingFaults, EveryKilledWriteLeavesSoundFilesAndNoLock) {
     }
     std::printf("posting %s: %d writes\n", fault_name(fault), nth - 1);
   }
+}
+
+// A full disk: every write from the nth on fails, each answered with "Default". The tables stay
+// sound, the run writes no document line its journal does not announce, and the next start
+// (with room again) reports exactly the sales that are in no document.
+TEST_F(PostingFaults, AFullDiskFromEveryWriteOnKeepsThePromise) {
+  int nth = 1;
+  for (;; ++nth) {
+    fresh_world();
+    FaultFileSystem faulty(platform::real_file_system());
+    std::vector<std::string> errors;
+    post(*world_, faulty, nth, Fault::Full, &errors);
+    const std::string where = "full disk from write " + std::to_string(nth);
+    EXPECT_EQ(joined(check_files(files(), false, tool_at(nth))), "") << where;
+    EXPECT_EQ(promise_after_report(), "") << where;
+    if (faulty.writes() < nth || ::testing::Test::HasFailure()) break;
+  }
+  std::printf("posting full disk: %d writes\n", nth - 1);
 }
 
 }  // namespace

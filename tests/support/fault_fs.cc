@@ -54,11 +54,14 @@ bool FaultFileSystem::before_write(platform::File& file, std::string_view name, 
                                    const void* data, size_t length) {
   log_.push_back({std::string(name), offset, length, file.size()});
   if (!failing_file_.empty() && base_name(name) == base_name(failing_file_)) return true;
-  if (++writes_ != nth_) return false;
+  ++writes_;
+  if (fault_ == Fault::Full && nth_ > 0 && writes_ >= nth_) return true;
+  if (writes_ != nth_) return false;
   switch (fault_) {
     case Fault::None:
       return false;
     case Fault::Fail:
+    case Fault::Full:
       return true;
     case Fault::TornKill:
       if (data && length > 1) file.write_at(offset, data, length / 2);

@@ -1,6 +1,7 @@
 // A FileSystem test double over a real one that counts writes (write_at, append, truncate) across
 // all files it opened, and at the Nth write fails it, or kills the process (for crash tests run
-// in a forked child), optionally after writing only the first half of the bytes (a torn write).
+// in a forked child), optionally after writing only the first half of the bytes (a torn write),
+// or fails it and every later write (a full disk).
 #pragma once
 
 #include <memory>
@@ -14,12 +15,13 @@ namespace rd::test {
 
 class FaultFileSystem : public platform::FileSystem {
  public:
-  enum class Fault { None, Fail, Kill, TornKill };
+  enum class Fault { None, Fail, Kill, TornKill, Full };
 
   explicit FaultFileSystem(platform::FileSystem& real) : real_(real) {}
 
   // From now on, the `nth` write (1 = the next one) gets `fault`; later writes succeed again
-  // (Fail) or never happen (Kill: the process ends with _exit(kKilledExitCode)).
+  // (Fail), fail as well (Full) or never happen (Kill: the process ends with
+  // _exit(kKilledExitCode)).
   void arm(int nth, Fault fault) {
     writes_ = 0;
     log_.clear();
