@@ -5,6 +5,8 @@
 //   CR LF                                            (each record starts with an empty line)
 //   "Nie odebrano " hh ":" mm " " dd "." mm CR LF    (time of day 24-hour, day and month)
 //   the sales line exactly as read                   CR LF
+// A note (why lines were not posted, what went wrong) has the same frame:
+//   CR LF, <title> " " hh ":" mm " " dd "." mm CR LF, <text> CR LF
 #pragma once
 
 #include <cstdint>
@@ -23,5 +25,13 @@ std::string error_log_record(std::string_view sales_line, double seconds, int64_
 // in one piece. False when the log can be neither opened nor created, or the write failed: the
 // record is lost and the caller has already reported the line in the activity log.
 bool append_error_log(Context& ctx, std::string_view sales_line);
+
+// The note `title` with `text`, written at `seconds` past midnight on the Julian day `julian`.
+std::string error_log_note_record(std::string_view title, std::string_view text, double seconds,
+                                  int64_t julian);
+
+// Adds the note (time and date from the clock) at the end of the log, created when missing.
+// False when it cannot be written.
+bool append_error_log_note(Context& ctx, std::string_view title, std::string_view text);
 
 }  // namespace rd

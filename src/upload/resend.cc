@@ -7,6 +7,7 @@
 #include "exchange/driver.h"
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"
+#include "platform/cp852.h"
 #include "upload/ledger.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
@@ -89,6 +90,11 @@ bool TWORZ_UX(Context& ctx) {
       if (!run.started) {
         // The error file is still the one of an earlier run and says nothing about this one.
         _OKNO_(ctx, driver_start_failure_text(run));
+      } else if (driver_run_cut(run)) {
+        // What the register took before the driver was ended is unknown: the rows stay held.
+        report_driver_cut(ctx,
+                          cp852("Przerwane wysyłanie odrzuconych kartotek do kasy ") + ctx.NR_KASY,
+                          driver_cut_text(run) + cp852(", kartoteki czekają na ponowne wysłanie"));
       } else if (ctx.fs.file_size(kDriverErrorFile) <= 5) {
         forget_register(ctx, ctx.NR_KASY);
       }
