@@ -137,6 +137,10 @@ class Context {
   // Set by the readout when its driver run wrote a sales file not posted before; the posting
   // of the register runs only then and clears it.
   bool sales_file_new = false;
+  // Set by the readout when its driver run was cut (ended at its time limit or by a signal), and
+  // whether that run had changed the sales file; reported and cleared by report_cut_readout.
+  bool readout_cut = false;
+  bool readout_cut_rewrote_sales = false;
   // The sales lines accepted in the present posting run, in the order of the work-table rows
   // (for the error log when their document cannot be written).
   std::vector<std::string> accepted_sales_lines;

@@ -1,11 +1,12 @@
-// The program's entry point: the real services, start-up, then the polling loop until Esc.
-// Command-line arguments are not read.
+// The program's entry point: the claim of the working directory (one copy per directory), the
+// real services, start-up, then the polling loop until Esc. Command-line arguments are not read.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/context.h"
 #include "app/error_handler.h"
+#include "app/instance_guard.h"
 #include "app/program.h"
 #include "app/wiring.h"
 #include "platform/clock.h"
@@ -19,14 +20,20 @@
 
 int main() {
   namespace platform = rd::platform;
+  platform::FileSystem& fs = platform::real_file_system();
   std::string error;
+  // Before anything else, the terminal and every file included: a second copy leaves all as is.
+  const std::unique_ptr<platform::File> claim = rd::claim_working_directory(fs, &error);
+  if (!claim) {
+    std::fputs(platform::utf8_from_cp852(error).c_str(), stderr);
+    return 1;
+  }
   std::unique_ptr<platform::Terminal> terminal = platform::Terminal::open(&error);
   if (!terminal) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   platform::Clock& clock = platform::real_clock();
-  platform::FileSystem& fs = platform::real_file_system();
   platform::Screen screen;
   screen.set_backend(terminal.get());
   platform::Keyboard keyboard(*terminal, clock);

@@ -8,6 +8,8 @@
 #include "exchange/driver_error.h"
 #include "exchange/exchange_files.h"
 #include "exchange/sales_readout.h"
+#include "platform/cp852.h"
+#include "posting/cut_readout.h"
 #include "posting/posting_recovery.h"
 #include "posting/sales_document.h"
 #include "registers/register_editor.h"
@@ -25,6 +27,7 @@ void wire_routines(Context& ctx) {
   h.readout = [](Context& c) {
     note_sales_file_before_readout(c);
     ODCZYT_Z_KASY(c);
+    if (c.readout_cut) report_cut_readout(c);
   };
   h.post_sales = [](Context& c, std::string_view file) { ZROB_SD_WIRA(c, file); };
   // The upload note (interrupted_upload.h) stands from the build until the send has ended.
@@ -36,14 +39,20 @@ void wire_routines(Context& ctx) {
   };
   h.send = [](Context& c) {
     const platform::ProcessResult run = run_driver_send(c);
-    if (!run.started) {
-      log_activity(c, " " + driver_start_failure_text(run));
+    const bool cut = driver_run_cut(run);
+    if (cut) {
+      // What the register took before the driver was ended is unknown: this list goes again.
+      report_driver_cut(c, cp852("Przerwane wysyłanie do kasy ") + c.NR_KASY,
+                        driver_cut_text(run) + cp852(", kartoteki zostaną wysłane ponownie"));
+    }
+    if (!run.started || cut) {
+      if (!cut) log_activity(c, " " + driver_start_failure_text(run));
       // The build has already entered these lines in the ledger as sent; forget them so the
       // next build sends them again instead of leaving the register with old articles.
       forget_unsent_lines(c);
       end_upload_note(c);
     }
-    return run.started;
+    return run.started && !cut;
   };
   h.driver_error = [](Context& c) {
     std::string error = ERROR_KORTO(c);

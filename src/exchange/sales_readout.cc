@@ -33,6 +33,7 @@ void fail(Context& ctx, std::string text) {
 bool ODCZYT_Z_KASY(Context& ctx) {
   Routine routine(ctx, "ODCZYT_Z_KASY");
   ctx.sales_file_new = false;
+  ctx.readout_cut = ctx.readout_cut_rewrote_sales = false;
   ctx.BLAD.clear();
   const bool request_written = write_sales_read_request(ctx);
   ctx.M_DATA = document_date(ctx.clock.today(), ctx.HH);
@@ -50,10 +51,17 @@ bool ODCZYT_Z_KASY(Context& ctx) {
     fail(ctx, driver_start_failure_text(run));
     return true;
   }
+  const SalesFileStamp after = stamp_of(ctx.fs, kSalesFile);
+  if (driver_run_cut(run)) {
+    // Whatever a cut run left behind is not its finished work: nothing of it is posted.
+    ctx.readout_cut = true;
+    ctx.readout_cut_rewrote_sales = after.exists() && !(after == before);
+    ctx.BLAD = driver_cut_text(run);
+    return true;
+  }
   ctx.BLAD = trim(ERROR_KORTO(ctx));
   if (!ctx.BLAD.empty()) log_activity(ctx, " " + ctx.BLAD);
 
-  const SalesFileStamp after = stamp_of(ctx.fs, kSalesFile);
   const std::optional<SalesFileStamp> posted = read_posted_marker(ctx.fs, ctx.NR_KASY);
   const bool rewritten = after.exists() && !(after == before);
   // Every sales file a driver run hands over is kept, before anything is done with it.

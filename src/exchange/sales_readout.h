@@ -15,7 +15,9 @@ namespace rd {
 // the driver started, "DATA_OUT.TXT" changed during the run, and it is not the file last posted
 // for the register (the marker in ROBRD). A driver that could not be started, or an upload file
 // that could not be written (the driver is then not run), is shown in the activity log and put
-// into BLAD. Always true.
+// into BLAD. A driver run that was cut (ended at its time limit or by a signal) sets readout_cut,
+// with readout_cut_rewrote_sales when it had changed the sales file, and its text in BLAD; it is
+// neither logged nor posted here (report_cut_readout does the reporting). Always true.
 // Every sales file the run wrote is first kept in the readout archive (readout_archive.h).
 bool ODCZYT_Z_KASY(Context& ctx);
 

@@ -24,6 +24,10 @@
 // 1,000,000,000 .. 2,000,000,000 and 4,000,000,000 .. 4,294,967,295), so share-mode locks never
 // collide with record, table, header or index locks. A refused lock is the sharing conflict.
 // The file is never grown to that offset: a lock beyond the end of a file is allowed.
+//
+// Erasing and renaming honour the share mode as Windows does: a file that anyone (this process
+// included) holds open shared or exclusive is neither unlinked nor renamed, nor replaced by a
+// rename, because unlinking it would leave the holder working on a file no one else sees.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 #include "platform/cp852.h"
@@ -76,6 +81,36 @@ bool ofd_lock(int fd, short type, uint64_t offset, uint64_t length, bool wait) {
     if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
     if (errno != EINTR) return false;
   }
+}
+
+// True when someone holds `path` open with a share mode. While the answer is false the caller
+// holds the share-mode byte exclusively through `*guard` (closed by the caller after the change),
+// so no one can open the file with a share mode meanwhile. A file that is missing or cannot be
+// opened for writing is not held as far as this test can tell.
+bool held_open(const std::string& path, int* guard) {
+  *guard = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (*guard < 0) return false;
+  if (ofd_lock(*guard, F_WRLCK, kShareModeByte, 1, false)) return false;
+  const bool conflict = errno == EAGAIN || errno == EACCES;
+  ::close(*guard);
+  *guard = -1;
+  return conflict;
+}
+
+// Runs `change` unless one of `paths` is held open; false (errno EBUSY) when one is.
+template <typename Change>
+bool unless_held_open(std::initializer_list<const std::string*> paths, Change change) {
+  int guards[2] = {-1, -1};
+  bool held = false;
+  int n = 0;
+  for (const std::string* path : paths) held = held || held_open(*path, &guards[n++]);
+  const bool done = !held && change();
+  const int saved = errno;
+  for (int fd : guards) {
+    if (fd >= 0) ::close(fd);
+  }
+  errno = held ? EBUSY : saved;
+  return done;
 }
 
 class PosixFile : public File {
@@ -222,11 +257,14 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool remove(std::string_view name) override {
-    return ::unlink(normalize_file_name(name).c_str()) == 0;
+    const std::string path = normalize_file_name(name);
+    return unless_held_open({&path}, [&] { return ::unlink(path.c_str()) == 0; });
   }
 
   bool rename(std::string_view from, std::string_view to) override {
-    return ::rename(normalize_file_name(from).c_str(), normalize_file_name(to).c_str()) == 0;
+    const std::string source = normalize_file_name(from), target = normalize_file_name(to);
+    return unless_held_open({&source, &target},
+                            [&] { return ::rename(source.c_str(), target.c_str()) == 0; });
   }
 
   bool make_directory(std::string_view name) override {

@@ -1,6 +1,8 @@
 // The process runner on POSIX: the command line is split into program and arguments and the program
 // is started directly (no shell, so nothing in the line is interpreted), in the working directory,
-// and waited for.
+// in a process group of its own, and waited for. Ending it sends SIGTERM to the whole group, and
+// SIGKILL two seconds later, so a program that started others (a hung driver and its helpers)
+// leaves nothing running behind.
 //
 // Look-up of the program name, as the Windows command interpreter does it: a name with a "/" is
 // used as given; otherwise the working directory is tried first, then each directory of PATH.
@@ -15,10 +17,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/process.h"
@@ -26,18 +32,6 @@
 extern char** environ;
 
 namespace rd::platform {
-
-std::vector<std::string> split_command_line(std::string_view command_line) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < command_line.size()) {
-    while (i < command_line.size() && (command_line[i] == ' ' || command_line[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < command_line.size() && command_line[i] != ' ' && command_line[i] != '\t') ++i;
-    if (i > start) words.emplace_back(command_line.substr(start, i - start));
-  }
-  return words;
-}
 
 namespace {
 
@@ -88,17 +82,109 @@ bool find_program(const std::string& name, std::string* path, std::string* why) 
   return false;
 }
 
+// The started program, leader of a process group of its own, so that it can be ended together
+// with every process it started.
+ProcessResult started_result() {
+  ProcessResult r;
+  r.started = true;
+  return r;
+}
+
+class PosixProcess : public RunningProcess {
+ public:
+  explicit PosixProcess(pid_t pid) : pid_(pid) {}
+  // A program still running when the caller lets go of it is ended, never left behind unwatched.
+  ~PosixProcess() override {
+    if (!reaped_) end_all();
+  }
+
+  bool wait(double seconds) override {
+    if (reaped_) return true;
+    using std::chrono::duration;
+    using std::chrono::steady_clock;
+    const steady_clock::time_point until =
+        steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(
+                                  duration<double>(seconds > 0 ? seconds : 0));
+    steady_clock::duration pause = std::chrono::milliseconds(1);
+    for (;;) {
+      if (reap(WNOHANG)) return true;
+      const steady_clock::time_point now = steady_clock::now();
+      if (now >= until) return false;
+      std::this_thread::sleep_for(std::min(pause, until - now));
+      pause = std::min<steady_clock::duration>(pause * 2, std::chrono::milliseconds(50));
+    }
+  }
+
+  void end_all() override {
+    if (reaped_) {
+      ::kill(-pid_, SIGKILL);  // what it left behind in its group
+      return;
+    }
+    // Asked first, then forced. The leader is waited for without being reaped, so its process
+    // group id cannot be given to another process before the group has been killed.
+    ::kill(-pid_, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + kGraceTime;
+    while (!ended_unreaped() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-pid_, SIGKILL);
+    reap(0);
+  }
+
+  ProcessResult result() const override { return result_; }
+
+ private:
+  static constexpr std::chrono::seconds kGraceTime{2};
+
+  // True once the program has ended; it stays a zombie until reap().
+  bool ended_unreaped() {
+    siginfo_t info;
+    std::memset(&info, 0, sizeof info);
+    int rc;
+    do {
+      rc = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (rc < 0 && errno == EINTR);
+    return rc < 0 || info.si_pid == pid_;
+  }
+
+  // Collects the program's end when it has ended (or waits for it, `options` 0).
+  bool reap(int options) {
+    int status = 0;
+    pid_t waited;
+    do {
+      waited = waitpid(pid_, &status, options);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == 0) return false;
+    reaped_ = true;
+    if (waited < 0) {
+      result_.error = std::string("lost track of the program: ") + std::strerror(errno);
+    } else if (WIFEXITED(status)) {
+      result_.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      result_.signal = WTERMSIG(status);
+      result_.exit_code = 128 + result_.signal;
+      result_.error = "ended by signal " + std::to_string(result_.signal);
+    }
+    return true;
+  }
+
+  pid_t pid_;
+  bool reaped_ = false;
+  ProcessResult result_ = started_result();
+};
+
 class PosixProcessRunner : public ProcessRunner {
  public:
-  ProcessResult run(std::string_view command_line) override {
-    ProcessResult result;
+  std::unique_ptr<RunningProcess> start(std::string_view command_line,
+                                        ProcessResult* failure) override {
+    *failure = ProcessResult{};
     std::vector<std::string> words = split_command_line(command_line);
     if (words.empty()) {
-      result.error = "empty command line";
-      return result;
+      failure->error = "empty command line";
+      return nullptr;
     }
     std::string path;
-    if (!find_program(words[0], &path, &result.error)) return result;
+    if (!find_program(words[0], &path, &failure->error)) return nullptr;
 
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -112,30 +198,21 @@ class PosixProcessRunner : public ProcessRunner {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 #endif
+    // A process group of its own (group id = its process id), so that it can be ended with
+    // everything it started. It reads no terminal, so it needs no place among the terminal's jobs.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-      result.error = "cannot start " + path + ": " + std::strerror(rc);
-      return result;
+      failure->error = "cannot start " + path + ": " + std::strerror(rc);
+      return nullptr;
     }
-    result.started = true;
-    int status = 0;
-    pid_t waited;
-    do {
-      waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited < 0) {
-      result.error = std::string("lost track of the program: ") + std::strerror(errno);
-      return result;
-    }
-    if (WIFEXITED(status)) {
-      result.exit_code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-      result.exit_code = 128 + WTERMSIG(status);
-      result.error = std::string("ended by signal ") + std::to_string(WTERMSIG(status));
-    }
-    return result;
+    return std::make_unique<PosixProcess>(pid);
   }
 };
 

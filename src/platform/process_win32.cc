@@ -3,28 +3,18 @@
 // the working directory first, then each directory of PATH; ".exe" and ".com" tried when the name
 // has no extension), started with CreateProcess in the working directory without a shell, and
 // waited for. Its standard handles are the null device so it neither reads our console keys nor
-// draws over our screen, and it inherits no handle of ours (no table file, no lock).
+// draws over our screen, and it inherits no handle of ours (no table file, no lock). It runs in a
+// job object of its own, so that ending it (a hung driver) ends every process it started too.
 #include <windows.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
 
 namespace rd::platform {
-
-std::vector<std::string> split_command_line(std::string_view command_line) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < command_line.size()) {
-    while (i < command_line.size() && (command_line[i] == ' ' || command_line[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < command_line.size() && command_line[i] != ' ' && command_line[i] != '\t') ++i;
-    if (i > start) words.emplace_back(command_line.substr(start, i - start));
-  }
-  return words;
-}
 
 namespace {
 
@@ -103,17 +93,68 @@ std::string system_message(DWORD code) {
   return s.empty() ? "error " + std::to_string(code) : s;
 }
 
+// The started program inside a job object of its own, so that it can be ended together with
+// every process it started (children join their parent's job).
+ProcessResult started_result() {
+  ProcessResult r;
+  r.started = true;
+  return r;
+}
+
+class Win32Process : public RunningProcess {
+ public:
+  Win32Process(HANDLE process, HANDLE job) : process_(process), job_(job) {}
+  // A program still running when the caller lets go of it is ended, never left behind unwatched.
+  ~Win32Process() override {
+    if (!ended_) end_all();
+    CloseHandle(process_);
+    if (job_) CloseHandle(job_);
+  }
+
+  bool wait(double seconds) override {
+    if (ended_) return true;
+    const DWORD ms = seconds <= 0 ? 0 : static_cast<DWORD>(seconds * 1000 + 0.5);
+    const DWORD rc = WaitForSingleObject(process_, ms);
+    if (rc == WAIT_TIMEOUT) return false;
+    ended_ = true;
+    if (rc != WAIT_OBJECT_0) {
+      result_.error = "lost track of the program: " + system_message(GetLastError());
+      return true;
+    }
+    DWORD code = 0;
+    if (GetExitCodeProcess(process_, &code)) result_.exit_code = static_cast<int>(code);
+    return true;
+  }
+
+  void end_all() override {
+    if (job_) TerminateJobObject(job_, 1);
+    if (!ended_) {
+      if (!job_) TerminateProcess(process_, 1);
+      wait(30);
+    }
+  }
+
+  ProcessResult result() const override { return result_; }
+
+ private:
+  HANDLE process_;
+  HANDLE job_;  // null when the program could not be put into a job
+  bool ended_ = false;
+  ProcessResult result_ = started_result();
+};
+
 class Win32ProcessRunner : public ProcessRunner {
  public:
-  ProcessResult run(std::string_view command_line) override {
-    ProcessResult result;
+  std::unique_ptr<RunningProcess> start(std::string_view command_line,
+                                        ProcessResult* failure) override {
+    *failure = ProcessResult{};
     std::vector<std::string> words = split_command_line(command_line);
     if (words.empty()) {
-      result.error = "empty command line";
-      return result;
+      failure->error = "empty command line";
+      return nullptr;
     }
     std::string path;
-    if (!find_program(words[0], &path, &result.error)) return result;
+    if (!find_program(words[0], &path, &failure->error)) return nullptr;
     std::string line = quoted(path);
     for (size_t i = 1; i < words.size(); ++i) {
       line += ' ';
@@ -145,28 +186,27 @@ class Win32ProcessRunner : public ProcessRunner {
     PROCESS_INFORMATION pi{};
     std::vector<char> mutable_line(line.begin(), line.end());
     mutable_line.push_back('\0');
-    BOOL ok = CreateProcessA(path.c_str(), mutable_line.data(), nullptr, nullptr, have_list,
-                             CREATE_NO_WINDOW | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0),
-                             nullptr, nullptr, &si.StartupInfo, &pi);
+    BOOL ok = CreateProcessA(
+        path.c_str(), mutable_line.data(), nullptr, nullptr, have_list,
+        CREATE_NO_WINDOW | CREATE_SUSPENDED | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0),
+        nullptr, nullptr, &si.StartupInfo, &pi);
     DWORD start_error = ok ? 0 : GetLastError();
     if (have_list) DeleteProcThreadAttributeList(attrs);
     if (null_in != INVALID_HANDLE_VALUE) CloseHandle(null_in);
     if (null_out != INVALID_HANDLE_VALUE) CloseHandle(null_out);
     if (!ok) {
-      result.error = "cannot start " + path + ": " + system_message(start_error);
-      return result;
+      failure->error = "cannot start " + path + ": " + system_message(start_error);
+      return nullptr;
     }
-    result.started = true;
+    // Into its job before it runs, so that whatever it starts is in the job as well.
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job && !AssignProcessToJobObject(job, pi.hProcess)) {
+      CloseHandle(job);
+      job = nullptr;
+    }
+    ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
-    if (WaitForSingleObject(pi.hProcess, INFINITE) != WAIT_OBJECT_0) {
-      result.error = "lost track of the program: " + system_message(GetLastError());
-      CloseHandle(pi.hProcess);
-      return result;
-    }
-    DWORD code = 0;
-    if (GetExitCodeProcess(pi.hProcess, &code)) result.exit_code = static_cast<int>(code);
-    CloseHandle(pi.hProcess);
-    return result;
+    return std::make_unique<Win32Process>(pi.hProcess, job);
   }
 };
 

@@ -15,10 +15,7 @@ std::string posting_note_record(std::string_view title, std::string_view text, d
 }
 
 bool append_posting_note(Context& ctx, std::string_view title, std::string_view text) {
-  const platform::Stamp now = ctx.clock.now();
-  std::string record = posting_note_record(title, text, now.seconds, now.day);
-  auto file = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
-  return file && file->append(record.data(), record.size());
+  return append_error_note(ctx, title, text);
 }
 
 bool name_unposted_sale(Context& ctx, std::string_view line, std::string_view title,

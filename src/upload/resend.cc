@@ -137,7 +137,12 @@ bool TWORZ_UX(Context& ctx) {
       platform::ProcessResult run = run_driver_send(ctx);
       if (!run.started) {
         // The error file is still the one of an earlier run and says nothing about this one.
-        _OKNO_(ctx, cp852("Nie można uruchomić ") + std::string(kDriverProgram));
+        _OKNO_(ctx, driver_start_failure_text(run));
+      } else if (driver_run_cut(run)) {
+        // What the register took before the driver was ended is unknown: the rows stay held.
+        report_driver_cut(ctx,
+                          cp852("Przerwane wysyłanie odrzuconych kartotek do kasy ") + ctx.NR_KASY,
+                          driver_cut_text(run) + cp852(", kartoteki czekają na ponowne wysłanie"));
       } else if (ctx.fs.file_size(kDriverErrorFile) <= 5) {
         forget_register(ctx, ctx.NR_KASY);
         sent = true;

@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "app/startup.h"
+#include "app/wiring.h"
+#include "platform/cp852.h"
 #include "platform/keyboard.h"
 #include "viewer/text_viewer.h"
 #include "wholesale/context_fixture.h"
@@ -238,6 +240,37 @@ TEST_F(PollingLoopTest, EscTakenByAMessageWindowDoesNotEndTheLoop) {
   keys.push(key::kEsc, now() + 0.5);  // during "Kasuje plik 5471ERRO.TXT"
   EXPECT_TRUE(run_for(5));
   EXPECT_EQ(keyboard.lastkey(), key::kEsc);
+}
+
+TEST_F(PollingLoopTest, AHungDriverIsEndedTheCycleGoesOnAndEscTypedMeanwhileIsServedAfterIt) {
+  // The real readout; the driver of register 01 (COM1) never ends.
+  const Hooks scripted = ctx.hooks;
+  wire_routines(ctx);
+  const auto readout = ctx.hooks.readout;
+  ctx.hooks = scripted;
+  ctx.hooks.readout = [&](Context& c) {
+    events.push_back("readout " + c.NR_KASY);
+    readout(c);
+  };
+  processes.clock = &clock;
+  processes.never_ends = [](const std::string& line) {
+    return line.find(" cp=1 ") != std::string::npos;
+  };
+  keys.push(key::kEsc, now() + 25);  // typed while the cycle waits for the hung driver
+
+  int passes = 0;
+  while (poll_once(ctx) && ++passes < 10000) {
+  }
+  EXPECT_LT(passes, 10000) << "Esc was never served";
+  EXPECT_EQ(processes.ended, 1);
+  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "post 01 data_out.txt", "build 01",
+                                              "readout 04", "post 04 data_out.txt", "build 04"}));
+  // The first cycle 20 s after start-up, then five minutes of waiting for the hung driver.
+  EXPECT_GT(now() - start, 320);
+  EXPECT_LT(now() - start, 321);
+  std::string log;
+  fs.read_file("5471erro.txt", &log);
+  EXPECT_NE(log.find(cp852("Przerwany odczyt kasy 01")), std::string::npos) << log;
 }
 
 }  // namespace

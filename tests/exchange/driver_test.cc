@@ -2,12 +2,18 @@
 #include "exchange/driver.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "exchange/exchange_fixture.h"
+#include "platform/cp852.h"
 
 namespace rd {
 namespace {
@@ -29,6 +35,29 @@ TEST(DriverCommand, Lines) {
     EXPECT_EQ(driver_readout_command(c.port, c.speed), c.readout);
     EXPECT_EQ(driver_send_command(c.port, c.speed), c.send);
   }
+}
+
+TEST(DriverCommand, TimeLimitFromTheDriversTimeoutAndTheUploadOnTheLine) {
+  test::TempDir dir;
+  platform::FileSystem& fs = platform::real_file_system();
+  fs.write_file("data_in.txt", std::string(96000, 'x'));  // 100 s on the line at 9600 bit/s
+  fs.write_file("request.txt", "S;U;2; ; ;\r\n");
+  const struct {
+    const char* line;
+    double limit;
+  } cases[] = {
+      {"kortodrv.exe if=request.txt af=T cp=1 ct=20000 cs=9600", 300 + 1.2 / 96 * 10},
+      {"kortodrv.exe if=missing.txt af=T cp=1 ct=20000 cs=9600", 300},
+      {"kortodrv.exe cp=1 ct=60000 cs=9600", 600},  // ten times the driver's own timeout
+      {"kortodrv.exe cp=1 ct=1000 cs=9600", 300},   // never below five minutes
+      {"kortodrv.exe cp=1 cs=9600", 300},           // no timeout: the usual 20 s
+      {"kortodrv.exe cp=1 ct=-5 cs=9600", 300},
+      {"kortodrv.exe cp=1 ct=12x cs=9600", 300},
+      {"kortodrv.exe if=data_in.txt cp=1 ct=20000 cs=9600", 300 + 10 * 100},
+      {"kortodrv.exe if=data_in.txt cp=1 ct=20000 cs=19200", 300 + 10 * 50},
+      {"kortodrv.exe if=data_in.txt cp=1 ct=20000 cs=0", 300 + 10 * 100},  // 0: 9600
+  };
+  for (const auto& c : cases) EXPECT_NEAR(driver_time_limit(fs, c.line), c.limit, 1e-9) << c.line;
 }
 
 TEST(DriverCommand, RunsForTheCurrentRegister) {
@@ -94,6 +123,68 @@ TEST(ProcessRunner, WorkingDirectoryFirstThenPath) {
   r = runner.run("kortodrv.exe a");
   EXPECT_TRUE(r.started) << r.error;
   EXPECT_EQ(test::slurp("ran.txt"), "path|a|");
+}
+
+// True once process `pid` is gone (or only a zombie waiting for its new parent to collect it),
+// looked at for up to five seconds.
+bool gone(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t paren = text.rfind(')');
+    if (paren != std::string::npos && text.compare(paren + 1, 3, " Z ") == 0) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+TEST(ProcessRunner, AHungProgramIsEndedAtItsLimitWithEverythingItStarted) {
+  for (const bool ignores_term : {false, true}) {
+    SCOPED_TRACE(ignores_term ? "ignores SIGTERM" : "obeys SIGTERM");
+    test::ExchangeWorld world;
+    // A driver that starts a helper (a grandchild of ours) and then never ends.
+    test::spit("kortodrv.exe", std::string("#!/bin/sh\n") + (ignores_term ? "trap '' TERM\n" : "") +
+                                   "sleep 1000 &\necho $! > grandchild.pid\necho $$ > child.pid\n"
+                                   "while :; do sleep 1; done\n");
+    chmod("kortodrv.exe", 0755);
+    platform::ProcessResult r = platform::real_process_runner().run("kortodrv.exe if=data_in.txt",
+                                                                    platform::real_clock(), 1.0);
+    EXPECT_TRUE(r.started) << r.error;
+    EXPECT_TRUE(r.timed_out);
+    const pid_t child = std::stoi(test::slurp("child.pid"));
+    const pid_t grandchild = std::stoi(test::slurp("grandchild.pid"));
+    EXPECT_TRUE(gone(child));
+    EXPECT_TRUE(gone(grandchild));
+  }
+}
+
+TEST(ProcessRunner, HowAProgramEndedIsReported) {
+  test::ExchangeWorld world;
+  const struct {
+    const char* script;
+    int exit_code, signal;
+  } cases[] = {
+      {"exit 7", 7, 0},
+      {"kill -9 $$", 128 + 9, 9},
+      {"kill -TERM $$; sleep 5", 128 + 15, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    test::spit("kortodrv.exe", std::string("#!/bin/sh\n") + c.script + "\n");
+    chmod("kortodrv.exe", 0755);
+    platform::ProcessResult r =
+        platform::real_process_runner().run("kortodrv.exe", platform::real_clock(), 60);
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.signal, c.signal);
+    EXPECT_EQ(driver_run_cut(r), c.signal != 0);
+    if (c.signal) {
+      EXPECT_EQ(driver_cut_text(r),
+                cp852("kortodrv.exe przerwany sygnałem ") + std::to_string(c.signal));
+    }
+  }
 }
 
 TEST(ProcessRunner, AProgramThatCannotBeStartedIsReported) {

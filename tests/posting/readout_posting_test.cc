@@ -1,8 +1,13 @@
 // The readout and the posting together as the cycle runs them: a sales file is booked once, and
-// never when the driver could not be started or left the old file in place.
+// never when the driver could not be started or left the old file in place; a driver that hangs
+// is ended at its time limit and a driver ended by a signal is reported, nothing of such a run is
+// posted and every line it left is named in the error log, once.
 #include <gtest/gtest.h>
 
+#include "app/wiring.h"
 #include "exchange/sales_readout.h"
+#include "platform/cp852.h"
+#include "posting/posting_recovery.h"
 #include "posting_world.h"
 
 namespace rd::test {
@@ -42,6 +47,89 @@ TEST(ReadoutAndPosting, EachSalesFileIsBookedOnce) {
     EXPECT_EQ(w.records("dowod").size(), c.documents);
     EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
   }
+}
+
+std::string read_file(platform::FileSystem& fs, const char* name) {
+  std::string text;
+  fs.read_file(name, &text);
+  return text;
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(ReadoutAndPosting, ACutDriverRunPostsNothingAndNamesWhatItLeft) {
+  PostingWorld w;
+  w.make({{.indeks = "A", .kod13 = "111", .ilosc = 10}});
+  w.open();
+  w.ctx.HH = "24\\05";
+  wire_routines(w.ctx);
+  w.processes.clock = &w.clock;
+  const std::string left = sale("111", "100", "1000") + "\r\n" + sale("111", "200", "2000") + "\n";
+  const std::string later = sale("111", "300", "3000") + "\r\n";
+  const std::string last = sale("111", "400", "2000") + "\r\n";
+  enum class Run { kEnds, kHangs, kSignal };
+  const struct {
+    const char* name;
+    Run run;
+    const std::string* writes;  // null: the driver leaves the file alone
+    size_t documents;           // after this cycle
+    double stock;
+    size_t named;          // "Nie odebrano" records in the error log after this cycle
+    const char* activity;  // the cycle's last activity-log line contains this
+  } cycles[] = {
+      {"hangs after writing the sales file", Run::kHangs, &left, 0, 10, 2,
+       "nic nie wgrano - sprzedaż w 5471ERRO.TXT"},
+      {"next run leaves the file: still not posted", Run::kEnds, nullptr, 0, 10, 2,
+       "brak nowego pliku"},
+      {"hangs without writing anything", Run::kHangs, nullptr, 0, 10, 2, "nic nie wgrano"},
+      {"ended by a signal after writing", Run::kSignal, &later, 0, 10, 3, "sygnałem 9"},
+      {"a run that ends is posted again", Run::kEnds, &last, 1, 8, 3, "odebrano SD"},
+  };
+  for (const auto& c : cycles) {
+    SCOPED_TRACE(c.name);
+    const double before = w.clock.monotonic();
+    w.processes.never_ends = [&](const std::string&) { return c.run == Run::kHangs; };
+    w.processes.action = [&](const std::string&) {
+      platform::ProcessResult r;
+      r.started = true;
+      r.exit_code = 0;
+      if (c.writes) w.fs().write_file("data_out.txt", *c.writes);
+      if (c.run == Run::kSignal) r.signal = 9, r.exit_code = 128 + 9;
+      return r;
+    };
+    const int ended = w.processes.ended;
+    w.ctx.hooks.readout(w.ctx);
+    w.ctx.hooks.post_sales(w.ctx, "data_out.txt");
+    EXPECT_EQ(w.processes.ended, ended + (c.run == Run::kHangs ? 1 : 0));
+    if (c.run == Run::kHangs) {
+      // Ten times the driver's timeout of 20 s is less than the shortest limit, five minutes; to
+      // it comes ten times the 12-byte request's time on the line at 9600 bit/s.
+      EXPECT_DOUBLE_EQ(w.clock.monotonic() - before, 300 + 10 * 12 * 10 / 9600.0);
+    }
+    EXPECT_EQ(w.records("dowod").size(), c.documents);
+    EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
+    const std::string log = read_file(w.fs(), "5471erro.txt");
+    EXPECT_EQ(count(log, "Nie odebrano"), c.named) << log;
+    ASSERT_FALSE(w.activity().empty());
+    EXPECT_NE(w.activity().back().find(cp852(c.activity)), std::string::npos)
+        << w.activity().back();
+  }
+  const std::string log = read_file(w.fs(), "5471erro.txt");
+  EXPECT_EQ(count(log, cp852("Przerwany odczyt kasy 01")), 3u) << log;
+  EXPECT_NE(log.find(cp852("nie zakończył pracy w wyznaczonym czasie i został zatrzymany")),
+            std::string::npos);
+  EXPECT_NE(log.find(cp852("przerwany sygnałem 9")), std::string::npos);
+  // Both lines of the hung run's file are named, the one ended by LF alone as well.
+  EXPECT_NE(log.find(sale("111", "200", "2000") + "\r\n"), std::string::npos) << log;
+
+  // A restart reports none of them a second time: each cut file was settled once named.
+  const size_t named = count(log, "Nie odebrano");
+  report_interrupted_posting(w.ctx);
+  EXPECT_EQ(count(read_file(w.fs(), "5471erro.txt"), "Nie odebrano"), named);
 }
 
 }  // namespace

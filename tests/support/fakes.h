@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,19 +90,69 @@ class ScriptedKeys : public platform::KeySource {
   int waits_ = 0;
 };
 
-// Records command lines; each run calls `action` (when set) to play the driver's part.
+// Records command lines; each run calls `action` (when set) to play the driver's part. A command
+// line for which `never_ends` answers true starts a program that, once `action` has played its
+// part, never ends by itself: each wait for it advances `clock` (which must then be set) by the
+// time waited, and ending it counts in `ended`.
 class ScriptedProcesses : public platform::ProcessRunner {
  public:
-  platform::ProcessResult run(std::string_view command_line) override {
+  std::unique_ptr<platform::RunningProcess> start(std::string_view command_line,
+                                                  platform::ProcessResult* failure) override {
     calls.emplace_back(command_line);
-    if (action) return action(std::string(command_line));
     platform::ProcessResult r;
     r.started = true;
     r.exit_code = 0;
-    return r;
+    if (action) r = action(std::string(command_line));
+    if (r.started && never_ends && never_ends(calls.back())) return std::make_unique<Hung>(*this);
+    if (!r.started) {
+      *failure = r;
+      return nullptr;
+    }
+    return std::make_unique<Ended>(r);
   }
   std::vector<std::string> calls;
   std::function<platform::ProcessResult(const std::string&)> action;
+  std::function<bool(const std::string&)> never_ends;
+  FakeClock* clock = nullptr;
+  int ended = 0;
+  double waited = 0;  // time spent waiting for programs that never end
+
+ private:
+  class Ended : public platform::RunningProcess {
+   public:
+    explicit Ended(platform::ProcessResult r) : result_(std::move(r)) {}
+    bool wait(double) override { return true; }
+    void end_all() override {}
+    platform::ProcessResult result() const override { return result_; }
+
+   private:
+    platform::ProcessResult result_;
+  };
+  class Hung : public platform::RunningProcess {
+   public:
+    explicit Hung(ScriptedProcesses& owner) : owner_(owner) {}
+    bool wait(double seconds) override {
+      if (gone_) return true;
+      owner_.clock->advance(seconds);
+      owner_.waited += seconds;
+      return false;
+    }
+    void end_all() override {
+      if (!gone_) ++owner_.ended;
+      gone_ = true;
+    }
+    platform::ProcessResult result() const override {
+      platform::ProcessResult r;
+      r.started = true;
+      r.exit_code = 128 + 15;
+      r.signal = 15;
+      return r;
+    }
+
+   private:
+    ScriptedProcesses& owner_;
+    bool gone_ = false;
+  };
 };
 
 // A fresh temporary directory made the working directory for the life of the object.

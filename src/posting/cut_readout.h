@@ -1,0 +1,17 @@
+// A readout whose driver run was cut (ended at its time limit, or by a signal): nothing of that
+// run is posted, and every sale it may have taken from the register is named, so none is lost
+// without a word and none is booked later from a file the driver never finished.
+#pragma once
+
+#include "app/context.h"
+
+namespace rd {
+
+// After ODCZYT_Z_KASY set readout_cut: a note in the error log and a line in the activity log
+// (what happened, from BLAD, and what became of the sales); when the cut run had changed the sales
+// file, every line of it (lines end at CR LF, at a lone LF and at the end of the file) follows the
+// note as a "Nie odebrano" record, and the file is settled in the posting journal so that the next
+// start does not report it a second time. Clears readout_cut.
+void report_cut_readout(Context& ctx);
+
+}  // namespace rd
