@@ -39,7 +39,7 @@ class PageDriver {
     platform::PageMetrics m = printer_.metrics();
     top_ = m.top_margin;
     if (top_ < 100) top_ += m.char_height;
-    bottom_ = m.page_height - 2 * top_;
+    set_bottom();
     left_ = m.left_margin + kUnitsPerMarginChar * margin;
     x_ = left_;
     y_ = top_;
@@ -56,6 +56,9 @@ class PageDriver {
   void restore_font();                                     // RESTFONT
   void next_page();
   void next_line();
+  // The bottom margin of the page being drawn: its height (which follows its orientation) less
+  // twice the top margin.
+  void set_bottom() { bottom_ = printer_.metrics().page_height - 2 * top_; }
   void change_font(const std::function<void(platform::FontSpec&)>& change);
 
   platform::PagePrinter& printer_;
@@ -106,6 +109,7 @@ void PageDriver::restore_font() {
 void PageDriver::next_page() {
   save_font();
   printer_.new_page();
+  set_bottom();  // a new page may have turned to landscape or back
   restore_font();
   x_ = left_;
   y_ = top_;

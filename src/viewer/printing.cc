@@ -41,14 +41,16 @@ PrinterChoice configured_printer(Context& ctx) {
   return choice;
 }
 
-// The two-line port menu; the choice goes to M_LPT, Esc keeps it.
+// The two-line port menu; the choice goes to M_LPT, Esc keeps it. The selection is shown in
+// colours of its own: the colour set in force (the viewer's black on white) may give the
+// standard and the enhanced colour alike.
 void port_menu(Context& ctx) {
   platform::Screen& s = ctx.screen;
   const char* items[2] = {"1. LPT1", "2. LPT2"};
+  const platform::Attr item = parse_colour("W/N"), selected = parse_colour("N/W");
   int current = ctx.M_LPT == "LPT2" ? 1 : 0;
   for (;;) {
-    for (int i = 0; i < 2; ++i)
-      s.put(16 + i, 48, items[i], i == current ? s.colours.enhanced : s.colours.standard);
+    for (int i = 0; i < 2; ++i) s.put(16 + i, 48, items[i], i == current ? selected : item);
     s.flush();
     int k = ctx.keyboard.wait_key();
     if (k == key::kEsc) return;

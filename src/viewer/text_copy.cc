@@ -1,10 +1,10 @@
 // The range search and the text copy, both reading line by line.
 #include "viewer/text_copy.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "app/context.h"
+#include "platform/console/picture.h"
 #include "viewer/text_reader.h"
 
 namespace rd {
@@ -13,11 +13,13 @@ namespace {
 
 constexpr size_t kLineKeep = 710;
 
+// Trimmed and upper-cased by the rule of the prompt's "!" fields (CP852 letters too), so that a
+// typed "BŁĄD" finds the line "błąd ...".
 std::string upper_trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out) c = static_cast<char>(platform::cp852_upper(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -36,19 +38,20 @@ std::string number6(int n) {
 std::string CZYT_TXT_(Context& ctx, std::string_view file, std::string_view from_text,
                       std::string_view to_text) {
   int first = 0, last = 0;
+  const std::string from = upper_trimmed(from_text), to = upper_trimmed(to_text);
   auto reader = TextReader::open(ctx.fs, file);
   if (reader) {
     for (int n = 1; n <= kMaxRangeLines && !reader->at_end(); ++n) {
       const std::string line = upper_trimmed(reader->read_line(kLineKeep));
       if (first == 0) {
-        if (!begins_with(line, from_text)) continue;
+        if (!begins_with(line, from)) continue;
         first = n;
-        if (to_text.empty()) {
+        if (to.empty()) {
           last = kMaxRangeLines;
           break;
         }
       }
-      if (begins_with(line, to_text)) {
+      if (begins_with(line, to)) {
         last = n;
         break;
       }

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "platform/cp852.h"
 #include "platform/printing/page_printer.h"
+#include "platform/printing/plain_device.h"
 #include "viewer/escape_printer.h"
 #include "viewer_world.h"
 
@@ -231,6 +234,71 @@ TEST(PrintPrompt, WithoutConfigurationTheJobGoesToLpt1) {
   if (!w.errors.empty()) {
     EXPECT_NE(w.errors[0].find("LPT1"), std::string::npos) << w.errors[0];
   }
+}
+
+// A port is opened, never created: where the device is missing the job is not appended to a new
+// regular file; the operator gets the retryable "Create error" naming the port.
+TEST(PlainPrinter, MissingPortFailsLoudlyAndCreatesNothing) {
+  test::ViewerWorld w;
+  EXPECT_EQ(platform::open_port_device("lp9"), nullptr);
+  EXPECT_FALSE(w.ctx.fs.exists("lp9"));
+  spit("lp9", "");  // a device that exists (a file stands in for it) is opened
+  EXPECT_NE(platform::open_port_device("lp9"), nullptr);
+
+  const std::string device = platform::plain_device_path("LPT1");
+  if (std::filesystem::exists(device)) GTEST_SKIP() << device << " exists here";
+  spit("log.txt", numbered_lines(2));
+  w.ctx.printer_device = "LPT1";
+  PRNTYPEFILE_X(w.ctx, "log.txt", 0, 0, kLastLineOfFile);
+  ASSERT_EQ(w.errors.size(), 1u);
+  EXPECT_NE(w.errors[0].find("Create error: LPT1"), std::string::npos) << w.errors[0];
+  EXPECT_FALSE(std::filesystem::exists(device));
+}
+
+// The bottom margin follows the page's orientation: after ESC &l1O and a form feed the page is
+// landscape, and every line drawn lies on a page (none below its lower edge).
+TEST(PagePrinter, LandscapePagesKeepTheirLines) {
+  test::ViewerWorld w;
+  spit("wide.txt", "\x1b&l1O\f" + numbered_lines(120, "POZ"));
+  W32TYPEFILE_X(w.ctx, "wide.txt", "out.pdf", 0, 0, kLastLineOfFile);
+  const std::string html = run_command("pdftotext -bbox out.pdf - 2>/dev/null");
+  const std::regex page_re("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">([\\s\\S]*?)</page>");
+  const std::regex word_re("yMax=\"([0-9.]+)\">POZ([0-9]+)</word>");
+  std::set<int> seen;
+  int landscape_pages = 0;
+  for (std::sregex_iterator p(html.begin(), html.end(), page_re), end; p != end; ++p) {
+    const double width = std::stod((*p)[1]), height = std::stod((*p)[2]);
+    if (width > height) ++landscape_pages;
+    const std::string body = (*p)[3];
+    for (std::sregex_iterator m(body.begin(), body.end(), word_re); m != end; ++m) {
+      EXPECT_LE(std::stod((*m)[1]), height) << "POZ" << (*m)[2];
+      seen.insert(std::stoi((*m)[2]));
+    }
+  }
+  EXPECT_GE(landscape_pages, 2);
+  EXPECT_EQ(seen.size(), 120u);  // no line lost below a page's edge
+}
+
+// The port menu shows its selection in a colour distinct from the other item, also under the
+// viewer's colours (standard and enhanced both black on white).
+TEST(PrintPrompt, PortMenuShowsItsSelection) {
+  test::ViewerWorld w;
+  spit("vat.ini", "[System]\r\nPrinterName=druk.txt\r\n");
+  spit("lpt.txt", "");
+  w.screen.colours.set("N/W");
+  std::vector<std::pair<platform::Attr, platform::Attr>> shown;  // LPT1, LPT2 at each wait
+  auto snapshot = w.keys.on_wait;
+  w.keys.on_wait = [&](double seconds) {
+    if (w.screen.text(16).find("1. LPT1") != std::string::npos)
+      shown.emplace_back(w.screen.at(16, 48).attr, w.screen.at(17, 48).attr);
+    snapshot(seconds);
+  };
+  w.press({key::kTab, key::kDown, key::kEnter});
+  EXPECT_TRUE(DRUKOWAC(w.ctx));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].first, shown[0].second);
+  EXPECT_EQ(shown[1].first, shown[0].second);  // Down moved the selection to LPT2
+  EXPECT_EQ(shown[1].second, shown[0].first);
 }
 
 TEST(EscapeCodes, ReadAndSplitHelpers) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cp852.h"
 #include "tables/work_areas.h"
 #include "viewer/text_copy.h"
 #include "viewer/text_reader.h"
@@ -15,6 +16,7 @@ namespace {
 namespace key = platform::key;
 using test::numbered_lines;
 using test::padded;
+using test::slurp;
 using test::spit;
 
 // The viewer's state over a file, driven key by key as the loop drives it.
@@ -174,6 +176,23 @@ TEST(TextViewer, RangeSearchByLineBeginnings) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(CZYT_TXT_(w.ctx, "log.txt", c.from, c.to), c.expected) << c.from << "/" << c.to;
+}
+
+// Lines and prompt are upper-cased by the same CP852 rule: "błąd" typed into the prompt (shown
+// as "BŁĄD") finds the line "błąd zapisu", and only the range is printed.
+TEST(TextViewer, RangePrintFindsLinesWithPolishLetters) {
+  test::ViewerWorld w;
+  spit("vat.ini", "[System]\r\nPrinterName=druk.txt\r\n");
+  spit("5471erro.txt", cp852("start\r\nbłąd zapisu\r\nśrodek\r\nkoniec\r\npo\r\n"));
+  EXPECT_EQ(CZYT_TXT_(w.ctx, "5471erro.txt", cp852("BŁĄD"), cp852("KONIEC")), "     2     4");
+  EXPECT_EQ(CZYT_TXT_(w.ctx, "5471erro.txt", cp852("ŚRODEK"), ""), "     3999999");
+  w.press({key::kAltF5});
+  w.type(cp852("błąd"));
+  w.press({key::kEnter});
+  w.type("koniec");
+  w.press({key::kEnter, key::kEnter, key::kEsc});  // the print prompt answered with Enter
+  VIEW_DRUK(w.ctx, "", "5471ERRO.TXT");
+  EXPECT_EQ(slurp("druk.txt"), cp852("\r\nbłąd zapisu\r\nśrodek\r\n"));
 }
 
 TEST(TextViewer, CopyWritesLinesEndedByLf) {

@@ -1,9 +1,17 @@
 // Plain printer output: a parallel port device or a file created anew.
 #include "platform/printing/plain_device.h"
 
+#include <fcntl.h>
+
 #include <cctype>
 
 #include "platform/file_system.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace rd::platform {
 
@@ -44,14 +52,37 @@ bool is_port_name(std::string_view name) {
 
 std::string plain_device_path(std::string_view name) {
   std::string n = upper_trimmed(name);
+#ifdef _WIN32
+  if (n == "LPT1" || n == "LPT2") return n;
+#else
   if (n == "LPT1") return "/dev/lp0";
   if (n == "LPT2") return "/dev/lp1";
+#endif
   return normalize_file_name(name);
 }
 
+std::unique_ptr<PlainDevice> open_port_device(const std::string& path) {
+  // Write only, without O_CREAT: a missing device is an error, not a new file.
+#ifdef _WIN32
+  int fd = _open(path.c_str(), _O_WRONLY | _O_BINARY);
+#else
+  int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+#endif
+  if (fd < 0) return nullptr;
+#ifdef _WIN32
+  FILE* f = _fdopen(fd, "wb");
+  if (!f) _close(fd);
+#else
+  FILE* f = fdopen(fd, "wb");
+  if (!f) ::close(fd);
+#endif
+  if (!f) return nullptr;
+  return std::make_unique<StdioDevice>(f);
+}
+
 std::unique_ptr<PlainDevice> open_plain_device(std::string_view name) {
-  // A port is written without truncation (it is a device); a file is created anew.
-  FILE* f = std::fopen(plain_device_path(name).c_str(), is_port_name(name) ? "ab" : "wb");
+  if (is_port_name(name)) return open_port_device(plain_device_path(name));
+  FILE* f = std::fopen(plain_device_path(name).c_str(), "wb");  // a file is created anew
   if (!f) return nullptr;
   return std::make_unique<StdioDevice>(f);
 }

@@ -1,5 +1,7 @@
 // The plain printer device: bytes sent as they are to a parallel port ("LPT1" is /dev/lp0,
-// "LPT2" is /dev/lp1) or to a file of any other name, created anew.
+// "LPT2" is /dev/lp1 on POSIX; the devices LPT1 and LPT2 on Windows) or to a file of any other
+// name, created anew. A port is only ever opened, never created: on a machine without the port
+// the open fails (and the caller reports it) instead of filling a new regular file.
 #pragma once
 
 #include <cstdio>
@@ -22,5 +24,7 @@ bool is_port_name(std::string_view name);
 std::string plain_device_path(std::string_view name);
 // Opens the device for writing; a file is truncated. Null when it cannot be opened.
 std::unique_ptr<PlainDevice> open_plain_device(std::string_view name);
+// Opens `path` for writing as a port: it must exist already; nothing is created or truncated.
+std::unique_ptr<PlainDevice> open_port_device(const std::string& path);
 
 }  // namespace rd::platform
