@@ -1,11 +1,12 @@
-// The program's entry point: the real services, start-up, then the polling loop until Esc.
-// Command-line arguments are not read.
+// The program's entry point: the database-root check, the real services, start-up, then the
+// polling loop until Esc. Command-line arguments are not read.
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "app/context.h"
+#include "app/database_root.h"
 #include "app/error_handler.h"
 #include "app/polling_loop.h"
 #include "app/startup.h"
@@ -21,6 +22,12 @@
 
 int main() {
   namespace platform = rd::platform;
+  // Started outside a wholesale database it says so before any file is made or the screen taken.
+  const std::string not_root = rd::not_database_root(platform::real_file_system());
+  if (!not_root.empty()) {
+    std::fputs(platform::utf8_from_cp852(not_root).c_str(), stderr);
+    return 1;
+  }
   std::string error;
   std::unique_ptr<platform::Terminal> terminal = platform::Terminal::open(&error);
   if (!terminal) {
@@ -46,6 +53,10 @@ int main() {
   } catch (const rd::ProgramExit& exit) {
     code = exit.code;
     message = exit.message;
+  } catch (const platform::FileNameClash& clash) {
+    code = 1;
+    message = rd::name_clash_report(clash);
+    platform::given_name_file_system().write_file(rd::kErrorLogFile, message);
   } catch (const std::exception& e) {
     code = 1;
     message = std::string("Internal error: ") + e.what() + "\n";
