@@ -4,7 +4,7 @@ BUILD ?= build
 
 .PHONY: build test demo bench asan fuzz windows windows-test clean deps
 
-build:
+build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 

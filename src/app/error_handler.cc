@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/console/screen.h"
+#include "platform/cp852.h"
 #include "platform/keyboard.h"
 
 namespace rd {
@@ -123,6 +124,15 @@ platform::ErrorAction general_error_handler(Context& ctx, const platform::Runtim
     throw ProgramExit{1, report};
   }
   return action;
+}
+
+std::string name_clash_report(const platform::FileNameClash& clash) {
+  return cp852("Dwa pliki różnią się tylko wielkością liter: \"") + clash.first() +
+         cp852("\" i \"") + clash.second() +
+         cp852(
+             "\". Nie wiadomo, którego z nich używa program hurtowni, więc program kończy "
+             "pracę. Proszę usunąć lub przemianować niewłaściwy plik i uruchomić program "
+             "ponownie.\r\n");
 }
 
 void install_error_handler(Context& ctx) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/context.h"
+#include "platform/file_name_clash.h"
 #include "platform/runtime_error.h"
 
 namespace rd {
@@ -26,6 +27,10 @@ void install_error_handler(Context& ctx);
 // The text of "error.log": the message, then "Called from <routine>" for each routine on the call
 // chain, innermost first; CR LF line ends.
 std::string error_report(const Context& ctx, const platform::RuntimeError& error);
+
+// The text of "error.log" and of the console when a name matched two files that differ only in
+// case (the program stops: it cannot tell which one the wholesale program uses).
+std::string name_clash_report(const platform::FileNameClash& clash);
 
 // Division as the system does it: a zero divisor gives 0.
 double divide(double dividend, double divisor);

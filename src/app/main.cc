@@ -1,10 +1,12 @@
-// The program's entry point: the claim of the working directory (one copy per directory), the
-// real services, start-up, then the polling loop until Esc. Command-line arguments are not read.
+// The program's entry point: the database-root check, the claim of the working directory (one copy
+// per directory), the real services, start-up, then the polling loop until Esc. Command-line
+// arguments are not read.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/context.h"
+#include "app/database_root.h"
 #include "app/error_handler.h"
 #include "app/instance_guard.h"
 #include "app/program.h"
@@ -21,6 +23,12 @@
 int main() {
   namespace platform = rd::platform;
   platform::FileSystem& fs = platform::real_file_system();
+  // Started outside a wholesale database it says so before any file is made or the screen taken.
+  const std::string not_root = rd::not_database_root(fs);
+  if (!not_root.empty()) {
+    std::fputs(platform::utf8_from_cp852(not_root).c_str(), stderr);
+    return 1;
+  }
   std::string error;
   // Before anything else, the terminal and every file included: a second copy leaves all as is.
   const std::unique_ptr<platform::File> claim = rd::claim_working_directory(fs, &error);

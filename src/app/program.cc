@@ -3,8 +3,11 @@
 
 #include <exception>
 
+#include "app/error_handler.h"
 #include "app/polling_loop.h"
 #include "app/startup.h"
+#include "exchange/exchange_files.h"
+#include "platform/file_system.h"
 
 namespace rd {
 
@@ -16,6 +19,10 @@ ProgramEnd run_program(Context& ctx, const std::function<void()>& restore_termin
   } catch (const ProgramExit& exit) {
     end.code = exit.code;
     end.message = exit.message;
+  } catch (const platform::FileNameClash& clash) {
+    end.code = 1;
+    end.message = name_clash_report(clash);
+    platform::given_name_file_system().write_file(kErrorLogFile, end.message);
   } catch (const std::exception& e) {
     end.code = 1;
     end.message = std::string("Internal error: ") + e.what() + "\n";

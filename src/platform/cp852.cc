@@ -37,6 +37,51 @@ char32_t unicode_of_cp852(unsigned char byte) {
   return byte < 0x80 ? byte : kHighHalf[byte - 0x80];
 }
 
+namespace {
+
+// Lower-case partner of one byte, worked out from the code points: Latin-1 capitals lie 0x20
+// below their small letters, Latin Extended-A pairs are neighbours (capital first, with the
+// parity of the pair's start).
+unsigned char lower_of(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
+  if (c < 0x80) return c;
+  char32_t u = unicode_of_cp852(c);
+  char32_t l = u;
+  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) {
+    l = u + 0x20;
+  } else if ((u >= 0x100 && u < 0x138) || (u >= 0x14A && u < 0x178)) {
+    if (u % 2 == 0) l = u + 1;
+  } else if ((u >= 0x139 && u < 0x149) || (u >= 0x179 && u < 0x17F)) {
+    if (u % 2 == 1) l = u + 1;
+  }
+  if (l == u) return c;
+  for (int b = 0x80; b < 0x100; ++b) {
+    if (unicode_of_cp852(static_cast<unsigned char>(b)) == l) return static_cast<unsigned char>(b);
+  }
+  return c;
+}
+
+struct LowerTable {
+  unsigned char of[256];
+  LowerTable() {
+    for (int b = 0; b < 256; ++b) of[b] = lower_of(static_cast<unsigned char>(b));
+  }
+};
+
+}  // namespace
+
+unsigned char cp852_lower(unsigned char byte) {
+  static const LowerTable table;
+  return table.of[byte];
+}
+
+std::string cp852_lower_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) out.push_back(static_cast<char>(cp852_lower(c)));
+  return out;
+}
+
 std::string utf8_from_cp852(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -1,7 +1,19 @@
-// The whole-file helpers of every file system, over its open() and the positioned file calls.
+// The whole-file helpers of every file system, over its open() and the positioned file calls, and
+// the comparison of file names.
 #include "platform/file_system.h"
 
+#include "platform/cp852.h"
+
 namespace rd::platform {
+
+bool same_file_name(std::string_view a, std::string_view b) {
+  return cp852_lower_text(normalize_file_name(a)) == cp852_lower_text(normalize_file_name(b));
+}
+
+#ifdef _WIN32
+// Windows finds names without regard to case itself: one file system serves both kinds of name.
+FileSystem& given_name_file_system() { return real_file_system(); }
+#endif
 
 bool FileSystem::read_file(std::string_view name, std::string* out) {
   auto f = open(name, OpenMode::Read, Share::None, nullptr);

@@ -10,9 +10,13 @@
 
 namespace rd::platform {
 
-// Every name handed to a file operation goes through this: blanks trimmed at both ends, lower
-// case (ASCII and CP852 letters), and on POSIX "\" becomes "/".
+// Every name handed to a file operation goes through this: blanks trimmed at both ends. On POSIX
+// "\" becomes "/" and the case is kept (the real file system then finds the entry whatever its
+// case); on Windows letters are lowered (ASCII and CP852), which that file system ignores anyway.
 std::string normalize_file_name(std::string_view name);
+
+// True when two names stand for one file: equal once normalized, without regard to case.
+bool same_file_name(std::string_view a, std::string_view b);
 
 enum class Share {
   None,       // plain file, no share-mode emulation (exchange files, logs, printer output)
@@ -69,7 +73,14 @@ class FileSystem {
   virtual bool append_file(std::string_view name, std::string_view data);
 };
 
-// The real file system of this machine, relative to the process's working directory.
+// The real file system of this machine, relative to the process's working directory, for the
+// names the program forms: on POSIX each relative name is found without regard to case, as on
+// Windows, and a new file or folder gets a lower-case name (case_insensitive_lookup.h). A name
+// matching two entries that differ only in case throws FileNameClash (file_name_clash.h).
 FileSystem& real_file_system();
+
+// The same files for names a person gave (command-line paths): used as written, only trimmed and
+// with backslashes turned into slashes.
+FileSystem& given_name_file_system();
 
 }  // namespace rd::platform

@@ -1,4 +1,11 @@
-// The POSIX file system: normalized names, positioned I/O, byte-range locks and share modes.
+// The POSIX file system: names found as Windows finds them, positioned I/O, byte-range locks and
+// share modes.
+//
+// Names
+// -----
+// The real file system finds a name the program forms whatever the case of its entries on disk
+// (case_insensitive_lookup.h), so the wholesale program's "AS.DBF" is found as "as.dbf" and a new
+// file is created in lower case. The file system for names a person gave uses them as written.
 //
 // Why open-file-description locks
 // -------------------------------
@@ -40,7 +47,7 @@
 #include <initializer_list>
 #include <sstream>
 
-#include "platform/cp852.h"
+#include "platform/case_insensitive_lookup.h"
 #include "platform/file_system.h"
 
 namespace rd::platform {
@@ -48,26 +55,6 @@ namespace rd::platform {
 namespace {
 
 constexpr uint64_t kShareModeByte = 0x100000000ULL;
-
-// Lower-case partner of an upper-case CP852 letter, or the byte itself.
-unsigned char lower_cp852(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
-  if (c < 0x80) return c;
-  char32_t u = unicode_of_cp852(c);
-  char32_t l = u;
-  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) {
-    l = u + 0x20;
-  } else if ((u >= 0x100 && u < 0x138) || (u >= 0x14A && u < 0x178)) {
-    if (u % 2 == 0) l = u + 1;
-  } else if ((u >= 0x139 && u < 0x149) || (u >= 0x179 && u < 0x17F)) {
-    if (u % 2 == 1) l = u + 1;
-  }
-  if (l == u) return c;
-  for (int b = 0x80; b < 0x100; ++b) {
-    if (unicode_of_cp852(static_cast<unsigned char>(b)) == l) return static_cast<unsigned char>(b);
-  }
-  return c;
-}
 
 bool ofd_lock(int fd, short type, uint64_t offset, uint64_t length, bool wait) {
   struct flock fl;
@@ -195,11 +182,13 @@ class PosixFile : public File {
 
 class PosixFileSystem : public FileSystem {
  public:
+  explicit PosixFileSystem(bool ignoring_case) : ignoring_case_(ignoring_case) {}
+
   std::unique_ptr<File> open(std::string_view name, OpenMode mode, Share share,
                              OpenStatus* status) override {
     OpenStatus dummy;
     if (!status) status = &dummy;
-    std::string path = normalize_file_name(name);
+    std::string path = on_disk(name);
     int flags = O_CLOEXEC;
     switch (mode) {
       case OpenMode::Read:
@@ -253,22 +242,22 @@ class PosixFileSystem : public FileSystem {
 
   bool exists(std::string_view name) override {
     struct stat st;
-    return ::stat(normalize_file_name(name).c_str(), &st) == 0;
+    return ::stat(on_disk(name).c_str(), &st) == 0;
   }
 
   bool remove(std::string_view name) override {
-    const std::string path = normalize_file_name(name);
+    const std::string path = on_disk(name);
     return unless_held_open({&path}, [&] { return ::unlink(path.c_str()) == 0; });
   }
 
   bool rename(std::string_view from, std::string_view to) override {
-    const std::string source = normalize_file_name(from), target = normalize_file_name(to);
+    const std::string source = on_disk(from), target = on_disk(to);
     return unless_held_open({&source, &target},
                             [&] { return ::rename(source.c_str(), target.c_str()) == 0; });
   }
 
   bool make_directory(std::string_view name) override {
-    std::string path = normalize_file_name(name);
+    std::string path = on_disk(name);
     if (::mkdir(path.c_str(), 0777) == 0) return true;
     struct stat st;
     return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -276,15 +265,24 @@ class PosixFileSystem : public FileSystem {
 
   int64_t file_size(std::string_view name) override {
     struct stat st;
-    if (::stat(normalize_file_name(name).c_str(), &st) != 0) return -1;
+    if (::stat(on_disk(name).c_str(), &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
   }
 
   int64_t modified_ns(std::string_view name) override {
     struct stat st;
-    if (::stat(normalize_file_name(name).c_str(), &st) != 0) return -1;
+    if (::stat(on_disk(name).c_str(), &st) != 0) return -1;
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   }
+
+ private:
+  // The path of the entry `name` stands for.
+  std::string on_disk(std::string_view name) const {
+    std::string path = normalize_file_name(name);
+    return ignoring_case_ ? find_path_ignoring_case(path) : path;
+  }
+
+  bool ignoring_case_;
 };
 
 }  // namespace
@@ -293,18 +291,20 @@ std::string normalize_file_name(std::string_view name) {
   size_t b = 0, e = name.size();
   while (b < e && (name[b] == ' ' || name[b] == '\t')) ++b;
   while (e > b && (name[e - 1] == ' ' || name[e - 1] == '\t')) --e;
-  std::string out;
-  out.reserve(e - b);
-  for (size_t i = b; i < e; ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
+  std::string out(name.substr(b, e - b));
+  for (char& c : out) {
     if (c == '\\') c = '/';
-    out.push_back(static_cast<char>(lower_cp852(c)));
   }
   return out;
 }
 
 FileSystem& real_file_system() {
-  static PosixFileSystem fs;
+  static PosixFileSystem fs(true);
+  return fs;
+}
+
+FileSystem& given_name_file_system() {
+  static PosixFileSystem fs(false);
   return fs;
 }
 

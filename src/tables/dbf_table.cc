@@ -725,7 +725,7 @@ bool DbfTable::locate(const Condition& condition) {
 
 bool DbfTable::copy_to(std::string_view name, const Condition& condition) {
   std::string path = platform::normalize_file_name(with_extension(name, ".dbf"));
-  if (path == path_) {
+  if (platform::same_file_name(path, path_)) {
     fail(1004, "Create error", path + " (copy onto itself)");
     return false;
   }

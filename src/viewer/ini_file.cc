@@ -30,15 +30,17 @@ const IniEntry* find_key(const std::vector<IniEntry>& entries, std::string_view 
   return nullptr;
 }
 
-// Splits text (pieces appended one after another) into CR-ended lines; LF bytes are dropped and
-// the unfinished tail is kept for the next piece.
+// Splits text (pieces appended one after another) into lines ended by CR LF, by CR alone or by
+// LF alone (a file written by a Linux editor); the unfinished tail is kept for the next piece.
 class LineSplitter {
  public:
   template <typename Sink>
   void feed(std::string_view piece, Sink&& sink) {
     for (char c : piece) {
-      if (c == '\n') continue;
-      if (c == '\r') {
+      const bool after_cr = after_cr_;
+      after_cr_ = c == '\r';
+      if (c == '\n' && after_cr) continue;  // the LF of CR LF: that line has ended already
+      if (c == '\r' || c == '\n') {
         sink(std::string_view(pending_));
         pending_.clear();
       } else {
@@ -48,7 +50,8 @@ class LineSplitter {
   }
 
  private:
-  std::string pending_;  // text after the last CR: never a line
+  std::string pending_;    // text after the last line end: never a line
+  bool after_cr_ = false;  // the last byte fed was CR (also across pieces)
 };
 
 }  // namespace

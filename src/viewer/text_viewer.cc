@@ -80,10 +80,6 @@ bool bottom_prompt(Context& ctx, const std::vector<std::pair<int, std::string>>&
   return entered;
 }
 
-bool same_file(std::string_view a, std::string_view b) {
-  return platform::normalize_file_name(a) == platform::normalize_file_name(b);
-}
-
 std::string with_dbf(std::string name) {
   std::string n = platform::normalize_file_name(name);
   size_t slash = n.find_last_of('/');
@@ -121,7 +117,7 @@ void copy_prompt(Context& ctx, ViewerState& v, bool table) {
   }
   if (!table) {
     // Copying a file onto itself would erase it before it is read.
-    if (same_file(name, v.file_name)) {
+    if (platform::same_file_name(name, v.file_name)) {
       _OKNO_(ctx, "Nie kopiuje (ten sam plik)");
       return;
     }
@@ -139,7 +135,7 @@ void copy_prompt(Context& ctx, ViewerState& v, bool table) {
     flush_tables(ctx);
     return;
   }
-  if (with_dbf(name) == platform::normalize_file_name(t->path())) {
+  if (platform::same_file_name(with_dbf(name), t->path())) {
     _OKNO_(ctx, "Nie kopiuje (ten sam plik)");
     return;
   }

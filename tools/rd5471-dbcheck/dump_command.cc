@@ -63,7 +63,7 @@ int dump_command(const std::vector<std::string>& args, std::ostream& out, std::o
     return 2;
   }
   std::string failure;
-  tables::TableEnv env(platform::real_file_system(), platform::real_clock(),
+  tables::TableEnv env(platform::given_name_file_system(), platform::real_clock(),
                        [&](const platform::RuntimeError& e) {
                          if (failure.empty()) failure = e.message();
                          return platform::ErrorAction::Default;

@@ -28,7 +28,7 @@ constexpr size_t kFaultsPerIndex = 20;
 // A table-layer environment on the real files whose error hook keeps the messages.
 struct ToolEnv {
   std::vector<std::string> messages;
-  tables::TableEnv env{platform::real_file_system(), platform::real_clock(),
+  tables::TableEnv env{platform::given_name_file_system(), platform::real_clock(),
                        [this](const platform::RuntimeError& e) {
                          messages.push_back(e.message());
                          return platform::ErrorAction::Default;
