@@ -15,15 +15,25 @@
 // -----------
 // Windows refuses an open that conflicts with the share mode of an earlier open. POSIX has no such
 // thing, so each table and index file opened with Share::Shared or Share::Exclusive takes an OFD
-// lock, without waiting, on one reserved byte:
-//
-//   OFFSET              SIZE  DESCRIPTION
-//   4,294,967,296 (2^32)  1   share-mode byte: shared lock = shared open, exclusive = exclusive
-//
-// The byte lies past every lock position of the table and index layout (those stay below 2^32:
-// 1,000,000,000 .. 2,000,000,000 and 4,000,000,000 .. 4,294,967,295), so share-mode locks never
-// collide with record, table, header or index locks. A refused lock is the sharing conflict.
+// lock, without waiting, on the share-mode byte (kShareModeByte, 2^32, file_system.h): a shared
+// lock for a shared open, an exclusive one for an exclusive open. A refused lock is the sharing
+// conflict. The Windows build takes the same byte, so the two builds see each other's opens.
 // The file is never grown to that offset: a lock beyond the end of a file is allowed.
+//
+// Removing or replacing a file takes that byte exclusively first (through a descriptor of its
+// own, held until the name is gone), so a table or index open anywhere in a table mode stays, as
+// Windows keeps a file open without delete sharing.
+//
+// Network mounts
+// --------------
+// On a mounted Windows share the server enforces the Windows stations' share modes: an open of a
+// file another station holds exclusively is refused by the server with a sharing violation, which
+// the Linux SMB client returns as EBUSY (its SMB1 and SMB2/3 error tables both map the sharing
+// violation to EBUSY). EBUSY and ETXTBSY ("file busy") are therefore sharing conflicts. EACCES is
+// not: it is also the lasting refusal of a file without permission, which a retrying caller would
+// wait on for ever.
+#include "platform/file_system_posix.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,8 +51,6 @@
 namespace rd::platform {
 
 namespace {
-
-constexpr uint64_t kShareModeByte = 0x100000000ULL;
 
 // Lower-case partner of an upper-case CP852 letter, or the byte itself.
 unsigned char lower_cp852(unsigned char c) {
@@ -77,6 +85,35 @@ bool ofd_lock(int fd, short type, uint64_t offset, uint64_t length, bool wait) {
     if (errno != EINTR) return false;
   }
 }
+
+// The errors of open(2) that mean another station holds the file (see "Network mounts").
+bool busy_elsewhere(int err) { return err == EBUSY || err == ETXTBSY; }
+
+// The share-mode byte of one file taken exclusively through a descriptor of its own, for as long
+// as this object lives: while it is held nobody opens the file in a table mode. held_elsewhere()
+// tells that it was refused; a file that cannot be opened for writing is not claimed at all
+// (then nothing is known, and the caller goes on as the system lets it).
+class ExclusiveClaim {
+ public:
+  ExclusiveClaim(const OpenCall& open_call, const std::string& path) {
+    fd_ = open_call(path.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd_ < 0) {
+      held_elsewhere_ = busy_elsewhere(errno);
+    } else if (!ofd_lock(fd_, F_WRLCK, kShareModeByte, 1, false)) {
+      held_elsewhere_ = errno == EAGAIN || errno == EACCES;
+    }
+  }
+  ~ExclusiveClaim() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ExclusiveClaim(const ExclusiveClaim&) = delete;
+  ExclusiveClaim& operator=(const ExclusiveClaim&) = delete;
+  bool held_elsewhere() const { return held_elsewhere_; }
+
+ private:
+  int fd_ = -1;
+  bool held_elsewhere_ = false;
+};
 
 class PosixFile : public File {
  public:
@@ -160,6 +197,8 @@ class PosixFile : public File {
 
 class PosixFileSystem : public FileSystem {
  public:
+  explicit PosixFileSystem(OpenCall open_call) : open_(std::move(open_call)) {}
+
   std::unique_ptr<File> open(std::string_view name, OpenMode mode, Share share,
                              OpenStatus* status) override {
     OpenStatus dummy;
@@ -187,9 +226,11 @@ class PosixFileSystem : public FileSystem {
       *status = OpenStatus::NotFound;
       return nullptr;
     }
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = open_(path.c_str(), flags, 0666);
     if (fd < 0) {
-      *status = errno == ENOENT ? OpenStatus::NotFound : OpenStatus::Error;
+      *status = errno == ENOENT         ? OpenStatus::NotFound
+                : busy_elsewhere(errno) ? OpenStatus::SharingConflict
+                                        : OpenStatus::Error;
       return nullptr;
     }
     if (share != Share::None) {
@@ -222,11 +263,18 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool remove(std::string_view name) override {
-    return ::unlink(normalize_file_name(name).c_str()) == 0;
+    const std::string path = normalize_file_name(name);
+    ExclusiveClaim claim(open_, path);
+    return !claim.held_elsewhere() && ::unlink(path.c_str()) == 0;
   }
 
   bool rename(std::string_view from, std::string_view to) override {
-    return ::rename(normalize_file_name(from).c_str(), normalize_file_name(to).c_str()) == 0;
+    const std::string source = normalize_file_name(from), target = normalize_file_name(to);
+    if (source == target) return ::rename(source.c_str(), target.c_str()) == 0;
+    ExclusiveClaim source_claim(open_, source);
+    ExclusiveClaim target_claim(open_, target);
+    if (source_claim.held_elsewhere() || target_claim.held_elsewhere()) return false;
+    return ::rename(source.c_str(), target.c_str()) == 0;
   }
 
   bool make_directory(std::string_view name) override {
@@ -247,7 +295,14 @@ class PosixFileSystem : public FileSystem {
     if (::stat(normalize_file_name(name).c_str(), &st) != 0) return -1;
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   }
+
+ private:
+  OpenCall open_;
 };
+
+int system_open(const char* path, int flags, unsigned mode) {
+  return ::open(path, flags, static_cast<mode_t>(mode));
+}
 
 }  // namespace
 
@@ -266,8 +321,12 @@ std::string normalize_file_name(std::string_view name) {
 }
 
 FileSystem& real_file_system() {
-  static PosixFileSystem fs;
+  static PosixFileSystem fs(system_open);
   return fs;
+}
+
+std::unique_ptr<FileSystem> posix_file_system(OpenCall open_call) {
+  return std::make_unique<PosixFileSystem>(std::move(open_call));
 }
 
 }  // namespace rd::platform
