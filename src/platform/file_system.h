@@ -24,6 +24,19 @@ enum class Share {
   Exclusive,  // table/index opened exclusive: refused while anyone else has it open
 };
 
+// The share-mode byte. Every build takes a byte-range lock here on each table and index file it
+// opens shared (shared lock) or exclusive (exclusive lock), without waiting; a refusal is the
+// sharing conflict. POSIX has no share modes, so there it is the only guard; Windows has them and
+// takes the byte as well, so that a Windows and a Linux station sharing one database refuse each
+// other's exclusive opens. A table or index held this way is also not removed or replaced.
+//
+//   OFFSET                SIZE  DESCRIPTION
+//   4,294,967,296 (2^32)  1     shared lock = shared open, exclusive lock = exclusive open
+//
+// It lies past every lock position of the table and index layout (all below 2^32), so it never
+// collides with record, table, header or index locks; the file is never grown to it.
+inline constexpr uint64_t kShareModeByte = 0x100000000ULL;
+
 enum class OpenMode {
   Read,       // existing file, read only
   ReadWrite,  // existing file, read and write
@@ -60,6 +73,7 @@ class FileSystem {
   virtual std::unique_ptr<File> open(std::string_view name, OpenMode mode, Share share,
                                      OpenStatus* status = nullptr) = 0;
   virtual bool exists(std::string_view name) = 0;
+  // Both refuse (false) while another open holds the file (or the target) in a table mode.
   virtual bool remove(std::string_view name) = 0;
   virtual bool rename(std::string_view from, std::string_view to) = 0;
   virtual bool make_directory(std::string_view name) = 0;

@@ -22,19 +22,25 @@
 // -----------
 // Windows refuses an open that conflicts with the share mode of an earlier open. POSIX has no such
 // thing, so each table and index file opened with Share::Shared or Share::Exclusive takes an OFD
-// lock, without waiting, on one reserved byte:
-//
-//   OFFSET              SIZE  DESCRIPTION
-//   4,294,967,296 (2^32)  1   share-mode byte: shared lock = shared open, exclusive = exclusive
-//
-// The byte lies past every lock position of the table and index layout (those stay below 2^32:
-// 1,000,000,000 .. 2,000,000,000 and 4,000,000,000 .. 4,294,967,295), so share-mode locks never
-// collide with record, table, header or index locks. A refused lock is the sharing conflict.
+// lock, without waiting, on the share-mode byte (kShareModeByte, 2^32, file_system.h): a shared
+// lock for a shared open, an exclusive one for an exclusive open. A refused lock is the sharing
+// conflict. The Windows build takes the same byte, so the two builds see each other's opens.
 // The file is never grown to that offset: a lock beyond the end of a file is allowed.
 //
-// Erasing and renaming honour the share mode as Windows does: a file that anyone (this process
-// included) holds open shared or exclusive is neither unlinked nor renamed, nor replaced by a
-// rename, because unlinking it would leave the holder working on a file no one else sees.
+// Removing or replacing a file takes that byte exclusively first (through a descriptor of its
+// own, held until the name is gone), so a table or index open anywhere in a table mode stays, as
+// Windows keeps a file open without delete sharing.
+//
+// Network mounts
+// --------------
+// On a mounted Windows share the server enforces the Windows stations' share modes: an open of a
+// file another station holds exclusively is refused by the server with a sharing violation, which
+// the Linux SMB client returns as EBUSY (its SMB1 and SMB2/3 error tables both map the sharing
+// violation to EBUSY). EBUSY and ETXTBSY ("file busy") are therefore sharing conflicts. EACCES is
+// not: it is also the lasting refusal of a file without permission, which a retrying caller would
+// wait on for ever.
+#include "platform/file_system_posix.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,7 +50,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
 
 #include "platform/case_insensitive_lookup.h"
@@ -54,7 +59,6 @@ namespace rd::platform {
 
 namespace {
 
-constexpr uint64_t kShareModeByte = 0x100000000ULL;
 
 bool ofd_lock(int fd, short type, uint64_t offset, uint64_t length, bool wait) {
   struct flock fl;
@@ -70,35 +74,34 @@ bool ofd_lock(int fd, short type, uint64_t offset, uint64_t length, bool wait) {
   }
 }
 
-// True when someone holds `path` open with a share mode. While the answer is false the caller
-// holds the share-mode byte exclusively through `*guard` (closed by the caller after the change),
-// so no one can open the file with a share mode meanwhile. A file that is missing or cannot be
-// opened for writing is not held as far as this test can tell.
-bool held_open(const std::string& path, int* guard) {
-  *guard = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-  if (*guard < 0) return false;
-  if (ofd_lock(*guard, F_WRLCK, kShareModeByte, 1, false)) return false;
-  const bool conflict = errno == EAGAIN || errno == EACCES;
-  ::close(*guard);
-  *guard = -1;
-  return conflict;
-}
+// The errors of open(2) that mean another station holds the file (see "Network mounts").
+bool busy_elsewhere(int err) { return err == EBUSY || err == ETXTBSY; }
 
-// Runs `change` unless one of `paths` is held open; false (errno EBUSY) when one is.
-template <typename Change>
-bool unless_held_open(std::initializer_list<const std::string*> paths, Change change) {
-  int guards[2] = {-1, -1};
-  bool held = false;
-  int n = 0;
-  for (const std::string* path : paths) held = held || held_open(*path, &guards[n++]);
-  const bool done = !held && change();
-  const int saved = errno;
-  for (int fd : guards) {
-    if (fd >= 0) ::close(fd);
+// The share-mode byte of one file taken exclusively through a descriptor of its own, for as long
+// as this object lives: while it is held nobody opens the file in a table mode. held_elsewhere()
+// tells that it was refused; a file that cannot be opened for writing is not claimed at all
+// (then nothing is known, and the caller goes on as the system lets it).
+class ExclusiveClaim {
+ public:
+  ExclusiveClaim(const OpenCall& open_call, const std::string& path) {
+    fd_ = open_call(path.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd_ < 0) {
+      held_elsewhere_ = busy_elsewhere(errno);
+    } else if (!ofd_lock(fd_, F_WRLCK, kShareModeByte, 1, false)) {
+      held_elsewhere_ = errno == EAGAIN || errno == EACCES;
+    }
   }
-  errno = held ? EBUSY : saved;
-  return done;
-}
+  ~ExclusiveClaim() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ExclusiveClaim(const ExclusiveClaim&) = delete;
+  ExclusiveClaim& operator=(const ExclusiveClaim&) = delete;
+  bool held_elsewhere() const { return held_elsewhere_; }
+
+ private:
+  int fd_ = -1;
+  bool held_elsewhere_ = false;
+};
 
 class PosixFile : public File {
  public:
@@ -182,7 +185,8 @@ class PosixFile : public File {
 
 class PosixFileSystem : public FileSystem {
  public:
-  explicit PosixFileSystem(bool ignoring_case) : ignoring_case_(ignoring_case) {}
+  PosixFileSystem(bool ignoring_case, OpenCall open_call)
+      : ignoring_case_(ignoring_case), open_(std::move(open_call)) {}
 
   std::unique_ptr<File> open(std::string_view name, OpenMode mode, Share share,
                              OpenStatus* status) override {
@@ -211,9 +215,11 @@ class PosixFileSystem : public FileSystem {
       *status = OpenStatus::NotFound;
       return nullptr;
     }
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = open_(path.c_str(), flags, 0666);
     if (fd < 0) {
-      *status = errno == ENOENT ? OpenStatus::NotFound : OpenStatus::Error;
+      *status = errno == ENOENT         ? OpenStatus::NotFound
+                : busy_elsewhere(errno) ? OpenStatus::SharingConflict
+                                        : OpenStatus::Error;
       return nullptr;
     }
     if (share != Share::None) {
@@ -247,13 +253,17 @@ class PosixFileSystem : public FileSystem {
 
   bool remove(std::string_view name) override {
     const std::string path = on_disk(name);
-    return unless_held_open({&path}, [&] { return ::unlink(path.c_str()) == 0; });
+    ExclusiveClaim claim(open_, path);
+    return !claim.held_elsewhere() && ::unlink(path.c_str()) == 0;
   }
 
   bool rename(std::string_view from, std::string_view to) override {
     const std::string source = on_disk(from), target = on_disk(to);
-    return unless_held_open({&source, &target},
-                            [&] { return ::rename(source.c_str(), target.c_str()) == 0; });
+    if (source == target) return ::rename(source.c_str(), target.c_str()) == 0;
+    ExclusiveClaim source_claim(open_, source);
+    ExclusiveClaim target_claim(open_, target);
+    if (source_claim.held_elsewhere() || target_claim.held_elsewhere()) return false;
+    return ::rename(source.c_str(), target.c_str()) == 0;
   }
 
   bool make_directory(std::string_view name) override {
@@ -283,7 +293,12 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool ignoring_case_;
+  OpenCall open_;
 };
+
+int system_open(const char* path, int flags, unsigned mode) {
+  return ::open(path, flags, static_cast<mode_t>(mode));
+}
 
 }  // namespace
 
@@ -299,13 +314,17 @@ std::string normalize_file_name(std::string_view name) {
 }
 
 FileSystem& real_file_system() {
-  static PosixFileSystem fs(true);
+  static PosixFileSystem fs(true, system_open);
   return fs;
 }
 
 FileSystem& given_name_file_system() {
-  static PosixFileSystem fs(false);
+  static PosixFileSystem fs(false, system_open);
   return fs;
+}
+
+std::unique_ptr<FileSystem> posix_file_system(OpenCall open_call) {
+  return std::make_unique<PosixFileSystem>(true, std::move(open_call));
 }
 
 }  // namespace rd::platform

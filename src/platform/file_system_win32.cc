@@ -7,6 +7,15 @@
 // log or an exchange file never blocks another station. Byte-range locks sit at the same offsets as
 // on every other system; they belong to the handle, so two File objects of one process conflict
 // like two stations. An unlock must name exactly a range that was locked (the callers always do).
+//
+// A table or index open also takes the share-mode byte (kShareModeByte, file_system.h) as the
+// POSIX build does: a shared lock for a shared open, an exclusive one for an exclusive open,
+// without waiting; a refusal (ERROR_LOCK_VIOLATION) is the sharing conflict too. Linux stations
+// know nothing of Windows share modes but see that lock, and this build sees theirs, so the two
+// builds refuse each other's exclusive opens. The byte is given back explicitly before the handle
+// is closed (Windows frees the locks of a closed handle only in its own time). An exclusive open is
+// made with write access even to read, as an exclusive lock seen from another system needs it.
+// Removing or renaming a file is refused while another open holds that byte.
 #include <windows.h>
 
 #include <string>
@@ -63,10 +72,40 @@ void split_length(uint64_t length, DWORD* low, DWORD* high) {
 
 constexpr DWORD kChunk = 1u << 30;  // largest single ReadFile/WriteFile
 
+// Takes the share-mode byte on `h` without waiting; false with the system's error when refused.
+bool lock_share_byte(HANDLE h, LockKind kind) {
+  OVERLAPPED ov = at(kShareModeByte);
+  DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
+  if (kind == LockKind::Exclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
+  return LockFileEx(h, flags, 0, 1, 0, &ov) != 0;
+}
+
+void unlock_share_byte(HANDLE h) {
+  OVERLAPPED ov = at(kShareModeByte);
+  UnlockFileEx(h, 0, 1, 0, &ov);
+}
+
+// True when another open holds `path` in a table mode: its share-mode byte cannot be taken
+// exclusively, or the system refuses even an open that shares everything.
+bool held_elsewhere(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  const bool held = !lock_share_byte(h, LockKind::Exclusive);
+  if (!held) unlock_share_byte(h);
+  CloseHandle(h);
+  return held;
+}
+
 class Win32File : public File {
  public:
-  Win32File(HANDLE h, bool append_mode) : h_(h), append_mode_(append_mode) {}
-  ~Win32File() override { CloseHandle(h_); }
+  Win32File(HANDLE h, bool append_mode, bool share_byte)
+      : h_(h), append_mode_(append_mode), share_byte_(share_byte) {}
+  ~Win32File() override {
+    if (share_byte_) unlock_share_byte(h_);
+    CloseHandle(h_);
+  }
 
   int64_t read_at(uint64_t offset, void* buffer, size_t length) override {
     size_t done = 0;
@@ -151,6 +190,7 @@ class Win32File : public File {
  private:
   HANDLE h_;
   bool append_mode_;
+  bool share_byte_;  // holds the share-mode byte (a table or index open)
 };
 
 bool attributes(std::string_view name, WIN32_FILE_ATTRIBUTE_DATA* data) {
@@ -175,7 +215,7 @@ class Win32FileSystem : public FileSystem {
     DWORD access = 0, disposition = OPEN_EXISTING;
     switch (mode) {
       case OpenMode::Read:
-        access = GENERIC_READ;
+        access = share == Share::Exclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
         break;
       case OpenMode::ReadWrite:
         access = GENERIC_READ | GENERIC_WRITE;
@@ -207,7 +247,14 @@ class Win32FileSystem : public FileSystem {
       }
       return nullptr;
     }
-    auto file = std::make_unique<Win32File>(h, mode == OpenMode::Append);
+    if (share != Share::None &&
+        !lock_share_byte(h, share == Share::Exclusive ? LockKind::Exclusive : LockKind::Shared)) {
+      DWORD err = GetLastError();
+      CloseHandle(h);
+      *status = err == ERROR_LOCK_VIOLATION ? OpenStatus::SharingConflict : OpenStatus::Error;
+      return nullptr;
+    }
+    auto file = std::make_unique<Win32File>(h, mode == OpenMode::Append, share != Share::None);
     if (mode == OpenMode::Create && !file->truncate(0)) {
       *status = OpenStatus::Error;
       return nullptr;
@@ -220,11 +267,15 @@ class Win32FileSystem : public FileSystem {
     return GetFileAttributesW(wide_path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
 
-  bool remove(std::string_view name) override { return DeleteFileW(wide_path(name).c_str()) != 0; }
+  bool remove(std::string_view name) override {
+    const std::wstring path = wide_path(name);
+    return !held_elsewhere(path) && DeleteFileW(path.c_str()) != 0;
+  }
 
   bool rename(std::string_view from, std::string_view to) override {
-    return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_REPLACE_EXISTING) !=
-           0;
+    const std::wstring source = wide_path(from), target = wide_path(to);
+    if (held_elsewhere(source) || held_elsewhere(target)) return false;
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   }
 
   bool make_directory(std::string_view name) override {

@@ -18,7 +18,7 @@
 
 namespace rd::test {
 
-constexpr uint64_t kShareByte = 0x100000000ULL;  // share-mode emulation byte of the file layer
+constexpr uint64_t kShareByte = platform::kShareModeByte;
 
 enum class Result { Granted, Refused, Waits };
 

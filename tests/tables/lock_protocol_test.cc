@@ -119,11 +119,9 @@ TEST_F(LockProtocol, ProbeSeesExactlyTheBytesHeldAndNoneAfterRelease) {
     if (table.offset + table.length < kShareByte) {
       EXPECT_FALSE(probe.held(table.offset + table.length, 1));
     }
-#ifndef _WIN32
-    // The share mode, emulated on POSIX by a shared lock on its own byte.
+    // The share mode is also a shared lock on its own byte, on every system.
     EXPECT_TRUE(probe.held(kShareByte, 1, LockProbe::kExclusive));
     EXPECT_FALSE(probe.held(kShareByte, 1, LockProbe::kShared));
-#endif
     t->unlock();
     EXPECT_FALSE(probe.held(base, table.length + 1));
 

@@ -11,7 +11,7 @@
 #include "platform/file_system.h"
 #include "tables/dbf_format.h"
 #include "tables/dbf_table.h"
-#include "tables/key_expression.h"
+#include "tables/index_check.h"
 #include "tables/ntx_format.h"
 #include "tables/ntx_index.h"
 #include "tables/ntx_verify.h"
@@ -44,22 +44,6 @@ std::string table_path(const std::string& name) {
 }
 std::string index_path(const std::string& name) {
   return platform::normalize_file_name(tables::with_extension(name, ".ntx"));
-}
-
-// Key bytes for a message line: printable ASCII as is, others as \xHH.
-std::string shown(const std::string& key) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string s;
-  for (unsigned char c : key) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      s += static_cast<char>(c);
-    } else {
-      s += "\\x";
-      s += hex[c >> 4];
-      s += hex[c & 15];
-    }
-  }
-  return "\"" + s + "\"";
 }
 
 // The index read lock for the length of a walk, so a writer elsewhere cannot change pages under it.
@@ -117,57 +101,13 @@ void check_table_file(platform::FileSystem& fs, const std::string& path,
 
 void check_index(ToolEnv& tool, tables::Table* table, const std::string& path,
                  std::vector<std::string>* faults) {
-  std::vector<std::string> found;
-  auto add = [&](const std::string& text) { found.push_back(path + ": " + text); };
   auto file = tool.env.fs().open(path, platform::OpenMode::Read, platform::Share::Shared);
   if (!file) {
     faults->push_back(path + ": cannot be opened");
     return;
   }
-  tables::ntx::WalkReport report;
-  {
-    ReadLock lock(*file);
-    report = tables::ntx::walk_index(*file, kFaultsPerIndex);
-  }
-  for (const auto& f : report.faults) add(f);
-  if (report.header_ok && table) {
-    std::string error;
-    auto expression =
-        tables::KeyExpression::compile(report.header.expression, table->fields(), &error);
-    if (!expression) {
-      add(error);
-    } else {
-      const uint32_t count = table->record_count();
-      std::vector<std::string> expected(count + 1);
-      auto read = [&](int field) { return table->get(field); };
-      for (uint32_t r = 1; r <= count; ++r) {
-        if (!table->go_to(r)) {
-          add("record " + std::to_string(r) + " cannot be read");
-          break;
-        }
-        expected[r] = expression->key(read, report.header.key_length, report.header.decimals);
-      }
-      std::vector<uint8_t> seen(count + 1, 0);
-      for (const auto& e : report.entries) {
-        if (e.record == 0 || e.record > count) {
-          add("record " + std::to_string(e.record) + " beyond the table (" + std::to_string(count) +
-              " records)");
-        } else if (seen[e.record]++) {
-          add("record " + std::to_string(e.record) + " in the index twice");
-        } else if (e.key != expected[e.record]) {
-          add("record " + std::to_string(e.record) + ": key " + shown(e.key) +
-              ", the record gives " + shown(expected[e.record]));
-        }
-      }
-      for (uint32_t r = 1; r <= count; ++r) {
-        if (!seen[r]) add("record " + std::to_string(r) + " missing");
-      }
-    }
-  }
-  size_t shown_faults = std::min(found.size(), kFaultsPerIndex);
-  faults->insert(faults->end(), found.begin(), found.begin() + shown_faults);
-  if (found.size() > shown_faults) {
-    faults->push_back(path + ": " + std::to_string(found.size() - shown_faults) + " more faults");
+  for (const auto& f : tables::check_index(*file, table, kFaultsPerIndex)) {
+    faults->push_back(path + ": " + f);
   }
 }
 
