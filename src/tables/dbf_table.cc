@@ -270,6 +270,20 @@ uint32_t DbfTable::visible_from(uint32_t r, bool forward, Read how) {
   return 0;
 }
 
+uint32_t DbfTable::read_records(uint32_t first, uint32_t count, std::string* out) {
+  const size_t rl = header_.record_length;
+  refresh_count();
+  if (first < 1 || first > count_) count = 0;
+  count = std::min<uint32_t>(count, count_ - first + 1);
+  out->resize(static_cast<size_t>(count) * rl);
+  if (count == 0) return 0;
+  const int64_t got = file_->read_at(header_.header_length + static_cast<uint64_t>(first - 1) * rl,
+                                     out->data(), out->size());
+  const uint32_t whole = got < 0 ? 0 : static_cast<uint32_t>(static_cast<size_t>(got) / rl);
+  out->resize(static_cast<size_t>(whole) * rl);
+  return whole;
+}
+
 // --- navigation -------------------------------------------------------------------------------
 
 bool DbfTable::land(uint32_t r) {

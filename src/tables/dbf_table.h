@@ -95,6 +95,12 @@ class DbfTable : public Table {
 
   uint64_t state_stamp() const override;
 
+  // Reads up to `count` records from `first` as stored (deleted ones too), one after another,
+  // into `out`; the number of whole records read, fewer at the end of the file or on a read
+  // error. For whole-table passes: one read per block instead of one per record. The current
+  // record and position stay as they are.
+  uint32_t read_records(uint32_t first, uint32_t count, std::string* out);
+
   // Adds an index opened elsewhere (tools, tests) to the list, as open_index does.
   bool attach_index(std::unique_ptr<Index> index);
 

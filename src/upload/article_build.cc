@@ -1,6 +1,7 @@
 // The article build: work copies of the stock table, the selection walk and the ledger update.
 #include "upload/article_build.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/message_window.h"
@@ -8,6 +9,7 @@
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
 #include "platform/keyboard.h"
+#include "tables/dbf_table.h"
 #include "upload/article_build_cache.h"
 #include "upload/article_code.h"
 #include "upload/article_line.h"
@@ -64,6 +66,34 @@ void undo_written_rows(Context& ctx, tables::Table& ledger) {
     if (ledger.get_number("LICZNIK") >= 1) ledger.delete_record();
   }
   write_sales_read_request(ctx);
+}
+
+// Calls `visit` with the number and stored bytes of every record not marked deleted, in record
+// order, reading the table in large blocks (record by record when it is not a dBASE file).
+template <typename Visit>
+void for_each_live_record(tables::Table& table, Visit visit) {
+  constexpr uint32_t kBlockRecords = 4096;
+  auto* dbf = dynamic_cast<tables::DbfTable*>(&table);
+  if (dbf == nullptr) {
+    for (table.go_top(); !table.eof(); table.skip()) visit(table.recno(), table.record_bytes());
+    return;
+  }
+  const size_t rl = dbf->header().record_length;
+  const uint32_t count = table.record_count();
+  std::string block;
+  for (uint32_t first = 1; first <= count;) {
+    const uint32_t got =
+        dbf->read_records(first, std::min(kBlockRecords, count - first + 1), &block);
+    for (uint32_t i = 0; i < got; ++i) {
+      const std::string_view record = std::string_view(block).substr(size_t{i} * rl, rl);
+      if (record[0] != tables::dbf::kDeleted) visit(first + i, record);
+    }
+    if (got == 0) {
+      table.go_to(first);  // reports what stops the read
+      return;
+    }
+    first += got;
+  }
 }
 
 // A field's bytes within a stored record of the ledger.
@@ -125,18 +155,19 @@ bool TWORZ_U(Context& ctx) {
   // counts), so the walk compares lines without moving in the ledger.
   SentRows sent;
   const LedgerFields lf(*ledger);
-  for (ledger->go_top(); !ledger->eof(); ledger->skip()) {
-    const std::string_view record = ledger->record_bytes();
+  for_each_live_record(*ledger, [&](uint32_t recno, std::string_view record) {
     // A stored number is non-zero exactly when one of its digits is.
-    if (lf.licznik.of(record).find_first_of("123456789") != std::string_view::npos) {
+    const std::string_view licznik = lf.licznik.of(record);
+    if (std::any_of(licznik.begin(), licznik.end(), [](char c) { return c >= '1' && c <= '9'; })) {
+      ledger->go_to(recno);
       ledger->replace("LICZNIK", tables::Value::N(0));
     }
     // Codes of another width never match the 13-character look-up.
     const std::string_view code = lf.kod13.of(record);
     if (lf.pkasa.of(record) == register_number && code.size() == SentRows::kCodeLength) {
-      sent.add(code, ledger->recno(), rtrim(lf.tekst.of(record)));
+      sent.add(code, recno, rtrim(lf.tekst.of(record)));
     }
-  }
+  });
   int counter = 1;
 
   // 8, 9. The stock rows (read once per cycle, see article_build_cache.h) and the work copies.
