@@ -6,7 +6,6 @@
 #include "app/error_handler.h"
 #include "app/polling_loop.h"
 #include "app/startup.h"
-#include "exchange/exchange_files.h"
 #include "platform/file_system.h"
 
 namespace rd {
