@@ -9,6 +9,7 @@
 #include "platform/cp852.h"
 #include "posting/posting_recovery.h"
 #include "posting_world.h"
+#include "promise_check.h"
 
 namespace rd::test {
 namespace {
@@ -47,6 +48,48 @@ TEST(ReadoutAndPosting, EachSalesFileIsBookedOnce) {
     EXPECT_EQ(w.records("dowod").size(), c.documents);
     EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
   }
+}
+
+// A driver that rewrites the sales file with the very bytes it wrote before hands over the same
+// sales again: they are not posted a second time but named under a note naming the register and
+// the earlier document.
+TEST(ReadoutAndPosting, TheSameBytesWrittenAgainAreNotPostedTwice) {
+  PostingWorld w;
+  w.make({{.indeks = "A", .kod13 = "111", .ilosc = 10}});
+  w.open();
+  w.ctx.HH = "24\\05";
+  const std::string line = sale("111", "100", "1000");
+  const std::string other = sale("111", "300", "3000");
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t documents;  // after this cycle
+    double stock;
+    int named;  // times `line` is named in the error log
+  } cycles[] = {
+      {"first readout", line + "\r\n", 1, 9, 0},
+      {"the same bytes again", line + "\r\n", 1, 9, 1},
+      {"and a third time", line + "\r\n", 1, 9, 2},
+      {"other bytes", other + "\r\n", 2, 6, 2},
+  };
+  for (const auto& c : cycles) {
+    SCOPED_TRACE(c.name);
+    w.processes.action = [&](const std::string&) {
+      platform::ProcessResult r;
+      r.started = true;
+      w.clock.advance(1);
+      w.fs().write_file("data_out.txt", c.bytes);
+      return r;
+    };
+    ODCZYT_Z_KASY(w.ctx);
+    ZROB_SD_WIRA(w.ctx, "data_out.txt");
+    EXPECT_EQ(w.records("dowod").size(), c.documents);
+    EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
+    EXPECT_EQ(named_sales(w)[line], c.named);
+  }
+  const std::string log = w.file(std::string(kErrorLogFile));
+  EXPECT_NE(log.find(cp852("Powtórzony plik sprzedaży kasy 01")), std::string::npos) << log;
+  EXPECT_NE(log.find("jak w SD 124"), std::string::npos) << log;
 }
 
 std::string read_file(platform::FileSystem& fs, const char* name) {
