@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/wiring.h"
+#include "platform/cp852.h"
 #include "upload/ledger.h"
 #include "upload/refused_recovery.h"
 #include "upload/resend.h"
@@ -252,6 +253,23 @@ TEST_F(Resend, DriverThatCannotStartKeepsTheRows) {
   EXPECT_EQ(world.read_article_table("AS3X"), (std::vector<LedgerRow>{row("01", "21", 0)}));
 }
 
+// A driver that hangs for one register is ended at its limit: that register's rows stay held and
+// the error log says so; the next register is served as usual.
+TEST_F(Resend, HungDriverIsEndedAndKeepsItsRegistersRows) {
+  world.make_article_table("AS3X", {row("01", "21", 0), row("03", "31", 0)});
+  world.processes.clock = &world.clock;
+  world.processes.never_ends = [](const std::string& command) {
+    return command.find(" cp=1 ") != std::string::npos;
+  };
+  EXPECT_TRUE(TWORZ_UX(world.ctx));
+  EXPECT_EQ(world.processes.ended, 1);
+  EXPECT_EQ(world.processes.calls.size(), 2u);
+  EXPECT_EQ(world.read_article_table("AS3X"), (std::vector<LedgerRow>{row("01", "21", 0)}));
+  EXPECT_NE(
+      world.file("5471erro.txt").find(cp852("Przerwane wysyłanie odrzuconych kartotek do kasy 01")),
+      std::string::npos);
+}
+
 TEST_F(Resend, TableHeldByAnotherStationSendsNothingAndKeepsTheRows) {
   // The held lines are checked against the ledger, so a ledger held elsewhere stops the resend as
   // the rejected-articles table does.
@@ -301,22 +319,35 @@ TEST(RegisterLedgerRemoval, RemovesExactlyThatRegistersRows) {
 namespace rd {
 namespace {
 
-// The cycle's send step with a driver that cannot be started: the lines the build entered in the
-// ledger as sent are forgotten, so the next build sends them again.
-TEST(SendStep, DriverThatCannotStartLeavesTheLinesToBeSentAgain) {
-  test::UploadWorld world;
-  world.make_article_table("AS5471", ledger_after_build());
-  world.make_article_table("AS3X", {});
-  world.processes.action = [](const std::string&) {
-    platform::ProcessResult r;
-    r.started = false;
-    r.error = "not found";
-    return r;
-  };
-  wire_routines(world.ctx);
-  EXPECT_FALSE(world.ctx.hooks.send(world.ctx));
-  EXPECT_EQ(sorted(world.read_article_table("AS5471")),
-            sorted(without(ledger_after_build(), {"16", "11", "15", "12", "14", "13"})));
+// The cycle's send step with a driver that cannot be started, that hangs (ended at its limit) or
+// that a signal ends: the lines the build entered in the ledger as sent are forgotten, so the next
+// build sends them again; a cut run is noted in the error log.
+TEST(SendStep, DriverThatCannotStartOrIsCutLeavesTheLinesToBeSentAgain) {
+  enum class Driver { kCannotStart, kHangs, kSignal };
+  for (const Driver driver : {Driver::kCannotStart, Driver::kHangs, Driver::kSignal}) {
+    SCOPED_TRACE(static_cast<int>(driver));
+    test::UploadWorld world;
+    world.make_article_table("AS5471", ledger_after_build());
+    world.make_article_table("AS3X", {});
+    world.processes.clock = &world.clock;
+    world.processes.never_ends = [&](const std::string&) { return driver == Driver::kHangs; };
+    world.processes.action = [&](const std::string&) {
+      platform::ProcessResult r;
+      r.started = driver != Driver::kCannotStart;
+      if (driver == Driver::kCannotStart) r.error = "not found";
+      if (driver == Driver::kSignal) r.signal = 11;
+      return r;
+    };
+    wire_routines(world.ctx);
+    EXPECT_FALSE(world.ctx.hooks.send(world.ctx));
+    EXPECT_EQ(sorted(world.read_article_table("AS5471")),
+              sorted(without(ledger_after_build(), {"16", "11", "15", "12", "14", "13"})));
+    EXPECT_EQ(world.processes.ended, driver == Driver::kHangs ? 1 : 0);
+    EXPECT_EQ(world.file("5471erro.txt").find(cp852("Przerwane wysyłanie do kasy 01")) !=
+                  std::string::npos,
+              driver != Driver::kCannotStart)
+        << world.file("5471erro.txt");
+  }
 }
 
 }  // namespace
