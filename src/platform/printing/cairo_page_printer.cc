@@ -103,8 +103,10 @@ class CairoPagePrinter : public PagePrinter {
 
   PageMetrics metrics() const override {
     PageMetrics m;
-    m.page_width = page_landscape_ ? kA4Height : kA4Width;
-    m.page_height = page_landscape_ ? kA4Width : kA4Height;
+    // After new_page() the next page is the one drawn on, in the orientation in force.
+    const bool landscape = pending_breaks_ > 0 ? landscape_ : page_landscape_;
+    m.page_width = landscape ? kA4Height : kA4Width;
+    m.page_height = landscape ? kA4Width : kA4Height;
     m.top_margin = kUnprintable;
     m.left_margin = kUnprintable;
     m.char_height = static_cast<int>(font_.points * kUnitsPerInch / 72.0 + 0.5);

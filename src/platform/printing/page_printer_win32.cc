@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cp852.h"
@@ -143,6 +144,15 @@ class GdiPagePrinter : public PagePrinter {
     m.left_margin = MulDiv(GetDeviceCaps(dc_, PHYSICALOFFSETX), kUnitsPerInch, dpi_x);
     m.top_margin = MulDiv(GetDeviceCaps(dc_, PHYSICALOFFSETY), kUnitsPerInch, dpi_y);
     m.char_height = static_cast<int>(font_.points * kUnitsPerInch / 72.0 + 0.5);
+    // After new_page() the next page is the one drawn on: it starts in the orientation in force,
+    // which may not be the one of the page the device context still holds.
+    const bool page_landscape =
+        !devmode_.empty() &&
+        reinterpret_cast<const DEVMODEW*>(devmode_.data())->dmOrientation == DMORIENT_LANDSCAPE;
+    if (pending_breaks_ > 0 && landscape_ != page_landscape) {
+      std::swap(m.page_width, m.page_height);
+      std::swap(m.left_margin, m.top_margin);
+    }
     return m;
   }
 
