@@ -44,6 +44,7 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, FirstStartShowsTheMainScreenAndEscEndsWithZero) {
+  std::ofstream(work_ / "firma.dbf") << "";  // the database root (not read before a cycle)
   // An argument changes nothing.
   ASSERT_TRUE(tmux_.start(work_, {program_, "--receive-only", "pomin.rd5"}));
   ASSERT_TRUE(tmux_.wait_for("Esc-Wyj", 10)) << tmux_.capture();
@@ -75,6 +76,7 @@ TEST_F(ProgramTest, FirstStartShowsTheMainScreenAndEscEndsWithZero) {
 }
 
 TEST_F(ProgramTest, ReceiveOnlyMarkerShowsTheBanner) {
+  std::ofstream(work_ / "firma.dbf") << "";  // the database root (not read before a cycle)
   std::ofstream(work_ / "pomin.rd5") << "";
   ASSERT_TRUE(tmux_.start(work_, {program_}));
   ASSERT_TRUE(tmux_.wait_for("Esc-Wyj", 10)) << tmux_.capture();

@@ -19,11 +19,13 @@ TEST_F(ViewerEndToEnd, AltEPagesAndPrintsTheErrorLogIntoAPdf) {
     std::ofstream log(work_ / "5471erro.txt", std::ios::binary);
     for (int i = 1; i <= 40; ++i) log << "BLAD " << (i < 10 ? "0" : "") << i << "\r\n";
   }
-  // File names are lower-cased by the program, so the printer file is named relative to the
-  // working directory (the temporary directory's own name has capitals).
-  const std::string pdf = (work_ / "druk.pdf").string();
+  // The printer file is a path a person wrote: absolute, with capitals, used as written. The
+  // settings come from a Linux editor (LF line ends).
+  std::filesystem::create_directory(work_ / "Wydruki");
+  const std::string pdf = (work_ / "Wydruki" / "Raport.pdf").string();
   std::ofstream(work_ / "vat.ini", std::ios::binary)
-      << "[System]\r\nPrinterName=druk.pdf\r\nPrinterType=WIN32\r\n";
+      << "[System]\nPrinterName=" << pdf << "\nPrinterType=WIN32\n";
+  std::ofstream(work_ / "firma.dbf") << "";  // the database root (not read before a cycle)
 
   ASSERT_TRUE(tmux_.start(work_, {program_}));
   ASSERT_TRUE(tmux_.wait_for("Esc-Wyj", 10)) << tmux_.capture();
@@ -74,6 +76,7 @@ TEST_F(ViewerEndToEnd, AltEPagesAndPrintsTheErrorLogIntoAPdf) {
 }
 
 TEST_F(ViewerEndToEnd, AltEWithoutAnErrorLogSaysSo) {
+  std::ofstream(work_ / "firma.dbf") << "";  // the database root (not read before a cycle)
   ASSERT_TRUE(tmux_.start(work_, {program_}));
   ASSERT_TRUE(tmux_.wait_for("Esc-Wyj", 10)) << tmux_.capture();
   std::filesystem::remove(work_ / "5471erro.txt");  // start-up made it; the operator erased it

@@ -428,11 +428,12 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
                                      "24/05/slow 24/05/slow",
                                      "24/05/pk 24/05/pk",
                                      "rd5471",
-                                     "AS5471"};
-  // The program's own article tables, with their index where one is left between cycles.
+                                     "as5471"};
+  // The program's own article tables, with their index where one is left between cycles. The
+  // tool takes its paths as written, so they are given as the program names new files.
   platform::FileSystem& fs = platform::real_file_system();
-  if (fs.exists("AS5471.NTX")) checks.back() += " AS5471";
-  if (fs.exists("AS3X.DBF")) checks.push_back(fs.exists("AS3X.NTX") ? "AS3X AS3X" : "AS3X");
+  if (fs.exists("AS5471.NTX")) checks.back() += " as5471";
+  if (fs.exists("AS3X.DBF")) checks.push_back(fs.exists("AS3X.NTX") ? "as3x as3x" : "as3x");
   for (const std::string& args : checks) {
     const std::string cmd = "'" + dbcheck + "' verify " + args + " > dbcheck.out 2>&1";
     std::string out;
