@@ -44,7 +44,8 @@ windows-test:
 	  -DCMAKE_BUILD_TYPE=Release -DRD_TESTS=ON -DRD_BENCH=OFF >/dev/null
 	cmake --build build-win -j$(JOBS)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j$(JOBS) --target rd5471-sampledb rd5471-dbcheck
+	cmake --build $(BUILD) -j$(JOBS) --target rd5471-sampledb rd5471-dbcheck \
+	  test_stations
 	bash scripts/wine-test.sh build-win $(BUILD)
 
 clean:

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under wine: every test program of build-win/ (table layer, indexes,
 # posting, article upload, console keys, the two-process lock tests, the process runner with the
-# register simulator, the page printer), then the sample database made by each build checked by
-# the other build's rd5471-dbcheck and compared byte for byte (apart from the tables' last-update
-# dates).
+# register simulator, the page printer), the Linux build's two-station tests against a Windows
+# station (rd-station-probe.exe), then the sample database made by each build checked by the other
+# build's rd5471-dbcheck and compared byte for byte (apart from the tables' last-update dates).
 #
 #   scripts/wine-test.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR]]     (defaults: build-win, build)
 #
-# The Linux build directory must hold rd5471-sampledb and rd5471-dbcheck (make windows-test builds
-# them). The wine prefix lives in WIN_BUILD_DIR/wineprefix. Exit code 1 when anything failed.
+# The Linux build directory must hold rd5471-sampledb, rd5471-dbcheck and test_stations (make
+# windows-test builds them). The wine prefix lives in WIN_BUILD_DIR/wineprefix. Exit code 1 when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 WIN=$(realpath "${1:-build-win}")
@@ -95,6 +95,27 @@ if [ -x "$WIN/test_win32.exe" ]; then
   else
     fail "no 'script' program (util-linux) to give the console test a terminal"
   fi
+fi
+
+# --- two stations, one of each build: exclusive opens refused both ways -------------------------
+# The Linux build's two-station tests with the Windows build's station probe as the other station.
+if [ -x "$LINUX/test_stations" ] && [ -f "$WIN/rd-station-probe.exe" ]; then
+  start=$(date +%s)
+  RD_OTHER_STATION="$WINE $WIN/rd-station-probe.exe" timeout 900 "$LINUX/test_stations" \
+    --gtest_color=no >"$logs/two-builds.log" 2>&1
+  status=$?
+  summary=$(grep -E '^\[  PASSED  \]' "$logs/two-builds.log" | tail -1)
+  echo "two-builds (Linux test_stations, Windows station): ${summary:-no summary} ($(($(date +%s) - start)) s)"
+  grep -E '^\[  FAILED  \] .*\(' "$logs/two-builds.log" || true
+  n=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$logs/two-builds.log" | tail -1)
+  tests_passed=$((tests_passed + ${n:-0}))
+  if [ $status -eq 0 ] && [ -n "$summary" ]; then
+    pass "a Linux and a Windows station refuse each other's exclusive opens"
+  else
+    fail "two-build station tests (exit $status, log $logs/two-builds.log)"
+  fi
+else
+  fail "no Linux test_stations in $LINUX or no rd-station-probe.exe in $WIN for the two-build tests"
 fi
 
 # --- sample database: each build's files checked by the other, and the same bytes --------------

@@ -43,12 +43,14 @@ std::string trimmed(std::string s) {
 }
 
 // The keys of the probe: no key ever comes and every wait only moves the fake clock on, except in
-// the register list editor, which is told that the list is up (and then ended with Esc when the
-// next command line comes) or that the register table is in use.
+// the register list editor, which is told that the list is up (the register table is open in its
+// work area; the editor is ended with Esc when the next command line comes) or that the register
+// table is in use.
 class ProbeKeys : public rd::platform::KeySource {
  public:
   ProbeKeys(rd::test::FakeClock& clock, Screen& screen) : clock_(clock), screen_(screen) {}
 
+  void attach(rd::Context& ctx) { ctx_ = &ctx; }
   void begin(bool editor) {
     editor_ = editor;
     editor_waits_ = 0;
@@ -63,7 +65,7 @@ class ProbeKeys : public rd::platform::KeySource {
       if (message.find(rd::kRegistersBusyText) != std::string::npos) {
         editor_ = false;
         answer("busy");
-      } else if (screen_.text(0).find("Wybor kas") != std::string::npos || ++editor_waits_ > 1000) {
+      } else if (ctx_->areas.area(rd::kAreaRegisters) != nullptr || ++editor_waits_ > 1000) {
         editor_ = false;
         answer("editing");
         std::string line;
@@ -78,6 +80,7 @@ class ProbeKeys : public rd::platform::KeySource {
  private:
   rd::test::FakeClock& clock_;
   Screen& screen_;
+  rd::Context* ctx_ = nullptr;
   bool editor_ = false;
   int editor_waits_ = 0;
   std::string last_message_;
@@ -96,6 +99,7 @@ int main() {
     return rd::platform::ErrorAction::Default;
   });
   rd::Context ctx(rd::Services{fs, clock, keyboard, screen, processes}, env);
+  keys.attach(ctx);
   std::vector<std::unique_ptr<rd::tables::Table>> held;
 
   std::string line;

@@ -110,8 +110,9 @@ class TwoStations : public ::testing::Test, public test::ContextFixture {
   std::string open(const std::string& name, bool exclusive) {
     env.set_neterr(false);
     auto table = tables::open_table(env, name, "", exclusive);
+    const std::string result = table ? "open" : env.neterr() ? "conflict" : "error";
     if (table) held.push_back(std::move(table));
-    return table ? "open" : env.neterr() ? "conflict" : "error";
+    return result;
   }
 
   OtherStation other;
@@ -154,7 +155,7 @@ TEST_F(TwoStations, TheRegisterEditorHoldsTheRegisterTableAgainstTheOtherStation
   // Our editor is open: the other station's cycle and editor are refused the same way.
   std::vector<std::string> seen;
   keys.on_wait = [&](double) {
-    if (!seen.empty() || screen.text(0).find("Wybor kas") == std::string::npos) return;
+    if (!seen.empty() || ctx.areas.area(kAreaRegisters) == nullptr) return;  // list not up yet
     seen.push_back(other.ask("init"));
     seen.push_back(other.ask("editor"));
     seen.push_back(other.answer());
