@@ -33,6 +33,8 @@ class Tree::Access {
   Access(Tree& tree, bool update) : t_(tree) {
     t_.fault_ = Fault::None;
     t_.error_.clear();
+    t_.updating_ = update;
+    t_.update_pages_.clear();
     if (t_.cache_.size() > kCacheLimit) {
       t_.cache_.clear();
       t_.path_valid_ = false;
@@ -56,7 +58,6 @@ class Tree::Access {
         return;
       }
       locked_ = true;
-      t_.file_size_ = static_cast<uint64_t>(std::max<int64_t>(t_.file_.size(), 0));
       if (!t_.read_header_volatile()) return;
       // Another writer may have switched the lock positions; lock again where it says.
       if (t_.header_.extended_locks() == extended) {
@@ -116,9 +117,12 @@ bool Tree::read_header_volatile() {
   if (n != static_cast<int64_t>(sizeof bytes)) return fail(Fault::Read, "cannot read the header");
   Header now = header_;
   decode_volatile(bytes, &now);
-  if (now.version != header_.version || now.root != header_.root) {
+  // The file's length is learnt again only when another writer may have changed the file: while
+  // the version counter and the root stay, the length is the one this tree last saw or made.
+  if (now.version != header_.version || now.root != header_.root || file_size_ == 0) {
     cache_.clear();
     path_valid_ = false;
+    file_size_ = static_cast<uint64_t>(std::max<int64_t>(file_.size(), 0));
   }
   header_.signature = now.signature;
   header_.version = now.version;
@@ -132,6 +136,7 @@ bool Tree::read_header_volatile() {
 }
 
 Page* Tree::load(uint32_t offset) {
+  if (updating_) update_pages_.push_back(offset);
   auto it = cache_.find(offset);
   if (it != cache_.end()) return &it->second;
   if (!page_offset_ok(offset, file_size_)) {
@@ -214,6 +219,8 @@ void Tree::rollback() {
   if (!shared_) {
     file_size_ = static_cast<uint64_t>(std::max<int64_t>(file_.size(), 0));
     read_header_volatile();
+  } else {
+    file_size_ = 0;  // pages taken at the end were not written: the next call asks the file
   }
   fault_ = keep;
   error_ = why;
@@ -228,11 +235,17 @@ bool Tree::move_below_top() {
     if (!is_in(created_, offset) && !is_in(freed_, offset)) changed.push_back(offset);
   }
   if (changed.size() <= 1) return true;
-  // The parent of every page in memory, as the changed pages now say.
+  // The parent of every page the update loaded or made, as those pages now say. Every ancestor
+  // of a changed page was loaded on the way down, so the ways up need no other page (and the
+  // cost stays with the depth of the tree, not with the pages held in memory).
   std::unordered_map<uint32_t, uint32_t> parent;
-  for (const auto& [offset, page] : cache_) {
-    if (page.leaf() || is_in(freed_, offset)) continue;
-    for (size_t i = 0; i <= page.entries.size(); ++i) parent[page.child(i)] = offset;
+  for (const std::vector<uint32_t>* pages : {&update_pages_, &created_}) {
+    for (uint32_t offset : *pages) {
+      auto it = cache_.find(offset);
+      if (it == cache_.end() || it->second.leaf() || is_in(freed_, offset)) continue;
+      const Page& page = it->second;
+      for (size_t i = 0; i <= page.entries.size(); ++i) parent[page.child(i)] = offset;
+    }
   }
   // Each changed page's way up to the root.
   std::vector<std::vector<uint32_t>> ways;

@@ -114,6 +114,8 @@ class Tree {
   std::mt19937 random_;
 
   // Changes of the update in progress.
+  bool updating_ = false;
+  std::vector<uint32_t> update_pages_;  // every page the update loaded (ancestors included)
   std::vector<uint32_t> touched_;
   std::vector<uint32_t> created_;
   std::vector<uint32_t> freed_;
