@@ -46,14 +46,10 @@ std::string error_note_record(std::string_view title, std::string_view text, dou
 
 bool append_error_note(Context& ctx, std::string_view title, std::string_view text,
                        NoteRepeat repeat) {
-  // The day first, then the time: a note written at midnight never carries the old day with the
-  // new day's 00:00.
-  int64_t day = ctx.clock.today();
-  double seconds = ctx.clock.seconds();
-  if (ctx.clock.today() != day) {
-    day = ctx.clock.today();
-    seconds = ctx.clock.seconds();
-  }
+  // Date and time from one reading of the clock.
+  const platform::Stamp now = ctx.clock.now();
+  const int64_t day = now.day;
+  const double seconds = now.seconds;
   if (repeat == NoteRepeat::kNotTwiceInARow && log_ends_with_note(ctx, title, text)) return false;
   auto log = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
   if (!log) return false;

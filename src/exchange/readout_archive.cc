@@ -58,14 +58,10 @@ bool write_synced(Context& ctx, const std::string& folder, const std::string& st
 // archive_readout for `register_number`, with the readout note of write_synced.
 std::string archive_as(Context& ctx, const std::string& register_number, std::string_view content,
                        const std::string& note) {
-  // The day first, then the time: a readout at midnight never gets the old day's folder with the
-  // new day's time.
-  int64_t day = ctx.clock.today();
-  double seconds = ctx.clock.seconds();
-  if (ctx.clock.today() != day) {
-    day = ctx.clock.today();
-    seconds = ctx.clock.seconds();
-  }
+  // Date and time from one reading of the clock.
+  const platform::Stamp now = ctx.clock.now();
+  const int64_t day = now.day;
+  const double seconds = now.seconds;
   const std::string folder = archive_day_folder(day);
   ctx.fs.make_directory("robrd");
   ctx.fs.make_directory(kArchiveFolder);

@@ -41,8 +41,9 @@ void report_cut_readout(Context& ctx) {
     report_driver_cut(ctx, title, ctx.BLAD + cp852(", nic nie wgrano"));
     return;
   }
-  const double seconds = ctx.clock.seconds();
-  const int64_t day = ctx.clock.today();
+  const platform::Stamp now = ctx.clock.now();
+  const double seconds = now.seconds;
+  const int64_t day = now.day;
   std::string records = error_note_record(
       title, ctx.BLAD + cp852(", sprzedaży z pliku DATA_OUT.TXT nie wgrano - sprzedaż poniżej"),
       seconds, day);

@@ -20,8 +20,9 @@ bool append_posting_note(Context& ctx, std::string_view title, std::string_view 
 
 bool name_unposted_sale(Context& ctx, std::string_view line, std::string_view title,
                         std::string_view text) {
-  const double seconds = ctx.clock.seconds();
-  const int64_t day = ctx.clock.today();
+  const platform::Stamp now = ctx.clock.now();
+  const double seconds = now.seconds;
+  const int64_t day = now.day;
   std::string records;
   if (!title.empty()) records = posting_note_record(title, text, seconds, day);
   records += error_log_record(line, seconds, day);
@@ -39,8 +40,9 @@ bool name_unposted_sale(Context& ctx, std::string_view line, std::string_view ti
 bool name_unposted_sales(Context& ctx, const std::vector<std::string>& lines,
                          std::string_view title, std::string_view text) {
   if (lines.empty()) return true;
-  const double seconds = ctx.clock.seconds();
-  const int64_t day = ctx.clock.today();
+  const platform::Stamp now = ctx.clock.now();
+  const double seconds = now.seconds;
+  const int64_t day = now.day;
   std::string records = posting_note_record(title, text, seconds, day);
   for (const std::string& line : lines) records += error_log_record(line, seconds, day);
   auto file = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);

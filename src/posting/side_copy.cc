@@ -31,8 +31,9 @@ bool put_sales_file_aside(Context& ctx, std::string_view file) {
 void report_side_copy(Context& ctx) {
   std::string content;
   if (!ctx.fs.exists(kSideCopy) || !ctx.fs.read_file(kSideCopy, &content)) return;
-  const double seconds = ctx.clock.seconds();
-  const int64_t day = ctx.clock.today();
+  const platform::Stamp now = ctx.clock.now();
+  const double seconds = now.seconds;
+  const int64_t day = now.day;
   std::string records =
       posting_note_record(cp852("Sprzedaż odłożona w ") + std::string(kSideCopy),
                           cp852("nie wgrana do programu - sprzedaż poniżej"), seconds, day);

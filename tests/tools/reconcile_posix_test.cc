@@ -101,7 +101,7 @@ void make_period(Context& ctx, const Shop& shop, const std::string& period) {
     }
     int lp = 0;
     for (const DocLine& l : d.lines) {
-      char lp_text[8];
+      char lp_text[16];
       std::snprintf(lp_text, sizeof lp_text, "%3d", ++lp);
       lines.push_back({{"RD", Value::C("SD ")},
                        {"NRD", Value::C(nrd)},
