@@ -59,7 +59,6 @@ namespace rd::platform {
 
 namespace {
 
-
 bool ofd_lock(int fd, short type, uint64_t offset, uint64_t length, bool wait) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);

@@ -27,26 +27,6 @@ namespace rd::platform {
 
 namespace {
 
-// Lower-case partner of an upper-case CP852 letter, or the byte itself.
-unsigned char lower_cp852(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
-  if (c < 0x80) return c;
-  char32_t u = unicode_of_cp852(c);
-  char32_t l = u;
-  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) {
-    l = u + 0x20;
-  } else if ((u >= 0x100 && u < 0x138) || (u >= 0x14A && u < 0x178)) {
-    if (u % 2 == 0) l = u + 1;
-  } else if ((u >= 0x139 && u < 0x149) || (u >= 0x179 && u < 0x17F)) {
-    if (u % 2 == 1) l = u + 1;
-  }
-  if (l == u) return c;
-  for (int b = 0x80; b < 0x100; ++b) {
-    if (unicode_of_cp852(static_cast<unsigned char>(b)) == l) return static_cast<unsigned char>(b);
-  }
-  return c;
-}
-
 // The normalized CP852 name as UTF-16 for the wide API.
 std::wstring wide_path(std::string_view name) {
   std::string n = normalize_file_name(name);
@@ -310,7 +290,7 @@ std::string normalize_file_name(std::string_view name) {
   std::string out;
   out.reserve(e - b);
   for (size_t i = b; i < e; ++i) {
-    out.push_back(static_cast<char>(lower_cp852(static_cast<unsigned char>(name[i]))));
+    out.push_back(static_cast<char>(cp852_lower(static_cast<unsigned char>(name[i]))));
   }
   return out;
 }
