@@ -43,7 +43,7 @@ void wire_routines(Context& ctx) {
     if (cut) {
       // What the register took before the driver was ended is unknown: this list goes again.
       report_driver_cut(c, cp852("Przerwane wysyłanie do kasy ") + c.NR_KASY,
-                        driver_cut_text(run) + cp852(", kartoteki zostaną wysłane ponownie"));
+                        driver_cut_text(run) + cp852(", lista pójdzie ponownie"));
     }
     if (!run.started || cut) {
       if (!cut) log_activity(c, " " + driver_start_failure_text(run));

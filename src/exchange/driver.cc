@@ -103,7 +103,7 @@ bool driver_run_cut(const platform::ProcessResult& result) {
 std::string driver_cut_text(const platform::ProcessResult& result) {
   std::string text(kDriverProgram);
   if (result.timed_out) {
-    return text + cp852(" nie zakończył pracy w wyznaczonym czasie i został zatrzymany");
+    return text + cp852(" zatrzymany po limicie czasu");
   }
   return text + cp852(" przerwany sygnałem ") + std::to_string(result.signal);
 }

@@ -75,8 +75,8 @@ std::string archive_as(Context& ctx, const std::string& register_number, std::st
       write_synced(ctx, folder, stem, content, register_number, note)) {
     return folder + "\\" + stem + ".txt";
   }
-  log_activity(ctx, cp852(" nie można zapisać archiwum odczytu kasy ") + register_number + " (" +
-                        folder + "\\" + stem + ".txt)");
+  log_activity(ctx, cp852(" błąd zapisu archiwum kasy ") + register_number + " (" + folder + "\\" +
+                        stem + ".txt)");
   return {};
 }
 
@@ -127,7 +127,7 @@ void note_readout_start(Context& ctx) { write_readout_note(ctx, ctx.NR_KASY, "")
 std::string archive_sales_file(Context& ctx) {
   std::string content;
   if (!ctx.fs.read_file(kSalesFile, &content)) {
-    log_activity(ctx, cp852(" nie można zapisać archiwum odczytu kasy ") + ctx.NR_KASY + " (" +
+    log_activity(ctx, cp852(" błąd zapisu archiwum kasy ") + ctx.NR_KASY + " (" +
                           std::string(kSalesFile) + cp852(" nieczytelny)"));
     return {};
   }

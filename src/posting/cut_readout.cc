@@ -52,8 +52,8 @@ void report_cut_readout(Context& ctx) {
   const bool named = log && log->append(records.data(), records.size());
   log.reset();
   log_activity(ctx, " " + ctx.BLAD +
-                        (named ? cp852(", nic nie wgrano - sprzedaż w 5471ERRO.TXT")
-                               : cp852(", nic nie wgrano - nie można zapisać 5471ERRO.TXT!")));
+                        (named ? cp852(" - sprzedaż w 5471ERRO.TXT")
+                               : cp852(" - błąd zapisu 5471ERRO.TXT!")));
   // Named once: the next start finds this file settled, not left unposted. A file that could not
   // be named is left for the next start to report.
   if (named) write_settled_journal(ctx.fs, ctx.NR_KASY, stamp_of(ctx.fs, kSalesFile));

@@ -435,8 +435,12 @@ bool ZROB_SD_WIRA(Context& ctx, std::string_view file) {
     const std::optional<SalesFileStamp> last = read_posted_marker(ctx.fs, ctx.NR_KASY);
     if (last && stamp.size > 0 && last->size == stamp.size && last->hash == stamp.hash) {
       const std::string earlier = read_posted_document(ctx.fs, ctx.NR_KASY);
+      // Under a journal of its own: a stop while its lines are named is reported at the next
+      // start for the lines not yet named, and the file is not named a second time.
+      const bool journaled = begin_posting_journal(ctx, stamp, content);
       refuse_repeated_file(ctx, sales_file_lines(content), earlier);
       write_posted_marker(ctx.fs, ctx.NR_KASY, stamp, earlier);
+      if (journaled) end_posting_journal(ctx, stamp);
     } else if (!begin_posting_journal(ctx, stamp, content)) {
       // Without the journal a stop could not be reported truly: nothing goes into the tables.
       write_posted_marker(ctx.fs, ctx.NR_KASY, stamp);

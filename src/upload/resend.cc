@@ -142,7 +142,7 @@ bool TWORZ_UX(Context& ctx) {
         // What the register took before the driver was ended is unknown: the rows stay held.
         report_driver_cut(ctx,
                           cp852("Przerwane wysyłanie odrzuconych kartotek do kasy ") + ctx.NR_KASY,
-                          driver_cut_text(run) + cp852(", kartoteki czekają na ponowne wysłanie"));
+                          driver_cut_text(run) + cp852(", kartoteki czekają (Alt+W)"));
       } else if (ctx.fs.file_size(kDriverErrorFile) <= 5) {
         forget_register(ctx, ctx.NR_KASY);
         sent = true;

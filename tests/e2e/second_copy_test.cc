@@ -44,6 +44,7 @@ TEST(SecondCopy, IsRefusedAtOnceAndTouchesNoFile) {
   test::TempDir dir;
   const fsys::path work = dir.path() / "work";
   fsys::create_directory(work);
+  std::ofstream(work / "firma.dbf") << "";  // the database root (not read before a cycle)
   std::ofstream(work / "data_out.txt", std::ios::binary) << "sales of the first copy\r\n";
 
   test::TmuxSession first;

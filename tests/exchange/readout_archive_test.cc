@@ -82,7 +82,7 @@ TEST_F(Archive, AFailedWriteIsAnnouncedAndTheReadoutGoesOn) {
   EXPECT_TRUE(w.ctx.BLAD.empty());
   ASSERT_EQ(w.ctx.LINIA, 1);
   EXPECT_EQ(w.ctx.TEKST[1].substr(8),
-            cp852(" nie można zapisać archiwum odczytu kasy 02 (robrd\\arch\\2024-05-15\\02-"
+            cp852(" błąd zapisu archiwum kasy 02 (robrd\\arch\\2024-05-15\\02-"
                   "140533.txt)"));
 }
 

@@ -125,7 +125,7 @@ TEST(ReadoutAndPosting, ACutDriverRunPostsNothingAndNamesWhatItLeft) {
     const char* activity;  // the cycle's last activity-log line contains this
   } cycles[] = {
       {"hangs after writing the sales file", Run::kHangs, &left, 0, 10, 2,
-       "nic nie wgrano - sprzedaż w 5471ERRO.TXT"},
+       "zatrzymany po limicie czasu - sprzedaż w 5471ERRO.TXT"},
       {"next run leaves the file: still not posted", Run::kEnds, nullptr, 0, 10, 2,
        "brak nowego pliku"},
       {"hangs without writing anything", Run::kHangs, nullptr, 0, 10, 2, "nic nie wgrano"},
@@ -163,8 +163,7 @@ TEST(ReadoutAndPosting, ACutDriverRunPostsNothingAndNamesWhatItLeft) {
   }
   const std::string log = read_file(w.fs(), "5471erro.txt");
   EXPECT_EQ(count(log, cp852("Przerwany odczyt kasy 01")), 3u) << log;
-  EXPECT_NE(log.find(cp852("nie zakończył pracy w wyznaczonym czasie i został zatrzymany")),
-            std::string::npos);
+  EXPECT_NE(log.find(cp852("zatrzymany po limicie czasu")), std::string::npos);
   EXPECT_NE(log.find(cp852("przerwany sygnałem 9")), std::string::npos);
   // Both lines of the hung run's file are named, the one ended by LF alone as well.
   EXPECT_NE(log.find(sale("111", "200", "2000") + "\r\n"), std::string::npos) << log;

@@ -465,6 +465,7 @@ class SplitTable {
       t->unlock();
     }
     if (before_close) before_close();
+    t->flush();  // closed as the program closes a table: flushed first, then released
     return ok;
   }
 

@@ -19,6 +19,7 @@ class Faults : public TableTest {
     for (int i = 1; i <= n && ok; ++i) {
       ok = t->append_blank() && t->replace("NAME", tables::Value::C("R" + std::to_string(i)));
     }
+    t->flush();  // closed as the program closes a table: flushed first, then released
     return ok;
   }
   // Opens with the real file system; the names of the visible records.

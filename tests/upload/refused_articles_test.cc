@@ -256,7 +256,7 @@ TEST_F(Resend, DriverThatCannotStartKeepsTheRows) {
 // A driver that hangs for one register is ended at its limit: that register's rows stay held and
 // the error log says so; the next register is served as usual.
 TEST_F(Resend, HungDriverIsEndedAndKeepsItsRegistersRows) {
-  world.make_article_table("AS3X", {row("01", "21", 0), row("03", "31", 0)});
+  hold({row("01", "21", 0), row("03", "31", 0)});
   world.processes.clock = &world.clock;
   world.processes.never_ends = [](const std::string& command) {
     return command.find(" cp=1 ") != std::string::npos;
