@@ -73,11 +73,11 @@ inline std::vector<std::string> promise_faults(PostingWorld& w,
     live_header[nrd] = true;
     const Sums s = by_document[nrd];
     if (s.lines == 0) faults.push_back("header SD" + nrd + " without lines");
-    auto near = [](double a, double b) { return std::fabs(a - b) < 0.0051; };
-    if (!near(headers->get_number("KWOTA"), s.kwota) ||
-        !near(headers->get_number("NETTO"), NEWROUND(s.netto, 2)) ||
-        !near(headers->get_number("VAT"), NEWROUND(s.vat, 2)) ||
-        !near(headers->get_number("WARTOSC0"), s.wartosc0)) {
+    auto close_to = [](double a, double b) { return std::fabs(a - b) < 0.0051; };
+    if (!close_to(headers->get_number("KWOTA"), s.kwota) ||
+        !close_to(headers->get_number("NETTO"), NEWROUND(s.netto, 2)) ||
+        !close_to(headers->get_number("VAT"), NEWROUND(s.vat, 2)) ||
+        !close_to(headers->get_number("WARTOSC0"), s.wartosc0)) {
       faults.push_back("header SD" + nrd + " totals KWOTA " +
                        std::to_string(headers->get_number("KWOTA")) + " against lines " +
                        std::to_string(s.kwota));
