@@ -17,6 +17,7 @@ class FixedClock : public rd::platform::Clock {
  public:
   int64_t today() override { return 2460446; }
   double seconds() override { return 0; }
+  rd::platform::Stamp now() override { return {today(), seconds()}; }
   double monotonic() override { return 0; }
   void sleep(double) override {}
 };
