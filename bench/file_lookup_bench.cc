@@ -6,11 +6,9 @@
 //   missing     no such file (a marker file that is not there: the directory is read each time)
 // Prints microseconds per look-up and ratios; asserts nothing.
 // Usage: file_lookup_bench [ENTRIES] [LOOKUPS]
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,19 +16,12 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "support/bench_support.h"
 
 namespace {
 
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-long peak_kib() {
-  struct rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+using rd::bench::now;
+using rd::bench::peak_kib;
 
 // Microseconds per call of `f` over `n` calls; `hits` counts the true results.
 template <typename F>
