@@ -37,4 +37,36 @@ bool append_error_log(Context& ctx, std::string_view sales_line) {
   return file->append(record.data(), record.size());
 }
 
+std::vector<std::string> sales_lines_named_in(std::string_view log) {
+  // The whole lines of the piece: each ends in CR LF.
+  std::vector<std::string_view> lines;
+  for (size_t start = 0;;) {
+    const size_t end = log.find(kCrLf, start);
+    if (end == std::string_view::npos) break;
+    lines.push_back(log.substr(start, end - start));
+    start = end + kCrLf.size();
+  }
+  constexpr std::string_view kTitle = "Nie odebrano ";
+  constexpr std::string_view kStampForm = "00:00 00.00";
+  auto is_title = [&](std::string_view line) {
+    if (line.size() != kTitle.size() + kStampForm.size() ||
+        line.substr(0, kTitle.size()) != kTitle) {
+      return false;
+    }
+    for (size_t i = 0; i < kStampForm.size(); ++i) {
+      const char c = line[kTitle.size() + i];
+      const bool digit = c >= '0' && c <= '9';
+      if (kStampForm[i] == '0' ? !digit : c != kStampForm[i]) return false;
+    }
+    return true;
+  };
+  std::vector<std::string> named;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (!is_title(lines[i])) continue;
+    named.emplace_back(lines[i + 1]);
+    ++i;
+  }
+  return named;
+}
+
 }  // namespace rd

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/context.h"
 
@@ -23,5 +24,9 @@ std::string error_log_record(std::string_view sales_line, double seconds, int64_
 // in one piece. False when the log can be neither opened nor created, or the write failed: the
 // record is lost and the caller has already reported the line in the activity log.
 bool append_error_log(Context& ctx, std::string_view sales_line);
+
+// The sales lines of the records in `log` (a piece of the error log that starts at a record), in
+// order. Only whole records count: one cut short by a full disk or a stop lacks its last line end.
+std::vector<std::string> sales_lines_named_in(std::string_view log);
 
 }  // namespace rd

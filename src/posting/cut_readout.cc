@@ -26,6 +26,10 @@ void report_cut_readout(Context& ctx) {
     report_driver_cut(ctx, title, ctx.BLAD + cp852(", nic nie wgrano"));
     return;
   }
+  // Under a journal of the file: a stop before it is settled is reported at the next start for
+  // the lines the log does not hold yet, and none twice.
+  const SalesFileStamp stamp = stamp_of(ctx.fs, kSalesFile);
+  write_naming_journal(ctx.fs, ctx.NR_KASY, stamp, content);
   const platform::Stamp now = ctx.clock.now();
   const double seconds = now.seconds;
   const int64_t day = now.day;
@@ -43,7 +47,7 @@ void report_cut_readout(Context& ctx) {
                                : cp852(" - błąd zapisu 5471ERRO.TXT!")));
   // Named once: the next start finds this file settled, not left unposted. A file that could not
   // be named is left for the next start to report.
-  if (named) write_settled_journal(ctx.fs, ctx.NR_KASY, stamp_of(ctx.fs, kSalesFile));
+  if (named) write_settled_journal(ctx.fs, ctx.NR_KASY, stamp);
 }
 
 }  // namespace rd

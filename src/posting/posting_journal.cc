@@ -1,10 +1,12 @@
 // The posting journal: writing its entries and reading it back.
 #include "posting/posting_journal.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
+#include "exchange/exchange_files.h"
 #include "exchange/sales_file_lines.h"
 
 namespace rd {
@@ -53,14 +55,33 @@ int64_t number_of(const std::string& text) { return std::strtoll(text.c_str(), n
 
 }  // namespace
 
+namespace {
+
+// The start entries of a journal of the sales file `content` (stamp `stamp`) of a register.
+std::string start_entries(platform::FileSystem& fs, std::string_view register_number,
+                          std::string_view period, const SalesFileStamp& stamp,
+                          std::string_view content) {
+  const int64_t log_size = std::max<int64_t>(fs.file_size(kErrorLogFile), 0);
+  std::string text = entry({kTag, kVersion}) + entry({"KASA", register_number}) +
+                     entry({"OKRES", period}) + entry({"PLIK", stamp_text(stamp)}) +
+                     entry({"BLEDY", std::to_string(log_size)});
+  for (const SalesFileLine& line : sales_file_lines(content)) text += entry({"S", line.text});
+  return text;
+}
+
+}  // namespace
+
 bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::string_view content) {
   ctx.posting_journal_open = false;
-  std::string text = entry({kTag, kVersion}) + entry({"KASA", ctx.NR_KASY}) +
-                     entry({"OKRES", ctx.HH}) + entry({"PLIK", stamp_text(stamp)});
-  for (const SalesFileLine& line : sales_file_lines(content)) text += entry({"S", line.text});
   ctx.unsettled_sales = 0;
-  ctx.posting_journal_open = write_journal_start(ctx.fs, text);
+  ctx.posting_journal_open =
+      write_journal_start(ctx.fs, start_entries(ctx.fs, ctx.NR_KASY, ctx.HH, stamp, content));
   return ctx.posting_journal_open;
+}
+
+bool write_naming_journal(platform::FileSystem& fs, std::string_view register_number,
+                          const SalesFileStamp& stamp, std::string_view content) {
+  return write_journal_start(fs, start_entries(fs, register_number, "", stamp, content));
 }
 
 bool journal_entry(Context& ctx, std::initializer_list<std::string_view> fields) {
@@ -120,6 +141,8 @@ std::optional<PostingJournal> parse_posting_journal(std::string_view text) {
       }
     } else if (what == "S" && f.size() >= 2) {
       j.sales.push_back(line.substr(2));
+    } else if (what == "BLEDY" && f.size() >= 2) {
+      j.error_log_size = number_of(f[1]);
     } else if (what == "ZGL" && f.size() >= 2) {
       j.named.push_back(line.substr(4));
     } else if (what == "POZ" && f.size() >= 6) {

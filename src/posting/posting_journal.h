@@ -11,9 +11,12 @@
 //   KASA       register number (NR_KASY)              at the start of the run
 //   OKRES      period directory (HH)
 //   PLIK       size, modification time and hash of the sales file, blank-separated
+//   BLEDY      size of "5471ERRO.TXT" before the run (0 when missing)
 //   S          one line of the sales file             one entry per line, the file as read
 //   ZGL        a sales line                           the line was named in the error log (or
-//                                                     the side copy) during the run
+//                                                     the side copy) during the run; a stop may
+//                                                     fall between the naming and this entry, so
+//                                                     the records after BLEDY's size count too
 //   POZ        n, MAG, INDEKS, ILOSC, sales line      one per accepted row, after reading
 //   CZYTANE    -                                      reading done; nothing written to the
 //                                                     wholesale tables before this entry
@@ -73,6 +76,13 @@ bool journal_entry(Context& ctx, std::initializer_list<std::string_view> fields)
 // leaves its journal unfinished, for the next start to report them.
 void end_posting_journal(Context& ctx, const SalesFileStamp& stamp);
 
+// An unfinished journal of the sales file `content` (stamp `stamp`) that no run posts: written
+// before its lines are named at once (a cut readout, a file no run started on), so a stop before
+// the journal is settled is reported at the next start for the lines not named yet, and no line
+// a second time.
+bool write_naming_journal(platform::FileSystem& fs, std::string_view register_number,
+                          const SalesFileStamp& stamp, std::string_view content);
+
 // A finished journal naming `stamp` as the sales file handled last (written at start-up after a
 // report, and when there is no journal yet).
 bool write_settled_journal(platform::FileSystem& fs, std::string_view register_number,
@@ -93,6 +103,7 @@ struct PostingJournal {
   SalesFileStamp stamp;
   std::vector<std::string> sales;  // S
   std::vector<std::string> named;  // ZGL
+  int64_t error_log_size = -1;     // BLEDY; -1 in a journal without it
   std::vector<Row> rows;           // POZ
   bool read_done = false;          // CZYTANE
   std::string number;              // NUMER

@@ -1,6 +1,7 @@
 // Finding and reporting, at start-up, a posting that a stop of the program left unfinished.
 #include "posting/posting_recovery.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -48,12 +49,26 @@ std::string lp_text(int n) {
   return buf;
 }
 
-// The sales lines the stopped run named in the error log or the side copy (ZGL), each to be
-// taken once: a line sold twice is named twice.
+// The sales lines the stopped run named in the error log or the side copy, each to be taken
+// once: a line sold twice is named twice. Its ZGL entries confirm them; a stop between a naming
+// and its entry leaves the record in the error log after the size the journal noted at the
+// start, so a line counts as many times as the larger of the two says (every record there since
+// the run began is the run's own: one posting runs at a time and the start-up reports after it).
 class Named {
  public:
-  explicit Named(const PostingJournal& j) {
+  Named(Context& ctx, const PostingJournal& j) {
     for (const std::string& line : j.named) ++count_[line];
+    std::string log;
+    if (j.error_log_size < 0 || !ctx.fs.read_file(kErrorLogFile, &log) ||
+        log.size() < static_cast<uint64_t>(j.error_log_size)) {
+      return;  // an older journal, no log, or a log erased since: the entries alone
+    }
+    std::map<std::string, int> in_log;
+    for (std::string& line : sales_lines_named_in(
+             std::string_view(log).substr(static_cast<size_t>(j.error_log_size)))) {
+      ++in_log[std::move(line)];
+    }
+    for (const auto& [line, n] : in_log) count_[line] = std::max(count_[line], n);
   }
   bool take(const std::string& line) {
     auto it = count_.find(line);
@@ -205,7 +220,7 @@ void report_sales_only(Context& ctx, const PostingJournal& j) {
   } else {
     lines = j.sales;
   }
-  Named named(j);
+  Named named(ctx, j);
   Report report(ctx);
   for (const std::string& line : lines) {
     if (!named.take(line)) report.not_posted(line);
@@ -232,7 +247,7 @@ void report_document(Context& ctx, const PostingJournal& j) {
     header = find_header(headers.get(), j.headers_before, j.number);
     if (header > 0) complete_keys(headers.get(), static_cast<uint32_t>(header));
   }
-  Named named(j);
+  Named named(ctx, j);
   for (const std::string& line : refused_while_reading(j)) {
     if (!named.take(line)) report.not_posted(line);
   }
@@ -319,12 +334,15 @@ void report_document(Context& ctx, const PostingJournal& j) {
   log_activity(ctx, cp852(" dowód ") + document + cp852(" niekompletny - sprawdź 5471ERRO.TXT"));
 }
 
-// Every line of the sales file, which no posting run started on, into the error log.
-void report_unposted_sales_file(Context& ctx) {
+// Every line of the sales file, which no posting run started on, into the error log; under a
+// journal of the file, so that a stop before it is settled names no line twice.
+void report_unposted_sales_file(Context& ctx, const std::string& register_number,
+                                const SalesFileStamp& stamp) {
   std::string content;
   if (!ctx.fs.read_file(kSalesFile, &content)) return;
   // Handed over by a readout that the stop cut short: kept in the archive like any other.
   archive_left_sales_file(ctx);
+  write_naming_journal(ctx.fs, register_number, stamp, content);
   Report report(ctx);
   for (const SalesFileLine& line : sales_file_lines(content)) report.not_posted(line.text);
   if (report.empty()) return;
@@ -365,7 +383,7 @@ void report_interrupted_posting(Context& ctx) {
     write_settled_journal(ctx.fs, journal->register_number, journal->stamp);
   }
   if (sales.exists() && sales.size > 0 && !(sales == journal->stamp)) {
-    report_unposted_sales_file(ctx);
+    report_unposted_sales_file(ctx, journal->register_number, sales);
     write_settled_journal(ctx.fs, journal->register_number, sales);
   }
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "exchange/error_log.h"
 #include "exchange/exchange_files.h"
 #include "exchange/sales_file_stamp.h"
 #include "platform/cp852.h"
@@ -28,6 +29,7 @@ using Fault = FaultFileSystem::Fault;
 
 const std::string kLineA = sale("111", "500", "2000");  // 2 of A
 const std::string kLineB = sale("222", "410", "1000");  // 1 of B
+const std::string kLineX = sale("999", "300", "1000");  // no such article: named while reading
 
 // A world whose context writes through the fault-injecting file system.
 struct FaultWorld {
@@ -48,7 +50,7 @@ struct FaultWorld {
   // child was killed.
   bool post_killed_at(int nth) {
     note_sales_file_before_readout(w.ctx);  // as the cycle's readout does first
-    w.write_sales({kLineA, kLineB});
+    w.write_sales({kLineA, kLineB, kLineX});
     pid_t pid = fork();
     if (pid == 0) {
       if (!INIT_DBF(w.ctx)) _exit(2);
@@ -167,6 +169,9 @@ TEST(PostingRecovery, KilledAtEveryWriteLosesNoSaleAndBooksNoneTwice) {
         EXPECT_FALSE(stock_taken) << "stock taken for a sale in no document";
       }
     }
+    // The sale refused while reading is named by the run or by the start, once: a stop between
+    // its record and the journal entry confirming it does not name it again.
+    EXPECT_EQ(count_of(log, "\r\n" + kLineX + "\r\n"), 1) << log;
     if (!lines.empty()) {
       EXPECT_EQ(f.w.records("dowod").size(), 1u) << "lines without a header";
     }
@@ -236,10 +241,13 @@ TEST(PostingRecovery, SalesFileHandedOverButNotPostedIsReportedOnce) {
     bool journal_before_readout;  // the settled journal the readout starts, naming the old file
     bool journal_of_this_file;    // a finished journal names the sales file
     bool reported;
+    bool stopped_while_naming = false;  // its lines being named (a cut readout, an earlier
+                                        // start), stopped after the first one's record
   } cases[] = {
       {"no posting started on it", true, false, true},
       {"posted", false, true, false},
       {"left before the journal existed", false, false, false},
+      {"stopped while its lines were named", true, false, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,6 +256,12 @@ TEST(PostingRecovery, SalesFileHandedOverButNotPostedIsReportedOnce) {
     f.w.write_sales({kLineA, kLineB});  // the driver's readout
     const SalesFileStamp stamp = stamp_of(f.w.fs(), kSalesFile);
     if (c.journal_of_this_file) write_settled_journal(f.w.fs(), "01", stamp);
+    if (c.stopped_while_naming) {
+      ASSERT_TRUE(write_naming_journal(f.w.fs(), "01", stamp, kLineA + "\r\n" + kLineB + "\r\n"));
+      auto log = f.w.fs().open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
+      const std::string record = error_log_record(kLineA, 36000, f.w.clock.today());
+      ASSERT_TRUE(log && log->append(record.data(), record.size()));
+    }
     const std::vector<std::string> activity = f.next_start();
     const std::string log = f.error_log();
     EXPECT_EQ(count_of(log, "Nie odebrano 10:00 15.05\r\n" + kLineA + "\r\n"), c.reported ? 1 : 0);
