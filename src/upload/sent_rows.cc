@@ -6,8 +6,14 @@
 namespace rd {
 
 uint64_t SentRows::hash(std::string_view code) {
-  uint64_t h = 14695981039346656037ULL;  // FNV-1a
-  for (unsigned char c : code) h = (h ^ c) * 1099511628211ULL;
+  // The 13 bytes as two words, multiplied and folded so that every byte reaches the low bits
+  // that pick the slot (codes often differ only in their last digits).
+  uint64_t a = 0, b = 0;
+  std::memcpy(&a, code.data(), 8);
+  std::memcpy(&b, code.data() + 8, kCodeLength - 8);
+  uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xD6E8FEB86659FD93ULL;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ULL;
   return h ^ (h >> 29);
 }
 
