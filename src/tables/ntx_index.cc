@@ -58,15 +58,20 @@ bool NtxIndex::report(bool can_retry) {
 }
 
 template <typename Op>
-auto NtxIndex::run(Op op) -> decltype(op()) {
+auto NtxIndex::settle(decltype(std::declval<Op>()()) result, Op op) -> decltype(op()) {
   for (;;) {
-    auto result = op();
     if (tree_->fault() == ntx::Fault::None) return result;
     // A change that is made already (only the free list was not written) is reported, never
     // repeated: a second insert would put the key in twice.
     const bool done = static_cast<bool>(result);
     if (!report(!done) || done) return result;
+    result = op();
   }
+}
+
+template <typename Op>
+auto NtxIndex::run(Op op) -> decltype(op()) {
+  return settle(op(), op);
 }
 
 bool NtxIndex::insert(std::string_view key, uint32_t record) {
@@ -75,6 +80,36 @@ bool NtxIndex::insert(std::string_view key, uint32_t record) {
 bool NtxIndex::remove(std::string_view key, uint32_t record) {
   return run([&] { return tree_->remove(key, record); });
 }
+bool NtxIndex::change_key(std::string_view old_key, std::string_view new_key, uint32_t record) {
+  auto remove_old = [&] { return tree_->remove(old_key, record); };
+  auto find_old = [&] { return tree_->position(old_key, record); };
+  auto insert_new = [&] { return tree_->insert(new_key, record); };
+  // Each step's first try under the hold; the steps left after a fault go as single calls.
+  bool removed = false, present = false, inserted = false;
+  int step = 0;  // the steps tried: 1 remove, 2 position, 3 insert
+  if (tree_->hold_update()) {
+    removed = remove_old();
+    step = 1;
+    if (tree_->fault() == ntx::Fault::None && !removed) {
+      present = find_old();
+      step = 2;
+    }
+    if (tree_->fault() == ntx::Fault::None && (removed || !present)) {
+      inserted = insert_new();
+      step = 3;
+    }
+    tree_->release_hold();
+  }
+  if (step >= 1) {
+    removed = settle(removed, remove_old);
+  } else {
+    removed = run(remove_old);
+  }
+  if (!removed) present = step >= 2 ? settle(present, find_old) : run(find_old);
+  if (removed || !present) inserted = step >= 3 ? settle(inserted, insert_new) : run(insert_new);
+  return (removed || !present) && inserted;
+}
+
 uint32_t NtxIndex::first() {
   return run([&] { return tree_->first(); });
 }
