@@ -84,29 +84,31 @@ bool NtxIndex::change_key(std::string_view old_key, std::string_view new_key, ui
   auto remove_old = [&] { return tree_->remove(old_key, record); };
   auto find_old = [&] { return tree_->position(old_key, record); };
   auto insert_new = [&] { return tree_->insert(new_key, record); };
-  // Each step's first try under the hold; the steps left after a fault go as single calls.
+  // Each step's first try under the hold, up to the first fault: steps 1 remove, 2 find (when
+  // nothing was removed), 3 insert. `tried` is the last step tried; only it can have a fault.
   bool removed = false, present = false, inserted = false;
-  int step = 0;  // the steps tried: 1 remove, 2 position, 3 insert
+  int tried = 0;
   if (tree_->hold_update()) {
     removed = remove_old();
-    step = 1;
+    tried = 1;
     if (tree_->fault() == ntx::Fault::None && !removed) {
       present = find_old();
-      step = 2;
+      tried = 2;
     }
     if (tree_->fault() == ntx::Fault::None && (removed || !present)) {
       inserted = insert_new();
-      step = 3;
+      tried = 3;
     }
     tree_->release_hold();
   }
-  if (step >= 1) {
-    removed = settle(removed, remove_old);
-  } else {
-    removed = run(remove_old);
-  }
-  if (!removed) present = step >= 2 ? settle(present, find_old) : run(find_old);
-  if (removed || !present) inserted = step >= 3 ? settle(inserted, insert_new) : run(insert_new);
+  // After the hold: the faulted step reported (and repeated on Retry), the steps left run alone.
+  auto finish = [&](int step, bool result, auto op) -> bool {
+    if (step < tried) return result;
+    return step == tried ? settle(result, op) : run(op);
+  };
+  removed = finish(1, removed, remove_old);
+  if (!removed) present = finish(2, present, find_old);
+  if (removed || !present) inserted = finish(3, inserted, insert_new);
   return (removed || !present) && inserted;
 }
 
