@@ -1,6 +1,7 @@
 // The look-up table of a register's ledger rows: codes that differ only in their last digits (as
-// consecutive article codes do) are all found with their own record and text, codes not added are
-// not found, the first row added for a code is the one kept, and a changed text is the one read.
+// consecutive article codes do) are all found with their own record and text, asked in the order
+// added or out of it, codes not added are not found, the first row added for a code is the one
+// kept, and a changed text is the one read.
 #include "upload/sent_rows.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,12 @@ TEST(SentRows, EveryCodeFindsItsOwnRow) {
     EXPECT_EQ(rows.record(at), static_cast<uint32_t>(i + 1));
     EXPECT_EQ(rows.text(at), code(i) + "x");
     EXPECT_EQ(rows.find(code(2 * i + 1)), SentRows::npos) << i;
+  }
+  // Asked out of the order added: every look-up goes through the table.
+  for (int i = n - 1; i >= 0; i -= 7) {
+    const size_t at = rows.find(code(2 * i));
+    ASSERT_NE(at, SentRows::npos) << i;
+    EXPECT_EQ(rows.record(at), static_cast<uint32_t>(i + 1));
   }
   const size_t first = rows.find(code(0));
   rows.set_text(first, "changed");
