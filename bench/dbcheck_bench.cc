@@ -85,11 +85,15 @@ int main() {
 
   compare("rd5471-dbcheck dump of " + rows_text + " rows vs cat of the table",
           "'" + tool + "' dump as.dbf >/dev/null", "cat as.dbf >/dev/null", 5);
-  if (rd::bench::available("python3 -c 'import dbfread'")) {
+  // The system's interpreter, where the distribution's python3-dbfread goes (a python3 found
+  // first on the PATH, e.g. a per-user one, need not see it).
+  const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  if (rd::bench::available(python + " -c 'import dbfread'")) {
     compare("rd5471-dbcheck dump of " + rows_text + " rows vs python3-dbfread reading them",
             "'" + tool + "' dump as.dbf >/dev/null",
-            "python3 -c \"import dbfread; sum(1 for r in dbfread.DBF('as.dbf', "
-            "encoding='cp852', load=False))\"",
+            python +
+                " -c \"import dbfread; sum(1 for r in dbfread.DBF('as.dbf', "
+                "encoding='cp852', load=False))\"",
             3);
   } else {
     std::printf("python3-dbfread is not installed: its row is left out\n");

@@ -33,6 +33,7 @@ int env_int(const char* name, int fallback) {
 }
 
 struct World {
+  int postings = 0;  // sales files posted so far
   rd::test::TempDir dir;
   rd::test::FakeClock clock;
   rd::test::ScriptedKeys keys{clock};
@@ -181,12 +182,15 @@ void make_database(World& w, int stock, int lines) {
           {"PMAG", 'C', 4, 0}});
 }
 
-// Posts a sales file of `sales` lines over the stock; seconds taken.
+// Posts a sales file of `sales` lines over the stock; seconds taken. Each posting of a period
+// gets other prices, so that no file is taken for one posted already (and skipped); the k-th
+// posting of either period gets the same file.
 double post(World& w, int stock, int sales) {
+  const int run = w.postings++;
   std::string bytes;
   for (int i = 0; i < sales; ++i) {
-    bytes += "S;" + code_of((i * 97) % stock) + ";ARTYKUL;" + std::to_string(100 + i % 900) +
-             ";1000;0;\r\n";
+    bytes += "S;" + code_of((i * 97) % stock) + ";ARTYKUL;" +
+             std::to_string(100 + (i + run) % 900) + ";1000;0;\r\n";
   }
   rd::platform::real_file_system().write_file("data_out.txt", bytes);
   if (!rd::INIT_DBF(w.ctx)) {

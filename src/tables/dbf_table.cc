@@ -486,11 +486,7 @@ bool DbfTable::replace(std::string_view name, const Value& value) {
   for (size_t i = 0; ok && i < indexes_.size(); ++i) {
     std::string key = indexes_[i]->key_of(*this);
     if (key != old_keys[i]) {
-      // An old key that stays in after a failed removal (reported) keeps the new one out: the
-      // record would be in the index twice. An old key that was not there is no obstacle.
-      const bool removed = indexes_[i]->remove(old_keys[i], recno_);
-      ok = (removed || !indexes_[i]->position(old_keys[i], recno_)) &&
-           indexes_[i]->insert(key, recno_);
+      ok = indexes_[i]->change_key(old_keys[i], key, recno_);
       cursor_synced_ = false;
     }
   }

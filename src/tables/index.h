@@ -3,8 +3,9 @@
 // each call and keeps its pages current under shared use.
 //
 // The table (dbf side) drives it: replace computes the old key before and the new key after the
-// change and calls remove + insert when they differ; append inserts the new record's key; index-
-// order navigation moves this cursor and then reads the record it names, passing over deleted ones.
+// change and calls change_key (remove + insert) when they differ; append inserts the new record's
+// key; index- order navigation moves this cursor and then reads the record it names, passing over
+// deleted ones.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,13 @@ class Index {
 
   virtual bool insert(std::string_view key, uint32_t record) = 0;
   virtual bool remove(std::string_view key, uint32_t record) = 0;
+  // A record's key changed from `old_key` to `new_key`: the old entry is removed and the new one
+  // inserted. An old key that stays in after a failed removal (reported) keeps the new one out
+  // (the record would be in the index twice); an old key that was not there is no obstacle.
+  virtual bool change_key(std::string_view old_key, std::string_view new_key, uint32_t record) {
+    const bool removed = remove(old_key, record);
+    return (removed || !position(old_key, record)) && insert(new_key, record);
+  }
 
   // Cursor moves; each returns the record number the cursor now names, 0 at either end.
   virtual uint32_t first() = 0;

@@ -58,15 +58,20 @@ bool NtxIndex::report(bool can_retry) {
 }
 
 template <typename Op>
-auto NtxIndex::run(Op op) -> decltype(op()) {
+auto NtxIndex::settle(decltype(std::declval<Op>()()) result, Op op) -> decltype(op()) {
   for (;;) {
-    auto result = op();
     if (tree_->fault() == ntx::Fault::None) return result;
     // A change that is made already (only the free list was not written) is reported, never
     // repeated: a second insert would put the key in twice.
     const bool done = static_cast<bool>(result);
     if (!report(!done) || done) return result;
+    result = op();
   }
+}
+
+template <typename Op>
+auto NtxIndex::run(Op op) -> decltype(op()) {
+  return settle(op(), op);
 }
 
 bool NtxIndex::insert(std::string_view key, uint32_t record) {
@@ -75,6 +80,38 @@ bool NtxIndex::insert(std::string_view key, uint32_t record) {
 bool NtxIndex::remove(std::string_view key, uint32_t record) {
   return run([&] { return tree_->remove(key, record); });
 }
+bool NtxIndex::change_key(std::string_view old_key, std::string_view new_key, uint32_t record) {
+  auto remove_old = [&] { return tree_->remove(old_key, record); };
+  auto find_old = [&] { return tree_->position(old_key, record); };
+  auto insert_new = [&] { return tree_->insert(new_key, record); };
+  // Each step's first try under the hold, up to the first fault: steps 1 remove, 2 find (when
+  // nothing was removed), 3 insert. `tried` is the last step tried; only it can have a fault.
+  bool removed = false, present = false, inserted = false;
+  int tried = 0;
+  if (tree_->hold_update()) {
+    removed = remove_old();
+    tried = 1;
+    if (tree_->fault() == ntx::Fault::None && !removed) {
+      present = find_old();
+      tried = 2;
+    }
+    if (tree_->fault() == ntx::Fault::None && (removed || !present)) {
+      inserted = insert_new();
+      tried = 3;
+    }
+    tree_->release_hold();
+  }
+  // After the hold: the faulted step reported (and repeated on Retry), the steps left run alone.
+  auto finish = [&](int step, bool result, auto op) -> bool {
+    if (step < tried) return result;
+    return step == tried ? settle(result, op) : run(op);
+  };
+  removed = finish(1, removed, remove_old);
+  if (!removed) present = finish(2, present, find_old);
+  if (removed || !present) inserted = finish(3, inserted, insert_new);
+  return (removed || !present) && inserted;
+}
+
 uint32_t NtxIndex::first() {
   return run([&] { return tree_->first(); });
 }

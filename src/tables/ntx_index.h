@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "tables/index.h"
@@ -26,6 +27,10 @@ class NtxIndex : public Index {
 
   bool insert(std::string_view key, uint32_t record) override;
   bool remove(std::string_view key, uint32_t record) override;
+  // The three steps under one hold of the update lock (shared use); each step still commits on
+  // its own. A fault ends the hold before it is reported, so no lock is kept while the operator
+  // is asked.
+  bool change_key(std::string_view old_key, std::string_view new_key, uint32_t record) override;
 
   uint32_t first() override;
   uint32_t last() override;
@@ -43,6 +48,10 @@ class NtxIndex : public Index {
   bool report(bool can_retry);
   template <typename Op>
   auto run(Op op) -> decltype(op());
+  // Finishes a call `op` that already ran once and gave `result`: its fault reported, and the
+  // call repeated while the operator chooses Retry.
+  template <typename Op>
+  auto settle(decltype(std::declval<Op>()()) result, Op op) -> decltype(op());
 
   TableEnv& env_;
   std::string path_;

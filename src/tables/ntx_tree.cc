@@ -43,6 +43,12 @@ class Tree::Access {
       ok_ = true;
       return;
     }
+    if (t_.hold_) {
+      // The held update lock covers this call. The header is as this tree last read or wrote
+      // it, unless a failed update left its length unknown.
+      ok_ = t_.file_size_ != 0 || t_.read_header_volatile();
+      return;
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
       bool extended = t_.header_.extended_locks();
       if (extended) {
@@ -84,6 +90,18 @@ class Tree::Access {
 
 Tree::Tree(platform::File& file, bool shared)
     : file_(file), shared_(shared), random_(std::random_device{}()) {}
+
+Tree::~Tree() = default;
+
+bool Tree::hold_update() {
+  if (!shared_) return true;
+  auto access = std::make_unique<Access>(*this, true);
+  if (!access->ok()) return false;
+  hold_ = std::move(access);
+  return true;
+}
+
+void Tree::release_hold() { hold_.reset(); }
 
 bool Tree::fail(Fault fault, const std::string& message) {
   if (fault_ == Fault::None) {

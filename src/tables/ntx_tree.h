@@ -10,6 +10,10 @@
 //     differs from the cached one, every cached page is dropped and the cursor is found again by
 //     its key and record number.
 //   - an update writes its pages and then the header (version counter + 1) before the lock goes.
+//   - a caller may hold the update lock across several calls (hold_update): the calls inside take
+//     no lock of their own and, no other station being able to write meanwhile, trust the header
+//     as this tree last read or wrote it. Each call still commits on its own (its own writes and
+//     version counter step), so the file goes through the same states as with a lock per call.
 // Exclusive use takes no locks and trusts its cache.
 //
 // One update changes the tree with a single page write in place, so that a failed write or a
@@ -30,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -47,6 +52,7 @@ class Tree {
  public:
   // REQUIRES: `file` outlives the tree. `shared`: take the index locks and re-check the header.
   Tree(platform::File& file, bool shared);
+  ~Tree();
 
   // Reads and checks the header. False with fault() / error() set.
   bool open();
@@ -69,6 +75,12 @@ class Tree {
   bool position(std::string_view key, uint32_t record);
   const std::string& cursor_key() const { return cur_key_; }
   uint32_t cursor_record() const { return on_entry_ ? cur_rec_ : 0; }
+
+  // Takes the update lock (shared use) and keeps it until release_hold(), with the header checked
+  // once. False with fault() set when the lock cannot be had; nothing is held then. Exclusive use
+  // holds nothing and returns true. REQUIRES: nothing held already.
+  bool hold_update();
+  void release_hold();
 
   // Pages held in memory (for tests of the cache).
   size_t cached_pages() const { return cache_.size(); }
@@ -112,6 +124,7 @@ class Tree {
   uint64_t file_size_ = 0;
   std::unordered_map<uint32_t, Page> cache_;
   std::mt19937 random_;
+  std::unique_ptr<Access> hold_;  // the update lock held across calls, when held
 
   // Changes of the update in progress.
   bool updating_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace rd::tables::ntx {
 
@@ -11,8 +12,8 @@ namespace {
 
 class Walker {
  public:
-  Walker(platform::File& file, size_t max_faults, WalkReport* report)
-      : file_(file), max_faults_(max_faults), r_(*report) {}
+  Walker(platform::File& file, size_t max_faults, const WalkVisit& visit, WalkReport* report)
+      : file_(file), max_faults_(max_faults), visit_(visit), r_(*report) {}
 
   void run() {
     uint8_t bytes[kPageSize];
@@ -62,8 +63,8 @@ class Walker {
       fault("page " + std::to_string(offset) + ": deeper than " + std::to_string(kMaxDepth));
       return false;
     }
-    uint8_t bytes[kPageSize];
-    if (file_.read_at(offset, bytes, kPageSize) != static_cast<int64_t>(kPageSize)) {
+    const uint8_t* bytes = page_bytes(offset);
+    if (bytes == nullptr) {
       fault("page " + std::to_string(offset) + ": cannot be read");
       return false;
     }
@@ -87,15 +88,40 @@ class Walker {
     return true;
   }
 
+  // The page at `offset` (inside the file), read with the pages after it in one block: trees are
+  // mostly laid out in the order the walk visits them, so one read serves many pages. Null when
+  // the page cannot be read. The bytes stay valid until the next call.
+  const uint8_t* page_bytes(uint32_t offset) {
+    if (offset < block_at_ || offset + uint64_t{kPageSize} > block_at_ + block_.size()) {
+      block_at_ = offset;
+      const uint64_t length = std::min<uint64_t>(kBlockSize, size_ - block_at_);
+      block_.resize(length);
+      const int64_t got = file_.read_at(block_at_, block_.data(), length);
+      if (got != static_cast<int64_t>(length)) {
+        block_.clear();
+        uint8_t one[kPageSize];
+        if (file_.read_at(offset, one, kPageSize) != static_cast<int64_t>(kPageSize)) {
+          return nullptr;
+        }
+        block_at_ = offset;
+        block_.assign(one, one + kPageSize);
+      }
+    }
+    return block_.data() + (offset - block_at_);
+  }
+
   void emit(const Entry& e) {
-    if (!r_.entries.empty() && compare_keys(r_.entries.back().key, e.key) > 0) {
+    if (emitted_ && compare_keys(last_key_, e.key) > 0) {
       ++r_.order_faults;
       if (++order_faults_ <= 3) {
         fault("key of record " + std::to_string(e.record) + " out of order after record " +
-              std::to_string(r_.entries.back().record));
+              std::to_string(last_record_));
       }
     }
-    r_.entries.push_back(WalkEntry{e.key, e.record});
+    emitted_ = true;
+    last_key_.assign(e.key);  // reuses the buffer: keys are all of one length
+    last_record_ = e.record;
+    visit_(e.key, e.record);
   }
 
   void walk_tree() {
@@ -141,8 +167,8 @@ class Walker {
         fault("free page offset " + std::to_string(offset) + " outside the file");
         return;
       }
-      uint8_t bytes[kPageSize];
-      if (file_.read_at(offset, bytes, kPageSize) != static_cast<int64_t>(kPageSize)) {
+      const uint8_t* bytes = page_bytes(offset);
+      if (bytes == nullptr) {
         fault("free page " + std::to_string(offset) + ": cannot be read");
         return;
       }
@@ -158,9 +184,16 @@ class Walker {
 
   platform::File& file_;
   size_t max_faults_;
+  const WalkVisit& visit_;
   WalkReport& r_;
+  bool emitted_ = false;
+  std::string last_key_;  // the key emitted last, for the order check
+  uint32_t last_record_ = 0;
   uint64_t size_ = 0;
   std::unordered_set<uint32_t> visited_;
+  static constexpr uint64_t kBlockSize = 64 * kPageSize;
+  std::vector<uint8_t> block_;  // file bytes from block_at_
+  uint64_t block_at_ = 0;
   int order_faults_ = 0;
 };
 
@@ -168,7 +201,16 @@ class Walker {
 
 WalkReport walk_index(platform::File& file, size_t max_faults) {
   WalkReport report;
-  Walker(file, max_faults, &report).run();
+  const WalkVisit collect = [&report](std::string_view key, uint32_t record) {
+    report.entries.push_back(WalkEntry{std::string(key), record});
+  };
+  Walker(file, max_faults, collect, &report).run();
+  return report;
+}
+
+WalkReport walk_index(platform::File& file, const WalkVisit& visit, size_t max_faults) {
+  WalkReport report;
+  Walker(file, max_faults, visit, &report).run();
   return report;
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -31,5 +33,11 @@ struct WalkReport {
 
 // Stops collecting faults after `max_faults` (the walk still ends).
 WalkReport walk_index(platform::File& file, size_t max_faults = 100);
+
+// The same walk handing each entry to `visit` in tree order instead of collecting them
+// (report.entries stays empty), for a listing of a large index at the cost of the pages alone.
+// The key passed lives only for the call.
+using WalkVisit = std::function<void(std::string_view key, uint32_t record)>;
+WalkReport walk_index(platform::File& file, const WalkVisit& visit, size_t max_faults = 100);
 
 }  // namespace rd::tables::ntx

@@ -2,9 +2,11 @@
 #include "upload/article_build_cache.h"
 
 #include <list>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "tables/dbf_format.h"
 #include "upload/name_stripping.h"
 
 namespace rd {
@@ -68,8 +70,15 @@ bool stock_for_build(Context& ctx, tables::Table& stock, const WorkCopyNames& na
   const bool keep_letters = keep_national_letters(ctx);
   const int64_t today = ctx.clock.today();
   if (state == 0 || state != c.stock_state || keep_letters != c.keep_letters || today != c.today) {
-    c = ArticleBuildCache{};
-    c.rows = read_stock_rows(stock, keep_letters, today);
+    StockRows fresh = read_stock_rows(stock, keep_letters, today);
+    // Everything else kept is made from the rows alone (the copies' header, date included, is
+    // part of them): rows read again exactly as kept, the common case of a new cycle with nothing
+    // changed, keep their orders, selections and work copies.
+    if (fresh.bytes != c.rows.bytes ||
+        tables::dbf::encode_header(fresh.header) != tables::dbf::encode_header(c.rows.header)) {
+      c = ArticleBuildCache{};
+      c.rows = std::move(fresh);
+    }
     c.stock_state = state;
     c.keep_letters = keep_letters;
     c.today = today;

@@ -8,8 +8,10 @@
 // read (every cycle opens the database afresh) or when this program wrote to the stock file since
 // (a posting lowers quantities), when the date changed (the copies are dated) or when the
 // "DAJ.PL" marker appeared or went (the names change). Changes made by other programs during the
-// cycle reach the registers at the next cycle. The work copy files are written again unless they
-// still have the size and modification time they were given from the same rows in the same order.
+// cycle reach the registers at the next cycle. Rows read again exactly as kept keep what was made
+// from them (orders, selections), so an unchanged stock table costs a new cycle one read. The
+// work copy files are written again unless they still have the size and modification time they
+// were given from the same rows in the same order.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
 // The ledger rows of one register as a build looks them up: code (the 13 bytes of KOD13) -> the
-// row's record number and the line it holds without trailing blanks. One flat open-addressing
-// table and one text buffer, so a register with a hundred thousand articles costs a few
-// allocations rather than one per row.
+// row's record number and the line it holds without trailing blanks. The entries in the order
+// added, a small open-addressing table of entry numbers over them and one text buffer, so a
+// register with a hundred thousand articles costs a few allocations rather than one per row. A
+// look-up first tries the entry after the one found last: a build asks for the articles in the
+// order an earlier build added them to the ledger, so most look-ups touch no table slot at all.
 //
 // Invariant: at most one entry per code; the first row added for a code is the one kept.
 #pragma once
@@ -24,28 +26,29 @@ class SentRows {
   void add(std::string_view code, uint32_t record, std::string_view text);
   // The entry of a code, npos when absent. REQUIRES: code.size() == kCodeLength.
   size_t find(std::string_view code) const;
-  uint32_t record(size_t entry) const { return slots_[entry].record; }
+  uint32_t record(size_t entry) const { return entries_[entry].record; }
   std::string_view text(size_t entry) const {
-    return std::string_view(texts_).substr(slots_[entry].text_at, slots_[entry].text_length);
+    return std::string_view(texts_).substr(entries_[entry].text_at, entries_[entry].text_length);
   }
   void set_text(size_t entry, std::string_view text);
-  size_t size() const { return used_; }
+  size_t size() const { return entries_.size(); }
 
  private:
-  struct Slot {
+  struct Entry {
     char code[kCodeLength];
-    bool used = false;
     uint32_t record = 0;
-    size_t text_at = 0;
     uint32_t text_length = 0;
+    size_t text_at = 0;
   };
   static uint64_t hash(std::string_view code);
-  size_t probe(std::string_view code) const;  // the slot holding the code or the free one
-  void grow();
+  size_t probe(std::string_view code) const;  // the slot naming the code or the free one
+  void rehash(size_t capacity);
 
-  std::vector<Slot> slots_;  // size a power of two, at most half used
+  std::vector<Entry> entries_;  // in the order added
+  // Entry number + 1 of the code hashed there, 0 = free; size a power of two, at most half used.
+  std::vector<uint32_t> slots_;
   std::string texts_;
-  size_t used_ = 0;
+  mutable size_t next_ = 0;  // the entry after the one found last
 };
 
 }  // namespace rd

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string_view>
 
 #include "tables/ntx_build.h"
 #include "tables/ntx_format.h"
@@ -242,6 +243,46 @@ TEST(NtxTree, InsertAndRemoveKeepOrderAndShape) {
   report = walk(data);
   EXPECT_TRUE(report.faults.empty()) << joined(report.faults);
   EXPECT_EQ(report.entries.size(), 5000u);
+}
+
+// The walk that hands on each entry (the listing of `keys`) reads pages in blocks: on a tree
+// grown by single inserts, shrunk and grown again from its free list (pages far from walk order,
+// over many blocks) it gives every entry in the tree's own order; across pages the order check
+// names the record before the stray key.
+TEST(NtxVerify, WalkHandsOnEveryEntryInTreeOrder) {
+  auto data = build({}, 15);
+  MemoryFile file(data);
+  Tree tree(file, false);
+  ASSERT_TRUE(tree.open());
+  std::mt19937 rng(11);
+  for (uint32_t r = 1; r <= 12000; ++r) ASSERT_TRUE(tree.insert(random_key(rng, 15, 20), r));
+  std::vector<Pair> all = scan_forward(tree);
+  for (size_t i = 0; i < all.size(); i += 3) ASSERT_TRUE(tree.remove(all[i].first, all[i].second));
+  for (uint32_t r = 20001; r <= 22000; ++r) ASSERT_TRUE(tree.insert(random_key(rng, 15, 20), r));
+
+  std::vector<Pair> visited;
+  MemoryFile reader(data);
+  WalkReport report = walk_index(reader, [&](std::string_view key, uint32_t record) {
+    visited.push_back({std::string(key), record});
+  });
+  EXPECT_TRUE(report.faults.empty()) << joined(report.faults);
+  EXPECT_TRUE(report.entries.empty());
+  EXPECT_GT(report.pages, 3u * 64);  // several blocks of 64 pages
+  EXPECT_GT(report.free_pages, 0u);
+  EXPECT_EQ(visited, scan_forward(tree));
+  std::vector<Pair> collected;
+  for (const auto& e : walk(data).entries) collected.push_back({e.key, e.record});
+  EXPECT_EQ(collected, visited);
+
+  std::vector<Pair> entries;
+  for (uint32_t r = 1; r <= 3000; ++r) entries.push_back({std::to_string(100000 + r), r});
+  auto stray = build(entries, 6);
+  const size_t at = stray->bytes.find("102000");
+  ASSERT_NE(at, std::string::npos);
+  stray->bytes.replace(at, 6, "099999");
+  const std::string faults = joined(walk(stray).faults);
+  EXPECT_NE(faults.find("key of record 2000 out of order after record 1999"), std::string::npos)
+      << faults;
 }
 
 // Cursor moves survive changes made through another handle between two calls.

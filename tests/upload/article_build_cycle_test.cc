@@ -3,6 +3,7 @@
 // that builds each reading the stock table afresh write.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +113,47 @@ TEST(ArticleBuildCycle, WorkCopiesChangedBehindTheBuildAreWrittenAgain) {
   ZAMKNIECIE_ZB(world.ctx);
   EXPECT_EQ(world.file("robrd/ass20.dbf"), sorted);
   EXPECT_EQ(world.file("robrd/as_20.dbf"), sorted);  // one row: both orders alike
+}
+
+// A new cycle (the database opened afresh) over an unchanged stock table leaves the work copies
+// as they are and sends nothing; a price changed by another program between cycles is sent at
+// the next cycle, from copies written again with it.
+TEST(ArticleBuildCycle, ANewCycleOverUnchangedStockLeavesTheWorkCopiesAlone) {
+  test::UploadWorld world;
+  const RegisterRow reg{"01", "Stoisko 1", 1, "    "};
+  world.make_database(
+      {article("5900000000001", "CHLEB", 2.5), article("5900000000002", "BULKA", 0.6)}, {reg});
+  auto cycle = [&] {
+    world.open_for(reg);
+    EXPECT_TRUE(TWORZ_U(world.ctx));
+    ZAMKNIECIE_ZB(world.ctx);
+  };
+  const std::vector<std::string> copies = {"robrd/as_20.dbf", "robrd/ass20.dbf"};
+  auto stamps = [&] {
+    std::vector<int64_t> out;
+    for (const auto& c : copies) out.push_back(world.fs().modified_ns(c));
+    return out;
+  };
+  cycle();
+  const std::vector<int64_t> written = stamps();
+  const std::string sorted = world.file("robrd/ass20.dbf");
+  cycle();
+  EXPECT_EQ(world.file("data_in.txt"), "S;I;1; ; ;\r\n");
+  EXPECT_EQ(stamps(), written);
+  EXPECT_EQ(world.file("robrd/ass20.dbf"), sorted);
+
+  {
+    auto stock = tables::open_table(world.env, "24\\05\\as", "other", false);
+    ASSERT_TRUE(stock);
+    ASSERT_TRUE(stock->go_to(2));
+    ASSERT_TRUE(stock->lock_record());
+    ASSERT_TRUE(stock->replace("CENA2", tables::Value::N(0.75)));
+    stock->unlock();
+  }
+  cycle();
+  EXPECT_NE(world.file("data_in.txt").find(";75;"), std::string::npos) << world.file("data_in.txt");
+  EXPECT_NE(world.file("robrd/ass20.dbf"), sorted);
+  EXPECT_NE(stamps(), written);
 }
 
 }  // namespace

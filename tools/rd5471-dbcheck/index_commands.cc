@@ -157,20 +157,22 @@ int keys_command(const std::vector<std::string>& args, std::ostream& out, std::o
     err << path << ": cannot be opened\n";
     return 1;
   }
+  // The listing is made as the walk goes, straight into one buffer (no list of entries, no
+  // stream insertion per key, which costs more than the walk), and written once the index read
+  // lock is given back, so a slow reader of the output never holds up the writers. An index's
+  // pages hold about as many bytes as its listing.
+  std::string text;
+  text.reserve(static_cast<size_t>(std::max<int64_t>(file->size(), 0)));
+  char digits[16];
   tables::ntx::WalkReport report;
   {
     ReadLock lock(*file);
-    report = tables::ntx::walk_index(*file);
-  }
-  // One buffer for the whole listing: a stream insertion per key costs more than the walk.
-  std::string text;
-  text.reserve(report.entries.size() * (report.header.key_length + 12u));
-  char digits[16];
-  for (const auto& e : report.entries) {
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, e.record).ptr);
-    text += '\t';
-    text += e.key;
-    text += '\n';
+    report = tables::ntx::walk_index(*file, [&](std::string_view key, uint32_t record) {
+      text.append(digits, std::to_chars(digits, digits + sizeof digits, record).ptr);
+      text += '\t';
+      text += key;
+      text += '\n';
+    });
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   for (const auto& f : report.faults) err << path << ": " << f << "\n";
