@@ -2,10 +2,16 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: build test demo bench asan fuzz windows windows-test clean deps
+.PHONY: build test demo bench asan fuzz windows windows-test clean deps format-check format
+
+# The plain Linux build (and so `make test` and CI) treats every compiler warning as an error;
+# RD_WERROR=OFF on the command line lets a build with a warning through while it is being mended.
+# The sanitizer, fuzz and Windows builds keep warnings as warnings: their instrumentation and
+# other compilers warn where the plain build is clean.
+RD_WERROR ?= ON
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRD_WERROR=$(RD_WERROR) >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 
 deps:
@@ -14,10 +20,19 @@ deps:
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 900
 
+# The slow tests (label `slow`: end-to-end, crash, load, write-fault sweeps) run in `make test`
+# only; under the sanitizers they would take many times their plain time.
 asan: deps
 	cmake -S . -B build-asan -DRD_SANITIZE=ON -DRD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && RD_SANITIZED=1 ctest --output-on-failure -j$(JOBS) --timeout 900 -LE slow
+
+# Every tracked C++ file as clang-format writes it (.clang-format); `make format` rewrites them.
+format-check:
+	git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run -Werror
+
+format:
+	git ls-files -z '*.cc' '*.h' | xargs -0 clang-format -i
 
 demo: deps build
 	bash scripts/demo.sh

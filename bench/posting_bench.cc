@@ -18,41 +18,20 @@
 #include "platform/file_system.h"
 #include "posting/sales_document.h"
 #include "support/bench_support.h"
+#include "support/bench_world.h"
+#include "support/wholesale_schema.h"
 #include "wholesale/database.h"
 
 namespace {
 
 using rd::bench::now;
 using rd::bench::peak_kib;
-using rd::tables::FieldDef;
+using rd::bench::World;
 using rd::tables::Value;
 
 int env_int(const char* name, int fallback) {
   const char* v = std::getenv(name);
   return v ? std::atoi(v) : fallback;
-}
-
-struct World {
-  int postings = 0;  // sales files posted so far
-  rd::test::TempDir dir;
-  rd::test::FakeClock clock;
-  rd::test::ScriptedKeys keys{clock};
-  rd::platform::Keyboard keyboard{keys, clock};
-  rd::platform::Screen screen;
-  rd::test::ScriptedProcesses processes;
-  rd::tables::TableEnv env{rd::platform::real_file_system(), clock,
-                           [](const rd::platform::RuntimeError& e) {
-                             std::fprintf(stderr, "%s\n", e.message().c_str());
-                             return rd::platform::ErrorAction::Default;
-                           }};
-  rd::Context ctx{
-      rd::Services{rd::platform::real_file_system(), clock, keyboard, screen, processes}, env};
-};
-
-std::unique_ptr<rd::tables::Table> create(World& w, const std::string& name,
-                                          const std::vector<FieldDef>& fields) {
-  rd::tables::create_table(w.env, name, fields);
-  return rd::tables::open_table(w.env, name, "x", true);
 }
 
 std::string code_of(int i) {
@@ -68,35 +47,14 @@ void make_database(World& w, int stock, int lines) {
   fs.make_directory("robrd");
   fs.make_directory("24");
   fs.make_directory("24\\05");
+  rd::test::create_company(w.env, "HURTOWNIA");
   {
-    auto t = create(w, "firma", {{"NODB", 'C', 40, 0}, {"NODB1", 'C', 40, 0}, {"BMR", 'C', 5, 0}});
-    t->append_blank();
-    t->replace("NODB", Value::C("HURTOWNIA"));
-    t->replace("BMR", Value::C("05/24"));
-  }
-  {
-    auto t = create(w, "24\\05\\as",
-                    {{"MAG", 'C', 1, 0},
-                     {"INDEKS", 'C', 8, 0},
-                     {"KOD13", 'C', 13, 0},
-                     {"NAZWA", 'C', 40, 0},
-                     {"JM", 'C', 3, 0},
-                     {"CENA0", 'N', 14, 4},
-                     {"CENA2", 'N', 14, 2},
-                     {"ILOSC", 'N', 15, 3},
-                     {"PODATEK0", 'C', 2, 0},
-                     {"SWW", 'C', 8, 0},
-                     {"B_R_I", 'N', 15, 3},
-                     {"B_R_I_SD", 'N', 15, 3},
-                     {"DATA_PZ", 'D', 8, 0},
-                     {"ILOSC_PZ", 'N', 15, 3},
-                     {"ILOSC_SD", 'N', 15, 3},
-                     {"DATA_SD", 'D', 8, 0},
-                     {"PKWIU", 'C', 14, 0}});
-    char buf[32];
+    const rd::test::TableSchema as = rd::test::stock_table("24\\05");
+    auto t = rd::test::create_table(w.env, as);
     for (int i = 0; i < stock; ++i) {
       t->append_blank();
       t->replace("MAG", Value::C(std::string(1, "12345"[i % 5])));
+      char buf[32];
       std::snprintf(buf, sizeof buf, "%08d", i / 5);
       t->replace("INDEKS", Value::C(buf));
       t->replace("KOD13", Value::C(code_of(i)));
@@ -105,40 +63,12 @@ void make_database(World& w, int stock, int lines) {
       t->replace("ILOSC", Value::N(1000));
       t->replace("PODATEK0", Value::C("23"));
     }
-    t->create_index("24\\05\\as", "mag+indeks");
-    t->create_index("24\\05\\as2", "DESCEND(kod13+mag)");
-    t->create_index("24\\05\\as3", "nazwa");
+    rd::test::build_indexes(*t, as);
   }
-  const std::vector<FieldDef> doc = {{"R_P", 'C', 1, 0}, {"S_Z", 'C', 1, 0},  {"RD", 'C', 3, 0},
-                                     {"NRD", 'C', 8, 0}, {"DATA", 'D', 8, 0}, {"MAG", 'C', 1, 0},
-                                     {"KTO", 'C', 1, 0}};
-  std::vector<FieldDef> line_fields = doc;
-  line_fields.insert(line_fields.end(), {{"LP", 'C', 3, 0},
-                                         {"INDEKS", 'C', 8, 0},
-                                         {"NAZWA", 'C', 30, 0},
-                                         {"JM", 'C', 3, 0},
-                                         {"CENA0", 'N', 14, 4},
-                                         {"CENA", 'N', 14, 4},
-                                         {"NB", 'C', 1, 0},
-                                         {"ILOSC", 'N', 15, 3},
-                                         {"WARTOSC", 'N', 14, 2},
-                                         {"PODATEK0", 'C', 2, 0},
-                                         {"PODATEK", 'N', 14, 4},
-                                         {"SWW", 'C', 8, 0},
-                                         {"PKWIU", 'C', 10, 0}});
-  std::vector<FieldDef> header_fields = doc;
-  header_fields.insert(header_fields.end(), {{"WARTOSC0", 'N', 14, 4},
-                                             {"NETTO", 'N', 14, 4},
-                                             {"VAT", 'N', 14, 4},
-                                             {"SPZ", 'C', 1, 0},
-                                             {"KWOTA", 'N', 14, 2},
-                                             {"OPERATOR", 'C', 1, 0},
-                                             {"NODB", 'C', 40, 0},
-                                             {"R_DATA", 'D', 8, 0},
-                                             {"R_CZAS", 'C', 8, 0}});
   const int documents = lines / 5;
   {
-    auto t = create(w, "24\\05\\dow", line_fields);
+    const rd::test::TableSchema dow = rd::test::document_line_table("24\\05");
+    auto t = rd::test::create_table(w.env, dow);
     char buf[32];
     for (int i = 0; i < lines; ++i) {
       t->append_blank();
@@ -149,37 +79,28 @@ void make_database(World& w, int stock, int lines) {
       t->replace("INDEKS", Value::C(buf));
       t->replace("ILOSC", Value::N(1));
     }
-    t->create_index("24\\05\\dow1", "rd+nrd");
-    t->create_index("24\\05\\dow2", "mag+indeks");
-    t->create_index("24\\05\\dow3", "nrd");
+    rd::test::build_indexes(*t, dow);
   }
   {
-    auto t = create(w, "24\\05\\dowod", header_fields);
+    const rd::test::TableSchema dowod = rd::test::document_header_table("24\\05");
+    auto t = rd::test::create_table(w.env, dowod);
     for (int d = 0; d < documents; ++d) {
       t->append_blank();
       t->replace("RD", Value::C("SD "));
       t->replace("NRD", Value::C(rd::document_number_text(1 + d)));
     }
-    t->create_index("24\\05\\dowod1", "rd+nrd");
-    t->create_index("24\\05\\dowod2", "nrd");
+    rd::test::build_indexes(*t, dowod);
   }
-  {
-    auto t = create(w, "24\\05\\slow", {{"RD", 'C', 3, 0}, {"NRD", 'N', 8, 0}});
-    t->append_blank();
-    t->replace("RD", Value::C("SD "));
-    t->replace("NRD", Value::N(documents));
-    t->create_index("24\\05\\slow", "rd");
-  }
-  {
-    auto t = create(w, "24\\05\\pk", {{"RD", 'C', 3, 0}});
-    t->create_index("24\\05\\pk", "rd");
-  }
-  create(w, "rd5471",
-         {{"PKASA", 'C', 2, 0},
-          {"POPIS", 'C', 26, 0},
-          {"PPORT", 'N', 2, 0},
-          {"PPREDKOSC", 'N', 5, 0},
-          {"PMAG", 'C', 4, 0}});
+  rd::test::create_filled(w.env, rd::test::document_kind_table("24\\05"),
+                          {{{"RD", Value::C("SD ")}, {"NRD", Value::N(documents)}}});
+  rd::test::create_empty(w.env, rd::test::customer_table("24\\05"));
+  rd::test::create_empty(w.env, {"rd5471",
+                                 {{"PKASA", 'C', 2, 0},
+                                  {"POPIS", 'C', 26, 0},
+                                  {"PPORT", 'N', 2, 0},
+                                  {"PPREDKOSC", 'N', 5, 0},
+                                  {"PMAG", 'C', 4, 0}},
+                                 {}});
 }
 
 // Posts a sales file of `sales` lines over the stock; seconds taken. Each posting of a period

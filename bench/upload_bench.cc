@@ -13,6 +13,8 @@
 #include "platform/cp852.h"
 #include "platform/file_system.h"
 #include "support/bench_support.h"
+#include "support/bench_world.h"
+#include "support/wholesale_schema.h"
 #include "upload/article_build.h"
 #include "wholesale/database.h"
 
@@ -20,61 +22,18 @@ namespace {
 
 using rd::bench::now;
 using rd::bench::peak_kib;
-
-struct World {
-  rd::test::TempDir dir;
-  rd::test::FakeClock clock;
-  rd::test::ScriptedKeys keys{clock};
-  rd::platform::Keyboard keyboard{keys, clock};
-  rd::platform::Screen screen;
-  rd::test::ScriptedProcesses processes;
-  rd::tables::TableEnv env{rd::platform::real_file_system(), clock,
-                           [](const rd::platform::RuntimeError& e) {
-                             std::fprintf(stderr, "%s\n", e.message().c_str());
-                             return rd::platform::ErrorAction::Default;
-                           }};
-  rd::Context ctx{
-      rd::Services{rd::platform::real_file_system(), clock, keyboard, screen, processes}, env};
-};
-
-void make_table(World& w, const std::string& name, const std::vector<rd::tables::FieldDef>& f,
-                const std::vector<std::pair<std::string, std::string>>& indexes) {
-  rd::tables::create_table(w.env, name, f);
-  auto t = rd::tables::open_table(w.env, name, "x", true);
-  for (const auto& [file, key] : indexes) t->create_index(file, key);
-}
-
+using rd::bench::World;
 // The database INIT_DBF opens, with `rows` stock rows in 5 warehouses and 10 registers.
 void make_database(World& w, int rows) {
-  using rd::tables::FieldDef;
   using rd::tables::Value;
   auto& fs = rd::platform::real_file_system();
   fs.make_directory("robrd");
   fs.make_directory("24");
   fs.make_directory("24\\05");
-  rd::tables::create_table(w.env, "firma",
-                           {{"NODB", 'C', 40, 0}, {"NODB1", 'C', 40, 0}, {"BMR", 'C', 5, 0}});
+  rd::test::create_company(w.env, "HURTOWNIA");
+  const rd::test::TableSchema as = rd::test::stock_table("24\\05");
   {
-    auto t = rd::tables::open_table(w.env, "firma", "firma", true);
-    t->append_blank();
-    t->replace("NODB", Value::C("HURTOWNIA"));
-    t->replace("BMR", Value::C("05/24"));
-  }
-  rd::tables::create_table(w.env, "24\\05\\as",
-                           {{"MAG", 'C', 1, 0},
-                            {"INDEKS", 'C', 8, 0},
-                            {"KOD13", 'C', 13, 0},
-                            {"NAZWA", 'C', 40, 0},
-                            {"JM", 'C', 3, 0},
-                            {"CENA0", 'N', 14, 4},
-                            {"CENA2", 'N', 14, 2},
-                            {"CENA3", 'N', 14, 2},
-                            {"ILOSC", 'N', 15, 3},
-                            {"PODATEK0", 'C', 2, 0},
-                            {"SWW", 'C', 8, 0},
-                            {"B_R_I", 'N', 15, 3}});
-  {
-    auto t = rd::tables::open_table(w.env, "24\\05\\as", "as", true);
+    auto t = rd::test::create_table(w.env, as);
     const char* vat[] = {"23", " 8", " 5", " 0", "ZW"};
     const char* words[] = {"MLEKO", "CHLEB", "MASŁO", "SER ŻÓŁTY", "JOGURT", "KAWA", "HERBATA"};
     for (int i = 0; i < rows; ++i) {
@@ -91,17 +50,12 @@ void make_database(World& w, int rows) {
       t->replace("ILOSC", Value::N(i % 13));
       t->replace("PODATEK0", Value::C(vat[i % 5]));
     }
-    t->create_index("24\\05\\as", "mag+indeks");
-    t->create_index("24\\05\\as2", "DESCEND(kod13)+mag");
-    t->create_index("24\\05\\as3", "nazwa");
+    rd::test::build_indexes(*t, as);
   }
-  const std::vector<FieldDef> doc = {{"RD", 'C', 3, 0}, {"NRD", 'C', 8, 0}};
-  make_table(w, "24\\05\\dow", doc,
-             {{"24\\05\\dow1", "rd+nrd"}, {"24\\05\\dow2", "nrd"}, {"24\\05\\dow3", "rd"}});
-  make_table(w, "24\\05\\dowod", doc, {{"24\\05\\dowod1", "rd+nrd"}, {"24\\05\\dowod2", "nrd"}});
-  make_table(w, "24\\05\\slow", {{"RD", 'C', 3, 0}, {"NRD", 'N', 8, 0}}, {{"24\\05\\slow", "rd"}});
-  make_table(w, "24\\05\\pk", doc, {{"24\\05\\pk", "rd"}});
-  make_table(w, "rd5471", {{"PKASA", 'C', 2, 0}, {"POPIS", 'C', 26, 0}}, {});
+  for (const rd::test::TableSchema& table : rd::test::period_tables("24\\05")) {
+    if (table.file != as.file) rd::test::create_empty(w.env, table);
+  }
+  rd::test::create_empty(w.env, {"rd5471", {{"PKASA", 'C', 2, 0}, {"POPIS", 'C', 26, 0}}, {}});
   for (const char* name : {"J_PTUA", "J_PTUB", "J_PTUC", "J_PTUD"}) {
     static const char* rates[] = {"23", " 8", " 5", " 0"};
     w.ctx.settings.set(name, Value::C(rates[name[5] - 'A']));

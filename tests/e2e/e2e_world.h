@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/tmux_driver.h"
+#include "support/command_output.h"
 #include "support/fakes.h"
 
 namespace rd::test {
@@ -60,14 +61,7 @@ class E2eWorld : public ::testing::Test {
         TmuxSession::quote(table.string());
     for (const auto& f : fields) command += " " + f;
     std::vector<std::vector<std::string>> out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    pclose(pipe);
-    std::istringstream in(text);
+    std::istringstream in(command_output(command));
     std::string line;
     while (std::getline(in, line)) {
       std::vector<std::string> cells;

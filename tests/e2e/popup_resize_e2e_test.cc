@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "e2e/e2e_world.h"
 
@@ -17,20 +16,6 @@ using Clock = std::chrono::steady_clock;
 
 class PopupResizeEndToEnd : public test::E2eWorld {
  protected:
-  // Waits until `done()` holds, checking every 100 ms, at most `seconds`.
-  template <typename F>
-  static bool wait_until(F done, double seconds) {
-    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (Clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-  }
-  // Waits until the pane no longer shows `text`, at most `seconds`.
-  bool wait_gone(const std::string& text, double seconds) {
-    return wait_until([&] { return tmux_.capture().find(text) == std::string::npos; }, seconds);
-  }
   std::string row(int r) { return test::TmuxSession::row(tmux_.capture(), r); }
   // Opens the calculator once in the viewer of the error log and closes it (the viewer stays):
   // from then on Alt+K is bound to it.
@@ -40,7 +25,7 @@ class PopupResizeEndToEnd : public test::E2eWorld {
     ASSERT_TRUE(tmux_.send_keys({"M-k"}));
     ASSERT_TRUE(tmux_.wait_for("KALKULATOR", 5)) << tmux_.capture();
     ASSERT_TRUE(tmux_.send_keys({"Escape"}));
-    ASSERT_TRUE(wait_gone("KALKULATOR", 5)) << tmux_.capture();
+    ASSERT_TRUE(tmux_.wait_gone("KALKULATOR", 5)) << tmux_.capture();
   }
   static constexpr const char* kLegend =
       "Esc-Wyjście  ALT+P-Parametry  ALT+E-Bledy  F8-Usun 5471ERRO.TXT  F9-Usun AS5471";
@@ -62,20 +47,21 @@ TEST_F(PopupResizeEndToEnd, CalculatorInTheMarginPromptHandsItsResultToTheField)
   ASSERT_TRUE(tmux_.wait_for("KALKULATOR", 5)) << tmux_.capture();
   ASSERT_TRUE(tmux_.send_keys({"7", "+", "5", "Enter"}));
   // The result on the calculator's entry row (row 23) before it is handed back.
-  ASSERT_TRUE(wait_until([&] { return row(23).find("12") != std::string::npos; }, 5))
+  ASSERT_TRUE(
+      test::TmuxSession::wait_until([&] { return row(23).find("12") != std::string::npos; }, 5))
       << tmux_.capture();
   ASSERT_TRUE(tmux_.send_keys({"Escape"}));
-  ASSERT_TRUE(wait_gone("KALKULATOR", 5)) << tmux_.capture();
+  ASSERT_TRUE(tmux_.wait_gone("KALKULATOR", 5)) << tmux_.capture();
   ASSERT_TRUE(tmux_.wait_for("Lewy margines: 12", 5)) << tmux_.capture();
   ASSERT_TRUE(tmux_.send_keys({"Enter"}));
   // Printed with the margin of 12 the field held.
   const std::string twelve_blanks(12, ' ');
-  const bool printed = wait_until(
+  const bool printed = test::TmuxSession::wait_until(
       [&] { return file("druk.txt").find(twelve_blanks + "BLAD 02\r\n") != std::string::npos; },
       10);
   EXPECT_TRUE(printed) << file("druk.txt");
   EXPECT_NE(file("druk.txt").find("\r\n" + twelve_blanks + "BLAD 01\r\n"), std::string::npos);
-  ASSERT_TRUE(wait_gone("margines", 5)) << tmux_.capture();
+  ASSERT_TRUE(tmux_.wait_gone("margines", 5)) << tmux_.capture();
   ASSERT_TRUE(tmux_.wait_for("BLAD 01", 5)) << tmux_.capture();
   ASSERT_TRUE(tmux_.send_keys({"Escape"}));
   ASSERT_TRUE(tmux_.wait_for("ALT+P-Parametry", 10)) << tmux_.capture();
@@ -95,10 +81,10 @@ TEST_F(PopupResizeEndToEnd, BoundCalculatorOnTheMainScreenDoesNotDelayTheNextRea
   const auto closed = Clock::now();
   ASSERT_TRUE(tmux_.send_keys({"M-k"}));
   ASSERT_TRUE(tmux_.send_keys({"7"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(tmux_.capture().find("KALKULATOR"), std::string::npos) << tmux_.capture();
+  // The key bound to the calculator is no command of the main screen: no calculator shows.
+  EXPECT_FALSE(tmux_.wait_for("KALKULATOR", 1.5)) << tmux_.capture();
   // The first readout's line in the activity log (row 6) comes about 20 seconds later.
-  const bool readout = wait_until([&] { return !row(6).empty(); }, 40);
+  const bool readout = test::TmuxSession::wait_until([&] { return !row(6).empty(); }, 40);
   ASSERT_TRUE(readout) << tmux_.capture();
   EXPECT_LT(Clock::now() - closed, std::chrono::seconds(35));
   EXPECT_EQ(tmux_.capture().find("KALKULATOR"), std::string::npos) << tmux_.capture();
@@ -115,7 +101,7 @@ TEST_F(PopupResizeEndToEnd, ResizedBelow80x25SaysSoAndBackRedrawsTheWholeScreen)
   ASSERT_TRUE(tmux_.wait_for("60 x 15", 5)) << tmux_.capture();
   EXPECT_NE(tmux_.capture().find("80 x 25"), std::string::npos) << tmux_.capture();
   ASSERT_TRUE(tmux_.resize(80, 25));
-  const bool legend = wait_until([&] { return row(24) == kLegend; }, 5);
+  const bool legend = test::TmuxSession::wait_until([&] { return row(24) == kLegend; }, 5);
   EXPECT_TRUE(legend) << tmux_.capture();
   EXPECT_EQ(tmux_.capture().find("60 x 15"), std::string::npos) << tmux_.capture();
   EXPECT_NE(row(3).find("KASA RD-5471"), std::string::npos);

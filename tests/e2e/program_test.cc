@@ -110,12 +110,9 @@ TEST_F(ProgramTest, FirstCycleReadsRegisterOneThroughTheSimulator) {
     return s.str().find(text) != std::string::npos;
   };
   EXPECT_FALSE(log_has("cp=1"));  // nothing before the first cycle
-  bool read = false;
-  for (int i = 0; i < 400 && !read; ++i) {
-    read = log_has("if=data_in.txt af=T cp=1 ct=20000 cs=9600");
-    if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_TRUE(read) << tmux_.capture();
+  EXPECT_TRUE(test::TmuxSession::wait_until(
+      [&] { return log_has("if=data_in.txt af=T cp=1 ct=20000 cs=9600"); }, 40))
+      << tmux_.capture();
   ASSERT_TRUE(tmux_.send_keys({"Escape"}));
   ASSERT_TRUE(tmux_.wait_exit(60)) << tmux_.capture();
   EXPECT_EQ(tmux_.exit_code(), 0);

@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "e2e/e2e_world.h"
 
@@ -33,12 +31,9 @@ TEST_F(ReconcileEndToEnd, DemoCyclesThenEveryLineIsAccountedFor) {
   ASSERT_TRUE(tmux_.start(work_, {"env", "DEMO_DIR=" + demo.string(), "BUILD=" + build, "bash",
                                   std::string(RD_SOURCE_DIR) + "/scripts/demo.sh"}));
   // The first cycle sends the articles; the next ones post what the register sells.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
-  while (count_of(tmux_.capture(), " odebrano SD") < 2 &&
-         std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
-  ASSERT_GE(count_of(tmux_.capture(), " odebrano SD"), 2u) << tmux_.capture();
+  ASSERT_TRUE(test::TmuxSession::wait_until(
+      [&] { return count_of(tmux_.capture(), " odebrano SD") >= 2; }, 150))
+      << tmux_.capture();
   ASSERT_TRUE(tmux_.send_keys({"Escape"}));
   ASSERT_TRUE(tmux_.wait_exit(90)) << tmux_.capture();
   EXPECT_EQ(tmux_.exit_code(), 0);

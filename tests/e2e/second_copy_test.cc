@@ -12,6 +12,7 @@
 #include <string>
 
 #include "e2e/tmux_driver.h"
+#include "support/command_output.h"
 #include "support/fakes.h"
 
 namespace rd {
@@ -55,14 +56,9 @@ TEST(SecondCopy, IsRefusedAtOnceAndTouchesNoFile) {
   // The second copy, without a terminal: the refusal comes before the terminal is touched.
   const std::string command = "cd " + test::TmuxSession::quote(work.string()) + " && " +
                               test::TmuxSession::quote(program) + " </dev/null 2>&1 >/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_TRUE(pipe);
-  std::string said;
-  char buffer[1024];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, n);
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const test::CommandOutput ran = test::run_command_line(command);
+  const std::string& said = ran.out;
+  EXPECT_EQ(ran.exit_code(), 1);
   EXPECT_NE(said.find("już pracuje w tym katalogu"), std::string::npos) << said;
   EXPECT_EQ(snapshot(work), before);
   // The first copy goes on as before.

@@ -21,7 +21,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "support/command_output.h"
 
 namespace rd::test {
 
@@ -78,13 +81,40 @@ class TmuxSession {
     return "";
   }
 
+  // Waits until `done()` holds, checking every 100 ms, at most `seconds`; false when it never did.
+  // Every wait of the end-to-end tests goes through here: they wait for what the screen or a file
+  // shows, never for a fixed time.
+  template <typename F>
+  static bool wait_until(F done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
   // Waits until the pane shows `text`, at most `seconds`.
   bool wait_for(const std::string& text, double seconds) {
-    return poll(seconds, [&] { return capture().find(text) != std::string::npos; });
+    return wait_until([&] { return capture().find(text) != std::string::npos; }, seconds);
+  }
+  // Waits until the pane no longer shows `text`, at most `seconds`.
+  bool wait_gone(const std::string& text, double seconds) {
+    return wait_until([&] { return capture().find(text) == std::string::npos; }, seconds);
+  }
+  // Waits until the pane, colours included, has stopped changing: two captures 100 ms apart
+  // alike. A screen being drawn or a highlight being moved is over then.
+  bool wait_still(double seconds) {
+    std::string last = capture_with_colours();
+    return wait_until(
+        [&] {
+          const std::string now = capture_with_colours();
+          return std::exchange(last, now) == now;
+        },
+        seconds);
   }
   // Waits until the program has ended.
   bool wait_exit(double seconds) {
-    return poll(seconds, [&] { return std::filesystem::exists(dir_ / ".e2e-stty"); });
+    return wait_until([&] { return std::filesystem::exists(dir_ / ".e2e-stty"); }, seconds);
   }
   int exit_code() { return std::atoi(read(".e2e-exit").c_str()); }
   std::string stty_after() { return read(".e2e-stty"); }
@@ -100,23 +130,7 @@ class TmuxSession {
     return std::system(("tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
   }
   std::string output(const std::string& args) {
-    std::string text;
-    FILE* p = popen(("tmux -L " + socket_ + " " + args + " 2>/dev/null").c_str(), "r");
-    if (!p) return text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    pclose(p);
-    return text;
-  }
-  template <typename F>
-  static bool poll(double seconds, F done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    return command_output("tmux -L " + socket_ + " " + args + " 2>/dev/null");
   }
   std::string read(const char* name) {
     std::ifstream in(dir_ / name);

@@ -5,11 +5,9 @@
 // again.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "e2e/e2e_world.h"
 
@@ -28,11 +26,7 @@ class UploadEndToEnd : public test::E2eWorld {
     return n;
   }
   bool wait_sends(int count, double seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
-      if (sends() >= count) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return test::TmuxSession::wait_until([&] { return sends() >= count; }, seconds);
   }
   static int lines_of(const std::string& text) {
     int n = 0;
@@ -59,10 +53,8 @@ TEST_F(UploadEndToEnd, SendsRefusesResendsAndSendsAllAgainAfterF9) {
   ASSERT_TRUE(tmux_.start(work_, {program_}));
   ASSERT_TRUE(wait_sends(1, 60)) << tmux_.capture();
   // The refused line's article is set aside; lines 2 to 4 stay stored in the register.
-  for (int i = 0; i < 50 && !std::filesystem::exists(work_ / "as3x.dbf"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(std::filesystem::exists(work_ / "as3x.dbf"));
+  ASSERT_TRUE(test::TmuxSession::wait_until(
+      [&] { return std::filesystem::exists(work_ / "as3x.dbf"); }, 5));
   EXPECT_EQ(rows(work_ / "as3x.dbf", {"PKASA"}).size(), 1u);
 
   // The next cycle sends the lines after the refused one again. The refused article itself stays
@@ -70,10 +62,8 @@ TEST_F(UploadEndToEnd, SendsRefusesResendsAndSendsAllAgainAfterF9) {
   ASSERT_TRUE(wait_sends(2, 40)) << tmux_.capture();
   ASSERT_TRUE(tmux_.send_keys({"M-w"}));
   ASSERT_TRUE(wait_sends(3, 20)) << tmux_.capture();
-  for (int i = 0; i < 50 && std::filesystem::exists(work_ / "as3x.dbf"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_FALSE(std::filesystem::exists(work_ / "as3x.dbf"));
+  EXPECT_TRUE(test::TmuxSession::wait_until(
+      [&] { return !std::filesystem::exists(work_ / "as3x.dbf"); }, 5));
   // Now the register holds one article for every ledger row of register 01.
   const size_t held = ledger_rows();
   ASSERT_GT(held, 10u);

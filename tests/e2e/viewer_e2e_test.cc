@@ -3,11 +3,10 @@
 // says "Brak bledow".
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "e2e/e2e_world.h"
+#include "support/command_output.h"
 
 namespace rd {
 namespace {
@@ -40,20 +39,18 @@ TEST_F(ViewerEndToEnd, AltEPagesAndPrintsTheErrorLogIntoAPdf) {
   ASSERT_TRUE(tmux_.send_keys({"F5"}));
   ASSERT_TRUE(tmux_.wait_for("margines", 5)) << tmux_.capture();
   ASSERT_TRUE(tmux_.send_keys({"Enter"}));
-  for (int i = 0; i < 100 && !std::filesystem::exists(pdf); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(std::filesystem::exists(pdf)) << tmux_.capture();
+  ASSERT_TRUE(test::TmuxSession::wait_until([&] { return std::filesystem::exists(pdf); }, 10))
+      << tmux_.capture();
   // Printing is over when the viewer has redrawn the log from its first line: the redraw drops
   // keys typed while it runs, so Esc may only be sent once the first line is back on the screen.
-  bool redrawn = false;
-  for (int i = 0; i < 150 && !redrawn; ++i) {
-    const std::string screen = tmux_.capture();
-    redrawn = screen.find("margines") == std::string::npos &&
-              screen.find("Keys:") != std::string::npos &&
-              screen.find("BLAD 01") != std::string::npos;
-    if (!redrawn) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const bool redrawn = test::TmuxSession::wait_until(
+      [&] {
+        const std::string screen = tmux_.capture();
+        return screen.find("margines") == std::string::npos &&
+               screen.find("Keys:") != std::string::npos &&
+               screen.find("BLAD 01") != std::string::npos;
+      },
+      15);
   ASSERT_TRUE(redrawn) << tmux_.capture();
 
   // The viewer's own status line also says "Esc-Wyjscie": wait for the main screen's legend.
@@ -63,14 +60,8 @@ TEST_F(ViewerEndToEnd, AltEPagesAndPrintsTheErrorLogIntoAPdf) {
   ASSERT_TRUE(tmux_.wait_exit(10)) << tmux_.capture();
   EXPECT_EQ(tmux_.exit_code(), 0);
 
-  std::string text;
-  FILE* p =
-      popen(("pdftotext -layout " + test::TmuxSession::quote(pdf) + " - 2>/dev/null").c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-  pclose(p);
+  const std::string text =
+      test::command_output("pdftotext -layout " + test::TmuxSession::quote(pdf) + " - 2>/dev/null");
   EXPECT_NE(text.find("BLAD 01"), std::string::npos) << text;
   EXPECT_NE(text.find("BLAD 40"), std::string::npos) << text;
 }
@@ -83,9 +74,7 @@ TEST_F(ViewerEndToEnd, AltEWithoutAnErrorLogSaysSo) {
   ASSERT_TRUE(tmux_.send_keys({"M-e"}));
   ASSERT_TRUE(tmux_.wait_for("Brak bledow", 5)) << tmux_.capture();
   // A key pressed while the message shows would only end the message; wait until it is gone.
-  for (int i = 0; i < 50 && tmux_.capture().find("Brak bledow") != std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  EXPECT_TRUE(tmux_.wait_gone("Brak bledow", 5)) << tmux_.capture();
   ASSERT_TRUE(tmux_.send_keys({"Escape"}));
   ASSERT_TRUE(tmux_.wait_exit(10)) << tmux_.capture();
 }

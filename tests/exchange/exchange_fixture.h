@@ -9,6 +9,7 @@
 
 #include "app/context.h"
 #include "support/fakes.h"
+#include "support/file_bytes.h"
 #include "tables/work_areas.h"
 
 namespace rd::test {
@@ -23,15 +24,5 @@ struct ExchangeWorld {
   tables::TableEnv env{platform::real_file_system(), clock, nullptr};
   Context ctx{Services{platform::real_file_system(), clock, keyboard, screen, processes}, env};
 };
-
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void spit(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 }  // namespace rd::test

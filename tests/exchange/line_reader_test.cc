@@ -8,33 +8,12 @@
 #include <vector>
 
 #include "exchange/exchange_fixture.h"
+#include "support/memory_file.h"
 
 namespace rd {
 namespace {
 
-// A file in memory, so each case states its bytes exactly.
-class MemoryFile : public platform::File {
- public:
-  explicit MemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  int64_t read_at(uint64_t offset, void* buffer, size_t length) override {
-    ++reads;
-    if (offset >= bytes_.size()) return 0;
-    size_t n = std::min(length, bytes_.size() - static_cast<size_t>(offset));
-    std::memcpy(buffer, bytes_.data() + offset, n);
-    return static_cast<int64_t>(n);
-  }
-  bool write_at(uint64_t, const void*, size_t) override { return false; }
-  bool append(const void*, size_t) override { return false; }
-  int64_t size() override { return static_cast<int64_t>(bytes_.size()); }
-  bool truncate(uint64_t) override { return false; }
-  bool sync() override { return true; }
-  bool lock(uint64_t, uint64_t, platform::LockKind, platform::LockWait) override { return true; }
-  bool unlock(uint64_t, uint64_t) override { return true; }
-  int reads = 0;
-
- private:
-  std::string bytes_;
-};
+using test::MemoryFile;
 
 struct Read {
   std::string text;

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "../tables/ntx_memory_file.h"
+#include "../support/memory_file.h"
 #include "platform/clock.h"
 #include "tables/dbf_format.h"
 #include "tables/work_areas.h"
@@ -22,36 +22,6 @@ class FixedClock : public rd::platform::Clock {
   void sleep(double) override {}
 };
 
-// One in-memory file per name.
-class MemoryFs : public rd::platform::FileSystem {
- public:
-  std::unique_ptr<rd::platform::File> open(std::string_view name, rd::platform::OpenMode mode,
-                                           rd::platform::Share,
-                                           rd::platform::OpenStatus* status) override {
-    auto it = files.find(std::string(name));
-    if (it == files.end()) {
-      if (mode != rd::platform::OpenMode::Create) {
-        if (status) *status = rd::platform::OpenStatus::NotFound;
-        return nullptr;
-      }
-      it = files.emplace(std::string(name), std::make_shared<rd::test::MemoryFileData>()).first;
-    }
-    if (mode == rd::platform::OpenMode::Create) it->second->bytes.clear();
-    if (status) *status = rd::platform::OpenStatus::Ok;
-    return std::make_unique<rd::test::MemoryFile>(it->second);
-  }
-  bool exists(std::string_view n) override { return files.count(std::string(n)) != 0; }
-  bool remove(std::string_view n) override { return files.erase(std::string(n)) != 0; }
-  bool rename(std::string_view, std::string_view) override { return false; }
-  bool make_directory(std::string_view) override { return true; }
-  int64_t file_size(std::string_view) override { return -1; }
-  int64_t modified_ns(std::string_view) override { return -1; }
-  bool read_file(std::string_view, std::string*) override { return false; }
-  bool write_file(std::string_view, std::string_view) override { return false; }
-  bool append_file(std::string_view, std::string_view) override { return false; }
-  std::map<std::string, std::shared_ptr<rd::test::MemoryFileData>> files;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string why;
   rd::tables::dbf::decode_header(bytes, static_cast<int64_t>(size), &header, &why);
 
-  MemoryFs fs;
+  rd::test::MemoryFileSystem fs;
   FixedClock clock;
   for (bool exclusive : {false, true}) {
     fs.files.clear();

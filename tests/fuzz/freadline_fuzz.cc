@@ -6,40 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "../support/memory_file.h"
 #include "exchange/line_reader.h"
-
-namespace {
-
-class MemoryFile : public rd::platform::File {
- public:
-  MemoryFile(const uint8_t* data, size_t size)
-      : bytes_(reinterpret_cast<const char*>(data), size) {}
-  int64_t read_at(uint64_t offset, void* buffer, size_t length) override {
-    if (offset >= bytes_.size()) return 0;
-    size_t n = std::min(length, bytes_.size() - static_cast<size_t>(offset));
-    std::memcpy(buffer, bytes_.data() + offset, n);
-    return static_cast<int64_t>(n);
-  }
-  bool write_at(uint64_t, const void*, size_t) override { return false; }
-  bool append(const void*, size_t) override { return false; }
-  int64_t size() override { return static_cast<int64_t>(bytes_.size()); }
-  bool truncate(uint64_t) override { return false; }
-  bool sync() override { return true; }
-  bool lock(uint64_t, uint64_t, rd::platform::LockKind, rd::platform::LockWait) override {
-    return true;
-  }
-  bool unlock(uint64_t, uint64_t) override { return true; }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;  // bounded input
-  MemoryFile file(data, size);
+  rd::test::MemoryFile file(std::string(reinterpret_cast<const char*>(data), size));
   uint64_t position = 0;
   while (position < size) {
     uint64_t before = position;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "../tables/ntx_memory_file.h"
+#include "../support/memory_file.h"
 #include "tables/ntx_format.h"
 #include "tables/ntx_tree.h"
 #include "tables/ntx_verify.h"

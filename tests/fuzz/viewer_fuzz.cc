@@ -8,57 +8,11 @@
 #include <string>
 
 #include "../support/fakes.h"
+#include "../support/memory_file.h"
 #include "app/context.h"
 #include "viewer/text_viewer.h"
 
 namespace {
-
-class MemoryFile : public rd::platform::File {
- public:
-  explicit MemoryFile(const std::string& bytes) : bytes_(bytes) {}
-  int64_t read_at(uint64_t offset, void* buffer, size_t length) override {
-    if (offset >= bytes_.size()) return 0;
-    size_t n = std::min(length, bytes_.size() - static_cast<size_t>(offset));
-    std::memcpy(buffer, bytes_.data() + offset, n);
-    return static_cast<int64_t>(n);
-  }
-  bool write_at(uint64_t, const void*, size_t) override { return false; }
-  bool append(const void*, size_t) override { return false; }
-  int64_t size() override { return static_cast<int64_t>(bytes_.size()); }
-  bool truncate(uint64_t) override { return false; }
-  bool sync() override { return true; }
-  bool lock(uint64_t, uint64_t, rd::platform::LockKind, rd::platform::LockWait) override {
-    return true;
-  }
-  bool unlock(uint64_t, uint64_t) override { return true; }
-
- private:
-  const std::string& bytes_;
-};
-
-// One file, "view.txt", held in memory.
-class MemoryFileSystem : public rd::platform::FileSystem {
- public:
-  std::string bytes;
-  std::unique_ptr<rd::platform::File> open(std::string_view, rd::platform::OpenMode,
-                                           rd::platform::Share,
-                                           rd::platform::OpenStatus* status) override {
-    if (status) *status = rd::platform::OpenStatus::Ok;
-    return std::make_unique<MemoryFile>(bytes);
-  }
-  bool exists(std::string_view) override { return true; }
-  bool remove(std::string_view) override { return false; }
-  bool rename(std::string_view, std::string_view) override { return false; }
-  bool make_directory(std::string_view) override { return false; }
-  int64_t file_size(std::string_view) override { return static_cast<int64_t>(bytes.size()); }
-  int64_t modified_ns(std::string_view) override { return 0; }
-  bool read_file(std::string_view, std::string* out) override {
-    *out = bytes;
-    return true;
-  }
-  bool write_file(std::string_view, std::string_view) override { return false; }
-  bool append_file(std::string_view, std::string_view) override { return false; }
-};
 
 bool line_start(const std::string& b, int64_t at) {
   return at == 0 || (at >= 2 && b[static_cast<size_t>(at) - 2] == '\r' &&
@@ -75,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               key::kHome,     key::kEnd,      key::kEnter};
   // The first bytes choose up to 16 keys; the rest is the file.
   const size_t nkeys = size < 16 ? size : 16;
-  MemoryFileSystem fs;
-  fs.bytes.assign(reinterpret_cast<const char*>(data) + nkeys, size - nkeys);
+  rd::test::MemoryFileSystem fs;
+  fs.write_file("view.txt",
+                std::string_view(reinterpret_cast<const char*>(data) + nkeys, size - nkeys));
   rd::test::FakeClock clock;
   rd::test::ScriptedKeys keys(clock);
   rd::platform::Keyboard keyboard(keys, clock);
@@ -90,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   v.reader = rd::TextReader::open(fs, "view.txt");
   rd::FILL_ARRAY(v);
   rd::DISP_ARRAY(ctx, v);
-  const std::string& b = fs.bytes;
+  const std::string& b = fs.files.at("view.txt")->bytes;
   const int64_t file_size = static_cast<int64_t>(b.size());
   for (size_t i = 0; i < nkeys; ++i) {
     rd::PROCESS_KEY(ctx, v, kKeys[data[i] % std::size(kKeys)]);

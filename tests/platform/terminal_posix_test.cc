@@ -1,8 +1,6 @@
 // The terminal console end to end: a child copy of this test program takes over a tmux pane of
 // 80 x 25, draws, reads keys sent through tmux, and must leave the terminal as it found it, also
 // when killed. Skipped when tmux is not installed.
-#include "platform/console/terminal.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,7 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/console/terminal.h"
 #include "platform/cp852.h"
+#include "support/command_output.h"
 #include "support/fakes.h"
 
 namespace rd::platform {
@@ -74,14 +74,7 @@ class TerminalEndToEnd : public ::testing::Test {
   }
   int tmux(const std::string& args) { return std::system(("tmux " + args).c_str()); }
   std::string capture() {
-    std::string text;
-    FILE* p = popen(("tmux capture-pane -p -t " + session_ + " 2>/dev/null").c_str(), "r");
-    if (!p) return text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    pclose(p);
-    return text;
+    return test::command_output("tmux capture-pane -p -t " + session_ + " 2>/dev/null");
   }
   // Whether `stty -a` output shows a flag switched on (listed without a leading '-').
   static bool flag_on(const std::string& stty, const std::string& flag) {

@@ -1,8 +1,7 @@
 // A small wholesale database for the posting tests, in a temporary working directory: the company
 // record, the period 24\05 with the stock, document line, document header, document-kind and pk
-// tables and their indexes (the key expressions the wholesale program uses), the register table,
-// and a context over fakes opened by INIT_DBF as the cycle does. Optional fields are chosen per
-// test.
+// tables and their indexes (the shared wholesale schema), the register table, and a context over
+// fakes opened by INIT_DBF as the cycle does. Optional fields are chosen per test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include "platform/file_system.h"
 #include "posting/sales_document.h"
 #include "support/fakes.h"
+#include "support/wholesale_schema.h"
 #include "tables/table.h"
 #include "tables/work_areas.h"
 #include "wholesale/database.h"
@@ -71,33 +71,21 @@ class PostingWorld {
   platform::FileSystem& fs() { return platform::real_file_system(); }
 
   void make(const std::vector<Article>& stock, const PostingOptions& o = {}) {
-    using tables::FieldDef;
     using tables::Value;
     options = o;
     fs().make_directory("24");
     fs().make_directory(kPeriod);
+    WholesaleOptions schema{.kod13 = o.kod13,
+                            .pkwiu = o.pkwiu,
+                            .pz_fields = o.pz_fields,
+                            .posting_time = o.posting_time};
+    EXPECT_TRUE(create_company(env, o.company));
     {
-      auto t = create("firma", {{"NODB", 'C', 20, 0}, {"NODB1", 'C', 20, 0}, {"BMR", 'C', 5, 0}});
-      t->append_blank();
-      t->replace("NODB", Value::C(o.company.substr(0, std::min<size_t>(20, o.company.size()))));
-      if (o.company.size() > 20) t->replace("NODB1", Value::C(o.company.substr(20)));
-      t->replace("BMR", Value::C("05/24"));
-    }
-    std::vector<FieldDef> as = {
-        {"MAG", 'C', 1, 0},    {"INDEKS", 'C', 8, 0}, {"NAZWA", 'C', 40, 0},   {"JM", 'C', 3, 0},
-        {"CENA0", 'N', 14, 4}, {"CENA2", 'N', 14, 2}, {"PODATEK0", 'C', 2, 0}, {"SWW", 'C', 8, 0},
-        {"ILOSC", 'N', 14, 3}, {"B_R_I", 'N', 14, 3}};
-    if (o.kod13) as.push_back({"KOD13", 'C', 13, 0});
-    if (o.pkwiu) as.push_back({"PKWIU", 'C', 14, 0});
-    if (o.pz_fields) {
-      as.insert(as.end(), {{"B_R_I_SD", 'N', 14, 3},
-                           {"DATA_PZ", 'D', 8, 0},
-                           {"ILOSC_PZ", 'N', 14, 3},
-                           {"ILOSC_SD", 'N', 14, 3},
-                           {"DATA_SD", 'D', 8, 0}});
-    }
-    {
-      auto t = create(path("as"), as);
+      // Names and classification codes longer than the document lines hold.
+      WholesaleOptions wide = schema;
+      wide.layout = {{"NAZWA", {"", 'C', 40, 0}}, {"PKWIU", {"", 'C', 14, 0}}};
+      const TableSchema as = stock_table(kPeriod, wide);
+      auto t = create(as);
       for (const Article& a : stock) {
         t->append_blank();
         t->replace("MAG", Value::C(a.mag));
@@ -116,59 +104,28 @@ class PostingWorld {
           t->replace("ILOSC_SD", Value::N(a.ilosc_sd));
         }
       }
-      t->create_index(path("as"), "mag+indeks");
-      if (o.kod13) {
-        t->create_index(path("as2"), "DESCEND(kod13+mag)");
-        t->create_index(path("as3"), "nazwa");
-      } else {
-        t->create_index(path("as2"), "indeks");
-      }
+      EXPECT_TRUE(build_indexes(*t, as));
     }
-    std::vector<FieldDef> doc = {{"R_P", 'C', 1, 0}, {"S_Z", 'C', 1, 0},  {"RD", 'C', 3, 0},
-                                 {"NRD", 'C', 8, 0}, {"DATA", 'D', 8, 0}, {"MAG", 'C', 1, 0},
-                                 {"KTO", 'C', 1, 0}};
-    std::vector<FieldDef> lines = doc;
-    lines.insert(lines.end(), {{"LP", 'C', 3, 0},
-                               {"INDEKS", 'C', 8, 0},
-                               {"NAZWA", 'C', 30, 0},
-                               {"JM", 'C', 3, 0},
-                               {"CENA0", 'N', 14, 4},
-                               {"CENA", 'N', 14, 4},
-                               {"NB", 'C', 1, 0},
-                               {"ILOSC", 'N', 15, 3},
-                               {"WARTOSC", 'N', 14, 2},
-                               {"PODATEK0", 'C', 2, 0},
-                               {"PODATEK", 'N', 14, 4},
-                               {"SWW", 'C', 8, 0}});
-    if (o.pkwiu) lines.push_back({"PKWIU", 'C', 10, 0});
+    EXPECT_TRUE(create_empty(env, document_line_table(kPeriod, schema)));
     {
-      auto t = create(path("dow"), lines);
-      t->create_index(path("dow1"), "rd+nrd");
-      t->create_index(path("dow2"), "mag+indeks");
-      t->create_index(path("dow3"), "nrd");
-    }
-    std::vector<FieldDef> headers = doc;
-    headers.insert(headers.end(), {{"WARTOSC0", 'N', 14, 4},
-                                   {"NETTO", 'N', 14, 4},
-                                   {"VAT", 'N', 14, 4},
-                                   {"SPZ", 'C', 1, 0},
-                                   {"KWOTA", 'N', 14, 2},
-                                   {"OPERATOR", 'C', 1, 0},
-                                   {"NODB", 'C', 40, 0}});
-    if (o.posting_time)
-      headers.insert(headers.end(), {{"R_DATA", 'D', 8, 0}, {"R_CZAS", 'C', 8, 0}});
-    {
-      auto t = create(path("dowod"), headers);
+      // Totals kept with four decimals, the operator in one character.
+      WholesaleOptions totals = schema;
+      totals.layout = {{"WARTOSC0", {"", 'N', 14, 4}},
+                       {"NETTO", {"", 'N', 14, 4}},
+                       {"VAT", {"", 'N', 14, 4}},
+                       {"OPERATOR", {"", 'C', 1, 0}}};
+      const TableSchema dowod = document_header_table(kPeriod, totals);
+      auto t = create(dowod);
       for (int n : o.headers) {
         t->append_blank();
         t->replace("RD", Value::C("SD "));
         t->replace("NRD", Value::C(document_number_text(n)));
       }
-      t->create_index(path("dowod1"), "rd+nrd");
-      t->create_index(path("dowod2"), "nrd");
+      EXPECT_TRUE(build_indexes(*t, dowod));
     }
     {
-      auto t = create(path("slow"), {{"RD", 'C', 3, 0}, {"NRD", 'N', 8, 0}});
+      const TableSchema slow = document_kind_table(kPeriod, schema);
+      auto t = create(slow);
       t->append_blank();
       t->replace("RD", Value::C("PZ "));
       t->replace("NRD", Value::N(7));
@@ -177,12 +134,9 @@ class PostingWorld {
         t->replace("RD", Value::C("SD "));
         t->replace("NRD", Value::N(o.counter));
       }
-      t->create_index(path("slow"), "rd");
+      EXPECT_TRUE(build_indexes(*t, slow));
     }
-    {
-      auto t = create(path("pk"), {{"RD", 'C', 3, 0}});
-      t->create_index(path("pk"), "rd");
-    }
+    EXPECT_TRUE(create_empty(env, customer_table(kPeriod, schema)));
     {
       auto t = create("rd5471", {{"PKASA", 'C', 2, 0},
                                  {"POPIS", 'C', 26, 0},
@@ -269,9 +223,11 @@ class PostingWorld {
  private:
   std::unique_ptr<tables::Table> create(const std::string& name,
                                         const std::vector<tables::FieldDef>& fields) {
-    EXPECT_TRUE(tables::create_table(env, name, fields)) << name;
-    auto t = tables::open_table(env, name, "make", true);
-    EXPECT_TRUE(t) << name;
+    return create(TableSchema{name, fields, {}});
+  }
+  std::unique_ptr<tables::Table> create(const TableSchema& schema) {
+    auto t = create_table(env, schema);
+    EXPECT_TRUE(t) << schema.file;
     return t;
   }
 };

@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "platform/cp852.h"
 #include "support/fakes.h"
+#include "support/forwarding_fs.h"
 #include "tables/work_areas.h"
 
 namespace rd {
@@ -17,10 +18,11 @@ namespace {
 
 // The real file system, except that locks behave as the test says: always granted (a mount that
 // ignores locks) or always refused; or no file can be opened at all.
-class LockFakeFileSystem : public platform::FileSystem {
+class LockFakeFileSystem : public test::ForwardingFileSystem {
  public:
   enum class Mode { GrantAll, RefuseAll, NoOpen };
-  LockFakeFileSystem(platform::FileSystem& real, Mode mode) : real_(real), mode_(mode) {}
+  LockFakeFileSystem(platform::FileSystem& real, Mode mode)
+      : ForwardingFileSystem(real), mode_(mode) {}
 
   std::unique_ptr<platform::File> open(std::string_view name, platform::OpenMode mode,
                                        platform::Share share,
@@ -33,40 +35,20 @@ class LockFakeFileSystem : public platform::FileSystem {
     if (!file) return file;
     return std::make_unique<FakeLockFile>(std::move(file), mode_ == Mode::GrantAll);
   }
-  bool exists(std::string_view n) override { return real_.exists(n); }
-  bool remove(std::string_view n) override { return real_.remove(n); }
-  bool rename(std::string_view a, std::string_view b) override { return real_.rename(a, b); }
-  bool make_directory(std::string_view n) override { return real_.make_directory(n); }
-  int64_t file_size(std::string_view n) override { return real_.file_size(n); }
-  int64_t modified_ns(std::string_view n) override { return real_.modified_ns(n); }
-  bool read_file(std::string_view n, std::string* out) override { return real_.read_file(n, out); }
-  bool write_file(std::string_view n, std::string_view d) override {
-    return real_.write_file(n, d);
-  }
-  bool append_file(std::string_view n, std::string_view d) override {
-    return real_.append_file(n, d);
-  }
 
  private:
-  class FakeLockFile : public platform::File {
+  class FakeLockFile : public test::ForwardingFile {
    public:
-    FakeLockFile(std::unique_ptr<platform::File> f, bool grant) : f_(std::move(f)), grant_(grant) {}
-    int64_t read_at(uint64_t o, void* b, size_t l) override { return f_->read_at(o, b, l); }
-    bool write_at(uint64_t o, const void* d, size_t l) override { return f_->write_at(o, d, l); }
-    bool append(const void* d, size_t l) override { return f_->append(d, l); }
-    int64_t size() override { return f_->size(); }
-    bool truncate(uint64_t l) override { return f_->truncate(l); }
-    bool sync() override { return f_->sync(); }
+    FakeLockFile(std::unique_ptr<platform::File> f, bool grant)
+        : ForwardingFile(std::move(f)), grant_(grant) {}
     bool lock(uint64_t, uint64_t, platform::LockKind, platform::LockWait) override {
       return grant_;
     }
     bool unlock(uint64_t, uint64_t) override { return true; }
 
    private:
-    std::unique_ptr<platform::File> f_;
     bool grant_;
   };
-  platform::FileSystem& real_;
   Mode mode_;
 };
 

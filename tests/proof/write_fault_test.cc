@@ -34,6 +34,7 @@
 #include "posting/promise_check.h"
 #include "posting/sales_document.h"
 #include "proof/proof_support.h"
+#include "support/command_output.h"
 #include "support/fakes.h"
 #include "support/fault_fs.h"
 #include "tables/dbf_format.h"
@@ -214,16 +215,13 @@ void check_with_tool(const TableFiles& t, bool torn_tail_allowed,
       built_program("rd5471-dbcheck") + " verify '" + file_path(t.table, ".dbf") + "'";
   for (const std::string& index : t.indexes) command += " '" + file_path(index, ".ntx") + "'";
   command += " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
+  const test::CommandOutput ran = test::run_command_line(command);
+  if (ran.status == -1) {
     faults->push_back("cannot run " + command);
     return;
   }
-  std::string output;
-  char buffer[512];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  const int status = pclose(pipe);
-  if (status == 0 && output == "ok\n") return;
+  const std::string& output = ran.out;
+  if (ran.status == 0 && output == "ok\n") return;
   std::istringstream lines(output);
   std::string line;
   bool any = false;
@@ -245,7 +243,7 @@ void check_with_tool(const TableFiles& t, bool torn_tail_allowed,
     }
     if (!allowed) faults->push_back("rd5471-dbcheck: " + line);
   }
-  if (!any) faults->push_back("rd5471-dbcheck: exit status " + std::to_string(status));
+  if (!any) faults->push_back("rd5471-dbcheck: exit status " + std::to_string(ran.status));
 }
 
 // `with_tool`: rd5471-dbcheck verify as well (a process per table; the series call it at a share

@@ -4,14 +4,13 @@
 // tmux, the built program and tools, or python3-dbfread.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "e2e/tmux_driver.h"
+#include "support/command_output.h"
 #include "support/fakes.h"
 
 namespace rd {
@@ -20,19 +19,6 @@ namespace {
 namespace fsys = std::filesystem;
 
 constexpr const char* kPython = "/usr/bin/python3";
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
 TEST(RegisterEditorProgram, AltPEditsARowAndEscRestoresTheMainScreen) {
   if (!test::TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
@@ -57,7 +43,7 @@ TEST(RegisterEditorProgram, AltPEditsARowAndEscRestoresTheMainScreen) {
   test::TmuxSession tmux;
   ASSERT_TRUE(tmux.start(work, {program}));
   ASSERT_TRUE(tmux.wait_for("Esc-Wyj", 10)) << tmux.capture();
-  settle();
+  ASSERT_TRUE(tmux.wait_still(5)) << tmux.capture();
   const std::string main_screen = tmux.capture();
 
   ASSERT_TRUE(tmux.send_keys({"M-p"}));
@@ -69,11 +55,14 @@ TEST(RegisterEditorProgram, AltPEditsARowAndEscRestoresTheMainScreen) {
   EXPECT_EQ(test::TmuxSession::row(editor, 13).rfind("10│", 0), 0u) << editor;
 
   // Row 02: a description, port 5, the speed and warehouses as they are.
+  const std::string on_row_01 = tmux.capture_with_colours();
   ASSERT_TRUE(tmux.send_keys({"Down"}));
-  settle();
+  ASSERT_TRUE(test::TmuxSession::wait_until(
+      [&] { return tmux.capture_with_colours() != on_row_01; }, 5));  // the highlight moved
+  ASSERT_TRUE(tmux.wait_still(5)) << tmux.capture();
   ASSERT_TRUE(tmux.send_keys({"F4"}));
   ASSERT_TRUE(tmux.wait_for("Edycja", 5));
-  settle();
+  ASSERT_TRUE(tmux.wait_still(5)) << tmux.capture();
   ASSERT_TRUE(tmux.send_keys({"lada 2"}));
   ASSERT_TRUE(tmux.send_keys({"Enter"}));
   ASSERT_TRUE(tmux.send_keys({"5"}));
@@ -84,18 +73,18 @@ TEST(RegisterEditorProgram, AltPEditsARowAndEscRestoresTheMainScreen) {
       test::TmuxSession::row(editor, 5).rfind("02│Lada 2                    │  5│    9600", 0), 0u)
       << editor;
 
-  settle();
+  ASSERT_TRUE(tmux.wait_still(5)) << tmux.capture();
   ASSERT_TRUE(tmux.send_keys({"Escape"}));
   ASSERT_TRUE(tmux.wait_for("Esc-Wyj", 10)) << tmux.capture();
-  settle();
+  tmux.wait_until([&] { return tmux.capture() == main_screen; }, 5);
   EXPECT_EQ(tmux.capture(), main_screen);
 
   // The saved row, read by an independent reader of the table format.
-  const std::string rows =
-      run(std::string(kPython) + " -c \"import dbfread; t = dbfread.DBF('" +
-          (work / "rd5471.dbf").string() +
-          "', encoding='cp852'); [print('%s|%s|%d|%d' % (r['PKASA'], r['POPIS'].rstrip(), "
-          "r['PPORT'], r['PPREDKOSC'])) for r in t]\"");
+  const std::string rows = test::command_output(
+      std::string(kPython) + " -c \"import dbfread; t = dbfread.DBF('" +
+      (work / "rd5471.dbf").string() +
+      "', encoding='cp852'); [print('%s|%s|%d|%d' % (r['PKASA'], r['POPIS'].rstrip(), "
+      "r['PPORT'], r['PPREDKOSC'])) for r in t]\"");
   EXPECT_NE(rows.find("01|Stoisko 1|1|9600\n02|Lada 2|5|9600\n03||1|9600\n"), std::string::npos)
       << rows;
 

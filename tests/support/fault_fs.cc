@@ -9,34 +9,26 @@ namespace rd::test {
 
 namespace {
 
-class FaultFile : public platform::File {
+class FaultFile : public ForwardingFile {
  public:
   FaultFile(FaultFileSystem& fs, std::unique_ptr<platform::File> real, std::string name)
-      : fs_(fs), real_(std::move(real)), name_(std::move(name)) {}
-  int64_t read_at(uint64_t o, void* b, size_t n) override { return real_->read_at(o, b, n); }
+      : ForwardingFile(std::move(real)), fs_(fs), name_(std::move(name)) {}
   bool write_at(uint64_t offset, const void* data, size_t length) override {
-    return !fs_.before_write(*real_, name_, offset, data, length) &&
-           real_->write_at(offset, data, length);
+    return !fs_.before_write(inner(), name_, offset, data, length) &&
+           inner().write_at(offset, data, length);
   }
   bool append(const void* data, size_t length) override {
-    int64_t end = real_->size();
-    return !fs_.before_write(*real_, name_, static_cast<uint64_t>(end < 0 ? 0 : end), data,
+    int64_t end = inner().size();
+    return !fs_.before_write(inner(), name_, static_cast<uint64_t>(end < 0 ? 0 : end), data,
                              length) &&
-           real_->append(data, length);
+           inner().append(data, length);
   }
-  int64_t size() override { return real_->size(); }
   bool truncate(uint64_t length) override {
-    return !fs_.before_write(*real_, name_, length, nullptr, 0) && real_->truncate(length);
+    return !fs_.before_write(inner(), name_, length, nullptr, 0) && inner().truncate(length);
   }
-  bool sync() override { return real_->sync(); }
-  bool lock(uint64_t o, uint64_t n, platform::LockKind k, platform::LockWait w) override {
-    return real_->lock(o, n, k, w);
-  }
-  bool unlock(uint64_t o, uint64_t n) override { return real_->unlock(o, n); }
 
  private:
   FaultFileSystem& fs_;
-  std::unique_ptr<platform::File> real_;
   std::string name_;
 };
 

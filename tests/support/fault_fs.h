@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "support/forwarding_fs.h"
 
 namespace rd::test {
 
-class FaultFileSystem : public platform::FileSystem {
+class FaultFileSystem : public ForwardingFileSystem {
  public:
   enum class Fault { None, Fail, Kill, TornKill, Full };
 
-  explicit FaultFileSystem(platform::FileSystem& real) : real_(real) {}
+  explicit FaultFileSystem(platform::FileSystem& real) : ForwardingFileSystem(real) {}
 
   // From now on, the `nth` write (1 = the next one) gets `fault`; later writes succeed again
   // (Fail), fail as well (Full) or never happen (Kill: the process ends with
@@ -50,18 +51,10 @@ class FaultFileSystem : public platform::FileSystem {
   std::unique_ptr<platform::File> open(std::string_view name, platform::OpenMode mode,
                                        platform::Share share,
                                        platform::OpenStatus* status = nullptr) override;
-  bool exists(std::string_view n) override { return real_.exists(n); }
-  bool remove(std::string_view n) override { return real_.remove(n); }
-  bool rename(std::string_view a, std::string_view b) override { return real_.rename(a, b); }
-  bool make_directory(std::string_view n) override { return real_.make_directory(n); }
-  int64_t file_size(std::string_view n) override { return real_.file_size(n); }
-  int64_t modified_ns(std::string_view n) override { return real_.modified_ns(n); }
-  bool read_file(std::string_view n, std::string* out) override { return real_.read_file(n, out); }
   bool write_file(std::string_view name, std::string_view data) override;
   bool append_file(std::string_view name, std::string_view data) override;
 
  private:
-  platform::FileSystem& real_;
   int writes_ = 0;
   std::vector<Write> log_;
   int nth_ = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp852.h"
+#include "support/command_output.h"
 #include "tables/table_fixture.h"
 
 namespace rd::test {
@@ -26,16 +27,7 @@ bool have_modules() {
   return std::system(cmd.c_str()) == 0;
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string run(const std::string& command) { return test::command_output(command); }
 
 struct Row {
   const char* name;

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "platform/clock.h"
+#include "support/command_output.h"
 #include "tables/key_expression.h"
 #include "tables/ntx_verify.h"
 #include "tables/table_fixture.h"
@@ -27,15 +28,8 @@ struct Outcome {
 
 // Runs a command line through the shell (test-built names and fixed arguments only).
 Outcome run(const std::string& command) {
-  Outcome r;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  const test::CommandOutput r = test::run_command_line(command + " 2>&1");
+  return {r.exit_code(), r.out};
 }
 
 std::string dbcheck(const std::string& args) {

@@ -10,9 +10,9 @@
 #include <set>
 #include <string_view>
 
+#include "support/memory_file.h"
 #include "tables/ntx_build.h"
 #include "tables/ntx_format.h"
-#include "tables/ntx_memory_file.h"
 #include "tables/ntx_tree.h"
 #include "tables/ntx_verify.h"
 

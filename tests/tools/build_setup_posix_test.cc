@@ -10,16 +10,14 @@
 #include <string>
 
 #include "support/fakes.h"
+#include "support/file_bytes.h"
 
 namespace rd {
 namespace {
 
 namespace fsys = std::filesystem;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 // Runs a command line of the test itself (fixed text and our own paths); its output and errors
 // land in "cmd.out", its exit status is returned.

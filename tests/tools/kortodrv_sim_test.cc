@@ -14,19 +14,14 @@
 #include "exchange/exchange_files.h"
 #include "exchange/line_reader.h"
 #include "support/fakes.h"
+#include "support/file_bytes.h"
 #include "tables/work_areas.h"
 
 namespace rd {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::slurp;
+using test::spit;
 
 // The simulator installed as the driver in a fresh working directory.
 struct SimWorld {

@@ -12,6 +12,7 @@
 
 #include "platform/file_system.h"
 #include "support/fakes.h"
+#include "support/file_bytes.h"
 #include "tables/key_expression.h"
 #include "tables/mem_file.h"
 #include "tables/work_areas.h"
@@ -19,10 +20,7 @@
 namespace rd {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 // Runs a shell command line of the test itself (fixed text, no outside input); returns its
 // standard output, and its exit status in *status.

@@ -1,7 +1,7 @@
 // A small wholesale database in a temporary directory, and a context over it with fakes, for the
 // article upload tests: the company record, the stock table of period 24\05 with its indexes, the
-// other period tables INIT_DBF opens, the register table, and readers of the ledger, the
-// rejected-articles table and the upload file.
+// other period tables INIT_DBF opens (all of the shared wholesale schema), the register table, and
+// readers of the ledger, the rejected-articles table and the upload file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
 #include "support/fakes.h"
+#include "support/wholesale_schema.h"
 #include "tables/table.h"
 #include "tables/work_areas.h"
 #include "wholesale/database.h"
@@ -97,35 +98,16 @@ class UploadWorld {
   // The whole database INIT_DBF opens, with the given stock and registers.
   void make_database(const std::vector<StockRow>& stock, const std::vector<RegisterRow>& registers,
                      const DatabaseOptions& options = {}) {
-    using tables::FieldDef;
     using tables::Value;
     fs().make_directory("24");
     fs().make_directory("24\\05");
-    struct Firma {
-      std::string nodb, nodb1;
-    };
-    make_table<Firma>("firma", {{"NODB", 'C', 20, 0}, {"NODB1", 'C', 20, 0}, {"BMR", 'C', 5, 0}},
-                      {{options.company.substr(0, std::min<size_t>(20, options.company.size())),
-                        options.company.size() > 20 ? options.company.substr(20) : ""}},
-                      [](tables::Table& t, const Firma& f) {
-                        t.replace("NODB", Value::C(f.nodb));
-                        t.replace("NODB1", Value::C(f.nodb1));
-                        t.replace("BMR", Value::C("05/24"));
-                      });
-    std::vector<FieldDef> fields = {{"MAG", 'C', 1, 0},    {"INDEKS", 'C', 8, 0},
-                                    {"NAZWA", 'C', 40, 0}, {"CENA2", 'N', 14, 2},
-                                    {"ILOSC", 'N', 12, 3}, {"PODATEK0", 'C', 2, 0}};
-    if (options.kod13) fields.push_back({"KOD13", 'C', 13, 0});
-    if (options.cena3) fields.push_back({"CENA3", 'N', 14, 3});
-    std::vector<std::pair<std::string, std::string>> indexes = {{"24\\05\\as", "mag+indeks"}};
-    if (options.kod13) {
-      indexes.push_back({"24\\05\\as2", "DESCEND(kod13)+mag"});
-      indexes.push_back({"24\\05\\as3", "nazwa"});
-    } else {
-      indexes.push_back({"24\\05\\as2", "indeks"});
-    }
+    ASSERT_TRUE(create_company(env, options.company));
+    // Names longer than the article line holds; the second price with three decimals.
+    WholesaleOptions schema{.kod13 = options.kod13, .cena3 = options.cena3};
+    schema.layout = {{"NAZWA", {"", 'C', 40, 0}}, {"CENA3", {"", 'N', 14, 3}}};
+    const TableSchema as = stock_table("24\\05", schema);
     make_table<StockRow>(
-        "24\\05\\as", fields, stock,
+        as.file, as.fields, stock,
         [&](tables::Table& t, const StockRow& r) {
           t.replace("MAG", Value::C(r.mag));
           t.replace("INDEKS", Value::C(r.indeks));
@@ -136,17 +118,12 @@ class UploadWorld {
           if (options.kod13) t.replace("KOD13", Value::C(r.kod13));
           if (options.cena3) t.replace("CENA3", Value::N(r.cena3));
         },
-        indexes);
-    const std::vector<int> none;
-    auto no_fill = [](tables::Table&, int) {};
-    const std::vector<FieldDef> doc = {{"RD", 'C', 3, 0}, {"NRD", 'C', 8, 0}};
-    make_table<int>("24\\05\\dow", doc, none, no_fill,
-                    {{"24\\05\\dow1", "rd+nrd"}, {"24\\05\\dow2", "nrd"}, {"24\\05\\dow3", "rd"}});
-    make_table<int>("24\\05\\dowod", doc, none, no_fill,
-                    {{"24\\05\\dowod1", "rd+nrd"}, {"24\\05\\dowod2", "nrd"}});
-    make_table<int>("24\\05\\slow", {{"RD", 'C', 3, 0}, {"NRD", 'N', 8, 0}}, none, no_fill,
-                    {{"24\\05\\slow", "rd"}});
-    make_table<int>("24\\05\\pk", doc, none, no_fill, {{"24\\05\\pk", "rd"}});
+        as.indexes);
+    for (const TableSchema& table : period_tables("24\\05", schema)) {
+      if (table.file != as.file) {
+        ASSERT_TRUE(create_empty(env, table)) << table.file;
+      }
+    }
     make_table<RegisterRow>("rd5471",
                             {{"PKASA", 'C', 2, 0},
                              {"POPIS", 'C', 26, 0},

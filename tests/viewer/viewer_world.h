@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/context.h"
+#include "support/command_output.h"
 #include "support/fakes.h"
+#include "support/file_bytes.h"
 #include "tables/work_areas.h"
 
 namespace rd::test {
@@ -63,16 +65,6 @@ struct ViewerWorld {
   }
 };
 
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void spit(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 // Lines "line 1" ... "line n", each ended by CR LF.
 inline std::string numbered_lines(int n, const std::string& prefix = "line ") {
   std::string text;
@@ -87,15 +79,6 @@ inline std::string padded(const std::string& text, size_t width = platform::kCol
 }
 
 // Output of a shell command (tools of poppler-utils in the printing tests).
-inline std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+inline std::string run_command(const std::string& command) { return command_output(command); }
 
 }  // namespace rd::test

@@ -16,15 +16,16 @@
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
 #include "support/fakes.h"
+#include "support/forwarding_fs.h"
 #include "tables/mem_file.h"
 #include "tables/work_areas.h"
 
 namespace rd::test {
 
 // The real file system, counting opens by name and byte-range lock calls by offset.
-class CountingFileSystem : public platform::FileSystem {
+class CountingFileSystem : public ForwardingFileSystem {
  public:
-  explicit CountingFileSystem(platform::FileSystem& real) : real_(real) {}
+  explicit CountingFileSystem(platform::FileSystem& real) : ForwardingFileSystem(real) {}
 
   std::unique_ptr<platform::File> open(std::string_view name, platform::OpenMode mode,
                                        platform::Share share,
@@ -34,45 +35,23 @@ class CountingFileSystem : public platform::FileSystem {
     if (!file) return file;
     return std::make_unique<CountingFile>(std::move(file), locks);
   }
-  bool exists(std::string_view n) override { return real_.exists(n); }
-  bool remove(std::string_view n) override { return real_.remove(n); }
-  bool rename(std::string_view a, std::string_view b) override { return real_.rename(a, b); }
-  bool make_directory(std::string_view n) override { return real_.make_directory(n); }
-  int64_t file_size(std::string_view n) override { return real_.file_size(n); }
-  int64_t modified_ns(std::string_view n) override { return real_.modified_ns(n); }
-  bool read_file(std::string_view n, std::string* out) override { return real_.read_file(n, out); }
-  bool write_file(std::string_view n, std::string_view d) override {
-    return real_.write_file(n, d);
-  }
-  bool append_file(std::string_view n, std::string_view d) override {
-    return real_.append_file(n, d);
-  }
 
   std::map<std::string, int> opens;  // open() calls per normalized name
   std::map<uint64_t, int> locks;     // lock() calls per offset
 
  private:
-  class CountingFile : public platform::File {
+  class CountingFile : public ForwardingFile {
    public:
     CountingFile(std::unique_ptr<platform::File> f, std::map<uint64_t, int>& locks)
-        : f_(std::move(f)), locks_(locks) {}
-    int64_t read_at(uint64_t o, void* b, size_t l) override { return f_->read_at(o, b, l); }
-    bool write_at(uint64_t o, const void* d, size_t l) override { return f_->write_at(o, d, l); }
-    bool append(const void* d, size_t l) override { return f_->append(d, l); }
-    int64_t size() override { return f_->size(); }
-    bool truncate(uint64_t l) override { return f_->truncate(l); }
-    bool sync() override { return f_->sync(); }
+        : ForwardingFile(std::move(f)), locks_(locks) {}
     bool lock(uint64_t o, uint64_t l, platform::LockKind k, platform::LockWait w) override {
       ++locks_[o];
-      return f_->lock(o, l, k, w);
+      return ForwardingFile::lock(o, l, k, w);
     }
-    bool unlock(uint64_t o, uint64_t l) override { return f_->unlock(o, l); }
 
    private:
-    std::unique_ptr<platform::File> f_;
     std::map<uint64_t, int>& locks_;
   };
-  platform::FileSystem& real_;
 };
 
 struct ContextFixture {

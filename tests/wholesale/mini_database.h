@@ -1,7 +1,7 @@
-// A small wholesale database in the working directory, made with the system's own helpers:
-// "firma" (BMR "05/24"), the period directory 24/05 with the stock table and its three indexes
-// (as3 and the KOD13 field only when asked), dow, dowod, slow, pk with their indexes, and a
-// register table with the given descriptions.
+// A small wholesale database in the working directory: "firma" (BMR "05/24"), the period
+// directory 24/05 with the stock table and its indexes (KOD13 and as3 only when asked), dow,
+// dowod, slow, pk with their indexes (the shared wholesale schema), and a register table with the
+// given descriptions made with the system's own helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "app/context.h"
 #include "app/startup.h"
+#include "support/wholesale_schema.h"
 #include "wholesale/create_table.h"
 #include "wholesale/locks.h"
 
@@ -40,29 +41,16 @@ inline void make_mini_database(Context& ctx, bool kod13,
   ctx.fs.make_directory("24");
   ctx.fs.make_directory("24\\05");
   ctx.fs.make_directory("robrd");
-  make_table(
-      ctx, "firma,NODB,C,30,0,NODB1,C,30,0,BMR,C,5,0",
-      {{{"NODB", Value::C("Hurtownia")}, {"NODB1", Value::C(" Test")}, {"BMR", Value::C("05/24")}}},
-      {});
-  std::string as_spec = "24\\05\\as,MAG,C,1,0,INDEKS,C,8,0,NAZWA,C,30,0";
-  std::vector<std::pair<std::string, std::string>> as_indexes = {{"24\\05\\as", "MAG+INDEKS"}};
-  if (kod13) {
-    as_spec += ",KOD13,C,13,0";
-    as_indexes.push_back({"24\\05\\as2", "DESCEND(KOD13)+MAG"});
-    as_indexes.push_back({"24\\05\\as3", "NAZWA"});
-  } else {
-    as_indexes.push_back({"24\\05\\as2", "INDEKS+MAG"});
-  }
-  make_table(ctx, as_spec,
-             {{{"MAG", Value::C("1")}, {"INDEKS", Value::C("A1")}, {"NAZWA", Value::C("Kawa")}}},
-             as_indexes);
-  make_table(ctx, "24\\05\\dow,RD,C,3,0,NRD,C,8,0,LP,C,3,0", {},
-             {{"24\\05\\dow1", "RD+NRD"}, {"24\\05\\dow2", "NRD"}, {"24\\05\\dow3", "LP"}});
-  make_table(ctx, "24\\05\\dowod,RD,C,3,0,NRD,C,8,0", {},
-             {{"24\\05\\dowod1", "RD+NRD"}, {"24\\05\\dowod2", "NRD"}});
-  make_table(ctx, "24\\05\\slow,RD,C,3,0,NRD,N,8,0",
-             {{{"RD", Value::C("SD ")}, {"NRD", Value::N(7)}}}, {{"24\\05\\slow", "RD"}});
-  make_table(ctx, "24\\05\\pk,A,C,1,0", {}, {{"24\\05\\pk", "A"}});
+  ASSERT_TRUE(create_company(ctx.table_env, "Hurtownia Test"));
+  const WholesaleOptions schema{.kod13 = kod13};
+  ASSERT_TRUE(create_filled(
+      ctx.table_env, stock_table("24\\05", schema),
+      {{{"MAG", Value::C("1")}, {"INDEKS", Value::C("A1")}, {"NAZWA", Value::C("Kawa")}}}));
+  ASSERT_TRUE(create_empty(ctx.table_env, document_line_table("24\\05", schema)));
+  ASSERT_TRUE(create_empty(ctx.table_env, document_header_table("24\\05", schema)));
+  ASSERT_TRUE(create_filled(ctx.table_env, document_kind_table("24\\05", schema),
+                            {{{"RD", Value::C("SD ")}, {"NRD", Value::N(7)}}}));
+  ASSERT_TRUE(create_empty(ctx.table_env, customer_table("24\\05", schema)));
   std::vector<std::vector<std::pair<std::string, Value>>> registers;
   int n = 0;
   for (const std::string& d : register_descriptions) {

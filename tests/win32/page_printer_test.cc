@@ -1,9 +1,9 @@
 // The GDI page printer where the system has no such printer (as under wine, which has none): an
 // unknown name gives no printer instead of a document that goes nowhere, and the ready test
 // agrees with the default printer's name.
-#include <gtest/gtest.h>
-
 #include "platform/printing/page_printer.h"
+
+#include <gtest/gtest.h>
 
 namespace rd::platform {
 namespace {

@@ -12,14 +12,12 @@
 
 #include "platform/process.h"
 #include "support/fakes.h"
+#include "support/file_bytes.h"
 
 namespace rd {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 // Sets PATH for the life of the object (the runner reads it at each run).
 class PathGuard {
