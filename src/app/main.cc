@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "app/database_root.h"
 #include "app/error_handler.h"
 #include "app/instance_guard.h"

@@ -2,7 +2,7 @@
 #include "app/polling_loop.h"
 
 #include "app/main_screen.h"
-#include "app/message_window.h"
+#include "core/message_window.h"
 #include "app/startup.h"
 #include "platform/console/screen.h"
 #include "platform/keyboard.h"

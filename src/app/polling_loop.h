@@ -10,7 +10,7 @@
 // of day falls back to 0 there).
 #pragma once
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "exchange/activity_log.h"
 #include "exchange/error_note.h"
 #include "platform/cp852.h"

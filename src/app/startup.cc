@@ -2,9 +2,9 @@
 #include "app/startup.h"
 
 #include "app/error_handler.h"
-#include "app/interrupted_upload.h"
+#include "upload/interrupted_upload.h"
 #include "app/main_screen.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/settings_check.h"
 #include "exchange/readout_archive.h"
 #include "platform/console/screen.h"

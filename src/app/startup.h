@@ -3,7 +3,7 @@
 // main screen. The polling loop (polling_loop.h) follows it.
 #pragma once
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

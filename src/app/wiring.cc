@@ -2,7 +2,7 @@
 // resend routines.
 #include "app/wiring.h"
 
-#include "app/interrupted_upload.h"
+#include "upload/interrupted_upload.h"
 #include "exchange/activity_log.h"
 #include "exchange/driver.h"
 #include "exchange/driver_error.h"

@@ -1,7 +1,7 @@
 // Fills the cycle's hooks with the routines of the other folders.
 #pragma once
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

@@ -1,7 +1,7 @@
 // INIT_DBF, OUT_NET, ZAMKNIECIE_ZB.
 #include "wholesale/database.h"
 
-#include "app/message_window.h"
+#include "core/message_window.h"
 #include "exchange/error_note.h"
 #include "platform/cp852.h"
 #include "wholesale/create_table.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/polling_loop.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/settings_check.h"
 #include "app/startup.h"
 #include "platform/cp852.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/interrupted_upload.h"
+#include "upload/interrupted_upload.h"
 #include "app/settings_check.h"
 #include "exchange/activity_log.h"
 #include "exchange/driver.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../support/fakes.h"
-#include "app/context.h"
+#include "core/context.h"
 #include "viewer/text_viewer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "app/startup.h"
 #include "wholesale/create_table.h"
 #include "wholesale/locks.h"
