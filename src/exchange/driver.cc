@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "exchange/activity_log.h"
-#include "exchange/error_note.h"
+#include "core/error_note.h"
 #include "platform/cp852.h"
 
 namespace rd {

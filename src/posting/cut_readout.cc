@@ -4,7 +4,7 @@
 #include "exchange/activity_log.h"
 #include "exchange/driver.h"
 #include "exchange/error_log.h"
-#include "exchange/error_note.h"
+#include "core/error_note.h"
 #include "exchange/exchange_files.h"
 #include "exchange/sales_file_lines.h"
 #include "exchange/sales_file_stamp.h"

@@ -2,7 +2,7 @@
 #include "posting/posting_notes.h"
 
 #include "exchange/error_log.h"
-#include "exchange/error_note.h"
+#include "core/error_note.h"
 #include "exchange/exchange_files.h"
 #include "posting/posting_journal.h"
 #include "posting/side_copy.h"

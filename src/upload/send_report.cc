@@ -2,7 +2,7 @@
 #include "upload/send_report.h"
 
 #include "exchange/activity_log.h"
-#include "exchange/error_note.h"
+#include "core/error_note.h"
 #include "platform/cp852.h"
 
 namespace rd {

@@ -2,7 +2,7 @@
 #include "wholesale/database.h"
 
 #include "core/message_window.h"
-#include "exchange/error_note.h"
+#include "core/error_note.h"
 #include "platform/cp852.h"
 #include "wholesale/create_table.h"
 #include "wholesale/file_names.h"
