@@ -6,9 +6,9 @@
 #include <cctype>
 #include <functional>
 
+#include "core/alert.h"
 #include "core/context.h"
 #include "platform/printing/page_printer.h"
-#include "core/alert.h"
 #include "viewer/print_source.h"
 
 namespace rd {

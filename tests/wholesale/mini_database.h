@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/context.h"
 #include "app/startup.h"
+#include "core/context.h"
 #include "wholesale/create_table.h"
 #include "wholesale/locks.h"
 
