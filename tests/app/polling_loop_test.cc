@@ -74,8 +74,9 @@ TEST_F(PollingLoopTest, FirstCycleALittleAfter20SecondsServesDescribedRegistersO
   ASSERT_EQ(cycle_times.size(), 1u);
   EXPECT_GT(cycle_times[0] - start, 20.0);
   EXPECT_LE(cycle_times[0] - start, 20.1 + 1e-9);
-  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "post 01 data_out.txt", "build 01",
-                                              "readout 04", "post 04 data_out.txt", "build 04"}));
+  // The stock table holds no article to send: the builds leave only the upload's header.
+  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "readout 04"}));
+  EXPECT_EQ(file("data_in.txt"), "S;I;1; ; ;\r\n");
   EXPECT_EQ(ctx.NR_KASY, "04");
   EXPECT_EQ(ctx.PORT, 4);
   EXPECT_EQ(ctx.PS_MAG, "1   ");
@@ -260,8 +261,7 @@ TEST_F(PollingLoopTest, AHungDriverIsEndedTheCycleGoesOnAndEscTypedMeanwhileIsSe
   }
   EXPECT_LT(passes, 10000) << "Esc was never served";
   EXPECT_EQ(processes.ended, 1);
-  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "post 01 data_out.txt", "build 01",
-                                              "readout 04", "post 04 data_out.txt", "build 04"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "readout 04"}));
   // The first cycle 20 s after start-up, then five minutes of waiting for the hung driver.
   EXPECT_GT(now() - start, 320);
   EXPECT_LT(now() - start, 321);
