@@ -259,12 +259,12 @@ TEST_F(RegisterEditorTest, ClearedDescriptionTakesTheRegisterOutOfTheNextCycle) 
   // The ports of the registers a cycle read (register n is on port n), from the driver's runs.
   auto read_ports = [&] {
     std::vector<std::string> ports;
-    for (const std::string& line : processes.calls) {
+    for (const std::string& line : f.processes.calls) {
       const size_t at = line.find(" af=T cp=");
       if (at != std::string::npos)
         ports.push_back(line.substr(at + 9, line.find(' ', at + 9) - at - 9));
     }
-    processes.calls.clear();
+    f.processes.calls.clear();
     return ports;
   };
   run_cycle(ctx);
