@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../tests/support/fakes.h"
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
 #include "posting/sales_document.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../tests/support/fakes.h"
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
 #include "platform/file_system.h"

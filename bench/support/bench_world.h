@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
 #include "support/fakes.h"

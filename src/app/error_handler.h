@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/file_name_clash.h"
 #include "platform/runtime_error.h"
 

@@ -5,12 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "app/context.h"
 #include "app/database_root.h"
 #include "app/error_handler.h"
 #include "app/instance_guard.h"
 #include "app/program.h"
-#include "app/wiring.h"
+#include "core/context.h"
 #include "platform/clock.h"
 #include "platform/console/screen.h"
 #include "platform/console/terminal.h"
@@ -49,7 +48,6 @@ int main() {
   rd::Context ctx(rd::Services{fs, clock, keyboard, screen, platform::real_process_runner()},
                   table_env);
   rd::install_error_handler(ctx);
-  rd::wire_routines(ctx);
 
   const rd::ProgramEnd end = rd::run_program(ctx, [&terminal] { terminal->restore(); });
   if (!end.message.empty()) std::fputs(platform::utf8_from_cp852(end.message).c_str(), stderr);

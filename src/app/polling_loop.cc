@@ -1,11 +1,14 @@
 // The polling loop, the cycle over the registers and the keyboard commands.
 #include "app/polling_loop.h"
 
-#include "app/main_screen.h"
-#include "app/message_window.h"
+#include "app/register_cycle.h"
 #include "app/startup.h"
+#include "core/message_window.h"
 #include "platform/console/screen.h"
 #include "platform/keyboard.h"
+#include "registers/register_editor.h"
+#include "upload/resend.h"
+#include "viewer/text_viewer.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
 
@@ -14,42 +17,6 @@ namespace rd {
 namespace {
 
 namespace key = platform::key;
-
-std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
-// Sends the upload file when it holds at least one article line after its 12-byte header, then
-// hands a refusal to the recovery.
-void send_upload(Context& ctx) {
-  if (ctx.fs.file_size("data_in.txt") <= 15) return;
-  ctx.screen.put(kMainStatusRow, 0, "Przesylam dane kasa " + ctx.NR_KASY + " - czekac...",
-                 platform::kDefaultAttr);
-  ctx.screen.flush();
-  // A driver that did not run left no answer: the error file is from an earlier run.
-  const bool ran = ctx.hooks.send ? ctx.hooks.send(ctx) : false;
-  ctx.BLAD.clear();
-  if (!ran) {
-    clear_status_row(ctx);
-    return;
-  }
-  if (ctx.hooks.driver_error) ctx.BLAD = trim(ctx.hooks.driver_error(ctx));
-  if (!ctx.BLAD.empty() && ctx.hooks.recover) ctx.hooks.recover(ctx);
-  clear_status_row(ctx);
-}
-
-void serve_register(Context& ctx) {
-  take_current_register(ctx);
-  if (ctx.hooks.readout) ctx.hooks.readout(ctx);
-  if (ctx.hooks.post_sales) ctx.hooks.post_sales(ctx, "data_out.txt");
-  if (ctx.POMIN_WYS) return;
-  if (ctx.hooks.build_upload) ctx.hooks.build_upload(ctx);
-  clear_status_row(ctx);
-  send_upload(ctx);
-}
 
 // Runs a command over a saved screen, which is put back afterwards.
 template <typename F>
@@ -82,7 +49,9 @@ void run_cycle(Context& ctx) {
   tables::Table* registers = ctx.areas.current();
   if (registers != nullptr) registers->go_top();
   while (registers != nullptr && !registers->eof()) {
-    if (!trim(registers->get_string("POPIS")).empty()) serve_register(ctx);
+    const bool described =
+        registers->get_string("POPIS").find_first_not_of(' ') != std::string::npos;
+    if (described) serve_register(ctx);
     // The per-register work selects other areas; the walk goes on in the register table.
     ctx.areas.select(kAreaRegisters);
     registers = ctx.areas.current();
@@ -105,9 +74,7 @@ bool handle_key(Context& ctx, int key) {
       }
       return true;
     case key::kAltP:
-      with_saved_screen(ctx, [&] {
-        if (ctx.hooks.edit_registers) ctx.hooks.edit_registers(ctx);
-      });
+      with_saved_screen(ctx, [&] { PAR_KORTO(ctx); });
       drop_typed_keys(ctx);
       mark_cycle_end(ctx);
       return true;
@@ -115,8 +82,8 @@ bool handle_key(Context& ctx, int key) {
       with_saved_screen(ctx, [&] {
         if (!FILE_X(ctx, "5471ERRO.TXT")) {
           _OKNO_(ctx, "Brak bledow");
-        } else if (ctx.hooks.view_errors) {
-          ctx.hooks.view_errors(ctx, "", "5471ERRO.TXT");
+        } else {
+          VIEW_DRUK(ctx, "", "5471ERRO.TXT");
         }
       });
       drop_typed_keys(ctx);
@@ -126,8 +93,8 @@ bool handle_key(Context& ctx, int key) {
       with_saved_screen(ctx, [&] {
         if (!FILE_X(ctx, "AS3X.DBF")) {
           _OKNO_(ctx, "Brak bledow");
-        } else if (ctx.hooks.resend) {
-          ctx.hooks.resend(ctx);
+        } else {
+          TWORZ_UX(ctx);
         }
       });
       mark_cycle_end(ctx);

@@ -4,13 +4,13 @@
 //   F9     erase the sent-articles ledger  (AS5471.DBF/.NTX, AS3X.DBF/.NTX; timer untouched)
 //   Alt+P  register list editor            Alt+E  error log viewer   Alt+W  resend refused
 //   Esc    clear the screen and end
-// The per-register work runs through ctx.hooks; an empty hook is skipped.
+// The per-register work is one register's turn (register_cycle.h).
 //
 // The 20 seconds are measured on the monotonic clock, so the cycles go on across midnight (a time
 // of day falls back to 0 there).
 #pragma once
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 
@@ -16,7 +16,7 @@ struct ProgramEnd {
   std::string message;  // for the console once the terminal is back (CP852; may be empty)
 };
 
-// REQUIRES: the error handler and the routines are installed in ctx.
+// REQUIRES: the error handler is installed in ctx.
 ProgramEnd run_program(Context& ctx, const std::function<void()>& restore_terminal);
 
 }  // namespace rd

@@ -3,9 +3,9 @@
 
 #include <optional>
 
-#include "app/settings.h"
+#include "core/error_note.h"
+#include "core/settings.h"
 #include "exchange/activity_log.h"
-#include "exchange/error_note.h"
 #include "platform/cp852.h"
 
 namespace rd {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "tables/mem_file.h"
 
 namespace rd {

@@ -2,14 +2,14 @@
 #include "app/startup.h"
 
 #include "app/error_handler.h"
-#include "app/interrupted_upload.h"
 #include "app/main_screen.h"
-#include "app/settings.h"
 #include "app/settings_check.h"
+#include "core/settings.h"
 #include "exchange/readout_archive.h"
 #include "platform/console/screen.h"
 #include "posting/posting_recovery.h"
 #include "tables/mem_file.h"
+#include "upload/interrupted_upload.h"
 #include "wholesale/lock_self_test.h"
 #include "wholesale/table_helpers.h"
 
@@ -27,7 +27,7 @@ struct ExchangeFile {
 constexpr ExchangeFile kExchangeFiles[] = {{"5471ERRO.TXT", ""},
                                            {"DATA_OUT.TXT", ""},
                                            {"ERROR.TXT", ""},
-                                           {"DATA_IN.TXT", kSalesReadRequest}};
+                                           {"DATA_IN.TXT", kSalesReadRequestFile}};
 
 platform::RuntimeError file_error(const char* description, std::string_view name) {
   platform::RuntimeError e;
@@ -90,10 +90,7 @@ void empty_keyboard(Context& ctx) {
   } while (ctx.keyboard.has_key());
 }
 
-void mark_cycle_end(Context& ctx) {
-  ctx.last_cycle_end = ctx.clock.seconds();
-  ctx.last_cycle_end_monotonic = ctx.clock.monotonic();
-}
+void mark_cycle_end(Context& ctx) { ctx.last_cycle_end_monotonic = ctx.clock.monotonic(); }
 
 void take_current_register(Context& ctx) {
   tables::Table* t = ctx.areas.current();

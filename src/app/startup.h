@@ -3,7 +3,7 @@
 // main screen. The polling loop (polling_loop.h) follows it.
 #pragma once
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 
@@ -14,7 +14,7 @@ inline constexpr const char* kRegisterTableSpec =
     "0,PTYP_KASY  ,C, 1,  0";
 
 // The sales-read request the upload file holds after start-up (12 bytes).
-inline constexpr const char* kSalesReadRequest = "S;U;2; ; ;\r\n";
+inline constexpr const char* kSalesReadRequestFile = "S;U;2; ; ;\r\n";
 
 // Runs start-up steps 1 to 9 (everything before the polling loop). Table errors go through the
 // general error handler (install it first).
@@ -28,7 +28,7 @@ void take_current_register(Context& ctx);
 // The last key read is left as it was.
 void empty_keyboard(Context& ctx);
 
-// Sets the end of the last cycle to now (time of day and the monotonic clock).
+// Sets the end of the last cycle to now (on the monotonic clock).
 void mark_cycle_end(Context& ctx);
 
 }  // namespace rd

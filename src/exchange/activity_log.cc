@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "exchange/error_note.h"
+#include "core/error_note.h"
 #include "platform/cp852.h"
 
 namespace rd {

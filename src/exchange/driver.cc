@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/error_note.h"
 #include "exchange/activity_log.h"
-#include "exchange/error_note.h"
 #include "platform/cp852.h"
 
 namespace rd {

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/process.h"
 
 namespace rd {

@@ -15,7 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
+#include "core/context.h"
+#include "core/error_note.h"  // the error log's name
 #include "platform/file_system.h"
 
 namespace rd {
@@ -23,7 +24,6 @@ namespace rd {
 inline constexpr std::string_view kUploadFile = "DATA_IN.TXT";
 inline constexpr std::string_view kSalesFile = "DATA_OUT.TXT";
 inline constexpr std::string_view kDriverErrorFile = "ERROR.TXT";
-inline constexpr std::string_view kErrorLogFile = "5471ERRO.TXT";
 
 inline constexpr std::string_view kSalesReadRequest = "S;U;2; ; ;";
 inline constexpr std::string_view kArticleUploadHeader = "S;I;1; ; ;";

@@ -3,7 +3,7 @@
 // in the activity log.
 #pragma once
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

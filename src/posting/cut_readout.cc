@@ -1,10 +1,10 @@
 // Reporting a readout whose driver run was cut.
 #include "posting/cut_readout.h"
 
+#include "core/error_note.h"
 #include "exchange/activity_log.h"
 #include "exchange/driver.h"
 #include "exchange/error_log.h"
-#include "exchange/error_note.h"
 #include "exchange/exchange_files.h"
 #include "exchange/sales_file_lines.h"
 #include "exchange/sales_file_stamp.h"

@@ -3,7 +3,7 @@
 // without a word and none is booked later from a file the driver never finished.
 #pragma once
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

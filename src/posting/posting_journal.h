@@ -51,7 +51,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "exchange/sales_file_stamp.h"
 
 namespace rd {

@@ -1,8 +1,8 @@
 // Posting notes in the error log.
 #include "posting/posting_notes.h"
 
+#include "core/error_note.h"
 #include "exchange/error_log.h"
-#include "exchange/error_note.h"
 #include "exchange/exchange_files.h"
 #include "posting/posting_journal.h"
 #include "posting/side_copy.h"

@@ -14,7 +14,7 @@
 //     in the readout archive when the stop came before its readout archived it.
 #pragma once
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

@@ -50,7 +50,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/message_window.h"
+#include "core/message_window.h"
 #include "exchange/activity_log.h"
 #include "exchange/error_log.h"
 #include "exchange/exchange_files.h"

@@ -1,7 +1,7 @@
 // The department legend from the VAT-group settings.
 #include "registers/department_legend.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/console/screen.h"
 
 namespace rd {

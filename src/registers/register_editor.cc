@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/message_window.h"
+#include "core/message_window.h"
 #include "platform/console/browse.h"
 #include "platform/console/entry_form.h"
 #include "platform/console/screen.h"

@@ -18,7 +18,7 @@
 // edited; the command can simply be repeated.
 #pragma once
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

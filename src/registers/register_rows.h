@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/console/browse.h"
 #include "tables/table.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/message_window.h"
+#include "core/message_window.h"
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"

@@ -28,7 +28,7 @@
 // Numbering: the article line whose ledger row has LICZNIK = k is line k + 1 of the upload file.
 #pragma once
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "upload/article_selection.h"
 #include "upload/work_copies.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "exchange/error_note.h"
+#include "core/error_note.h"
 #include "exchange/exchange_files.h"
 
 namespace rd {

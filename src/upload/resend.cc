@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/message_window.h"
+#include "core/message_window.h"
 #include "exchange/driver.h"
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"

@@ -23,7 +23,7 @@
 // on with the next register.
 #pragma once
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

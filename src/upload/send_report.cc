@@ -1,8 +1,8 @@
 // Announcing refused articles and failed sends.
 #include "upload/send_report.h"
 
+#include "core/error_note.h"
 #include "exchange/activity_log.h"
-#include "exchange/error_note.h"
 #include "platform/cp852.h"
 
 namespace rd {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "upload/refused_recovery.h"
 
 namespace rd {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "tables/dbf_format.h"
 #include "tables/table.h"
 

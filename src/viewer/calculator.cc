@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "viewer/text_viewer.h"
 
 namespace rd {

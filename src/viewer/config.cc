@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

@@ -6,9 +6,9 @@
 #include <cctype>
 #include <functional>
 
-#include "app/context.h"
+#include "core/alert.h"
+#include "core/context.h"
 #include "platform/printing/page_printer.h"
-#include "viewer/alert.h"
 #include "viewer/print_source.h"
 
 namespace rd {

@@ -1,7 +1,7 @@
 // The plain printer routine: the file's lines streamed to the printer device as they stand.
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/printing/plain_device.h"
 #include "viewer/escape_printer.h"
 #include "viewer/print_source.h"

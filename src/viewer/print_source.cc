@@ -1,7 +1,7 @@
 // Opens the source file of a print job, with the retryable "Open Error".
 #include "viewer/print_source.h"
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/console/entry_form.h"
 #include "platform/printing/page_printer.h"
 #include "platform/printing/plain_device.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/console/picture.h"
 #include "viewer/text_reader.h"
 

@@ -1,8 +1,8 @@
 // The viewer's loop: loading, drawing, the keys, the range print and the copy prompts.
 #include "viewer/text_viewer.h"
 
-#include "app/context.h"
-#include "app/message_window.h"
+#include "core/context.h"
+#include "core/message_window.h"
 #include "platform/console/entry_form.h"
 #include "viewer/calculator.h"
 #include "viewer/printing.h"

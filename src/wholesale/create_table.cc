@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/message_window.h"
+#include "core/message_window.h"
 #include "wholesale/file_names.h"
 #include "wholesale/locks.h"
 

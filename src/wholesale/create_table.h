@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "tables/table.h"
 
 namespace rd {

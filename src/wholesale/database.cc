@@ -1,8 +1,8 @@
 // INIT_DBF, OUT_NET, ZAMKNIECIE_ZB.
 #include "wholesale/database.h"
 
-#include "app/message_window.h"
-#include "exchange/error_note.h"
+#include "core/error_note.h"
+#include "core/message_window.h"
 #include "platform/cp852.h"
 #include "wholesale/create_table.h"
 #include "wholesale/file_names.h"

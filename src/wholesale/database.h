@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

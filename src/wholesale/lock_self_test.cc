@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/message_window.h"
+#include "core/message_window.h"
 #include "platform/cp852.h"
 
 namespace rd {

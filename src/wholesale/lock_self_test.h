@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/file_system.h"
 
 namespace rd {

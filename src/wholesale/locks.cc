@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/message_window.h"
+#include "core/message_window.h"
 #include "platform/console/screen.h"
 
 namespace rd {

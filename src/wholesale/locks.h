@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/polling_loop.h"
-#include "app/settings.h"
 #include "app/settings_check.h"
 #include "app/startup.h"
+#include "core/settings.h"
 #include "platform/cp852.h"
 #include "platform/keyboard.h"
 #include "tables/mem_file.h"

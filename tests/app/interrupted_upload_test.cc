@@ -1,7 +1,7 @@
 // The upload note: a build and send cut short by a stop make the next start drop that register's
 // rows from the ledger (so the next build sends all its articles again) and say so; a send that
 // ended leaves no note behind.
-#include "app/interrupted_upload.h"
+#include "upload/interrupted_upload.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/interrupted_upload.h"
 #include "app/settings_check.h"
 #include "exchange/activity_log.h"
 #include "exchange/driver.h"
 #include "platform/cp852.h"
 #include "posting/rounding.h"
+#include "upload/interrupted_upload.h"
 #include "upload/send_report.h"
 #include "upload/upload_hold.h"
 #include "wholesale/context_fixture.h"

@@ -1,6 +1,6 @@
 // The message window: centring, frame and colours, the one-second form that a key ends (the key is
 // consumed), the lasting form, and MONITOR.
-#include "app/message_window.h"
+#include "core/message_window.h"
 
 #include <gtest/gtest.h>
 

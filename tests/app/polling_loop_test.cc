@@ -1,6 +1,7 @@
 // The polling loop on a fake clock: when cycles run (20 s after the last one, restarted by Alt+P,
 // Alt+E and Alt+W but not by F8 and F9, across midnight), which registers a cycle serves, the
-// receive-only mode, the send step and its 15-byte rule, the erasing keys and Esc.
+// receive-only mode, the send step and its 15-byte rule, the erasing keys and Esc. The cycle runs
+// the real routines; the scripted driver plays the register and records each run.
 #include "app/polling_loop.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/register_cycle.h"
 #include "app/startup.h"
-#include "app/wiring.h"
 #include "platform/cp852.h"
 #include "platform/keyboard.h"
+#include "upload/ledger.h"
 #include "viewer/text_viewer.h"
 #include "wholesale/context_fixture.h"
+#include "wholesale/database.h"
 #include "wholesale/mini_database.h"
 
 namespace rd {
@@ -25,28 +28,22 @@ class PollingLoopTest : public ::testing::Test, public test::ContextFixture {
  protected:
   void SetUp() override {
     test::make_mini_database(ctx, true, {"Stoisko 1", "", "   ", "Kasa 4"});
-    ctx.hooks.readout = [this](Context& c) {
-      events.push_back("readout " + c.NR_KASY);
-      if (c.NR_KASY == "01") cycle_times.push_back(now());
+    // Each driver run: a readout (its command line asks for the sales, "af=T") or a send, with
+    // what the status row showed meanwhile.
+    processes.action = [this](const std::string& line) {
+      platform::ProcessResult r;
+      r.exit_code = 0;
+      if (line.find(" af=T") != std::string::npos) {
+        events.push_back("readout " + ctx.NR_KASY);
+        if (ctx.NR_KASY == "01") cycle_times.push_back(now());
+        r.started = true;
+        return r;
+      }
+      events.push_back("send " + ctx.NR_KASY + " [" + screen.text(22).substr(0, 34) + "]");
+      r.started = driver_runs;
+      if (!driver_runs) r.error = "not found";
+      return r;
     };
-    ctx.hooks.post_sales = [this](Context& c, std::string_view file) {
-      events.push_back("post " + c.NR_KASY + " " + std::string(file));
-    };
-    ctx.hooks.build_upload = [this](Context& c) {
-      events.push_back("build " + c.NR_KASY);
-      c.fs.write_file("data_in.txt", std::string(upload_bytes, 'x'));
-    };
-    ctx.hooks.send = [this](Context& c) {
-      events.push_back("send " + c.NR_KASY + " [" + screen.text(22).substr(0, 34) + "]");
-      return driver_runs;
-    };
-    ctx.hooks.driver_error = [this](Context&) { return driver_error; };
-    ctx.hooks.recover = [this](Context& c) { events.push_back("recover " + c.BLAD); };
-    ctx.hooks.edit_registers = [this](Context&) { events.push_back("edit"); };
-    ctx.hooks.view_errors = [this](Context&, std::string_view, std::string_view file) {
-      events.push_back("view " + std::string(file));
-    };
-    ctx.hooks.resend = [this](Context&) { events.push_back("resend"); };
     start = now();
     start_up(ctx);
   }
@@ -60,12 +57,16 @@ class PollingLoopTest : public ::testing::Test, public test::ContextFixture {
     return true;
   }
 
-  std::vector<std::string> events;
+  std::string file(const char* name) {
+    std::string text;
+    ctx.fs.read_file(name, &text);
+    return text;
+  }
+
+  std::vector<std::string> events;  // driver runs
   std::vector<double> cycle_times;
   double start = 0;
-  int upload_bytes = 12;
   bool driver_runs = true;
-  std::string driver_error;
 };
 
 TEST_F(PollingLoopTest, FirstCycleALittleAfter20SecondsServesDescribedRegistersOnly) {
@@ -73,8 +74,9 @@ TEST_F(PollingLoopTest, FirstCycleALittleAfter20SecondsServesDescribedRegistersO
   ASSERT_EQ(cycle_times.size(), 1u);
   EXPECT_GT(cycle_times[0] - start, 20.0);
   EXPECT_LE(cycle_times[0] - start, 20.1 + 1e-9);
-  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "post 01 data_out.txt", "build 01",
-                                              "readout 04", "post 04 data_out.txt", "build 04"}));
+  // The stock table holds no article to send: the builds leave only the upload's header.
+  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "readout 04"}));
+  EXPECT_EQ(file("data_in.txt"), "S;I;1; ; ;\r\n");
   EXPECT_EQ(ctx.NR_KASY, "04");
   EXPECT_EQ(ctx.PORT, 4);
   EXPECT_EQ(ctx.PS_MAG, "1   ");
@@ -85,13 +87,11 @@ TEST_F(PollingLoopTest, CommandsRestartTheTimerButErasingKeysDoNot) {
   struct Case {
     int key;
     bool restarts;
-    const char* event;
-  } cases[] = {{key::kAltP, true, "edit"},
-               {key::kAltE, true, "view 5471ERRO.TXT"},
-               {key::kAltW, true, ""},  // no AS3X.DBF: "Brak bledow"
-               {key::kF8, false, ""},
-               {key::kF9, false, ""},
-               {'x', false, ""}};
+    bool opens;  // a window that waits for Esc: the Esc typed a second later closes it
+  } cases[] = {{key::kAltP, true, true},   // the register editor
+               {key::kAltE, true, true},   // the error log viewer
+               {key::kAltW, true, false},  // no AS3X.DBF: "Brak bledow"
+               {key::kF8, false, false},  {key::kF9, false, false}, {'x', false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     ASSERT_TRUE(run_for(25));  // past a cycle
@@ -100,7 +100,10 @@ TEST_F(PollingLoopTest, CommandsRestartTheTimerButErasingKeysDoNot) {
     const double last_end = now();
     ctx.last_cycle_end_monotonic = last_end;  // as if a cycle ended now
     keys.push(c.key, last_end + 10);
+    // Taken by the window the key opened; had none opened, it would end the loop.
+    if (c.opens) keys.push(key::kEsc, last_end + 11);
     ASSERT_TRUE(run_for(21));
+    EXPECT_TRUE(keys.empty());
     if (c.restarts) {
       EXPECT_TRUE(cycle_times.empty());
       ASSERT_TRUE(run_for(12));
@@ -110,15 +113,13 @@ TEST_F(PollingLoopTest, CommandsRestartTheTimerButErasingKeysDoNot) {
       ASSERT_EQ(cycle_times.size(), 1u);
       EXPECT_LE(cycle_times[0] - last_end, 20.1 + 1e-9);
     }
-    if (*c.event) {
-      EXPECT_EQ(events.at(0), c.event);
-    }
   }
 }
 
 TEST_F(PollingLoopTest, EditorAndViewerLeaveOneBlankInTheKeyboard) {
   keys.push(key::kAltP);
-  keys.push('q');
+  keys.push(key::kEsc);         // closes the editor
+  keys.push('q');               // typed meanwhile
   ASSERT_TRUE(poll_once(ctx));  // Alt+P
   EXPECT_TRUE(keyboard.has_key());
   EXPECT_EQ(keyboard.inkey(0), ' ');
@@ -140,38 +141,42 @@ TEST_F(PollingLoopTest, CyclesGoOnAcrossMidnight) {
 TEST_F(PollingLoopTest, ReceiveOnlyModeReadsAndPostsOnly) {
   ctx.POMIN_WYS = true;
   ASSERT_TRUE(run_for(20.5));
-  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "post 01 data_out.txt", "readout 04",
-                                              "post 04 data_out.txt"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "readout 04"}));
+  // No article list was built: the upload file holds the last readout's request.
+  EXPECT_EQ(file("data_in.txt"), kSalesReadRequestFile);
 }
 
+// The send and recovery steps over an upload file of a given size, the driver's error file
+// written before the send (a driver that does not run leaves an earlier run's file).
 TEST_F(PollingLoopTest, SendOnlyWhenTheUploadHoldsMoreThan15Bytes) {
+  const std::string sending = "send 01 [Przesylam dane kasa 01 - czekac...]";
   struct Case {
     int bytes;
     bool runs;
     std::string error;
-    std::vector<std::string> after_build;
+    std::vector<std::string> runs_seen;
+    std::string blad;  // BLAD afterwards: the refusal handed to the recovery
   } cases[] = {
-      {12, true, "", {}},
-      {15, true, "", {}},
-      {16, true, "", {"send 01 [Przesylam dane kasa 01 - czekac...]"}},
-      {16, true, "  E;7;  ", {"send 01 [Przesylam dane kasa 01 - czekac...]", "recover E;7;"}},
-      {16, true, "   ", {"send 01 [Przesylam dane kasa 01 - czekac...]"}},
-      {16, false, "E;7;", {"send 01 [Przesylam dane kasa 01 - czekac...]"}},  // did not run
+      {12, true, "", {}, "old"},  // not sent: BLAD untouched
+      {15, true, "", {}, "old"},
+      {16, true, "", {sending}, ""},
+      {16, true, "  E;7;  ", {sending}, "E;7;"},
+      {16, true, "   ", {sending}, ""},
+      {16, false, "E;7;", {sending}, ""},  // did not run: its error file is not read
   };
-  ctx.areas.select(99);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
-    upload_bytes = c.bytes;
+    ASSERT_TRUE(INIT_DBF(ctx));
+    ctx.fs.write_file("data_in.txt", std::string(c.bytes, 'x'));
+    ctx.fs.write_file("error.txt", c.error);
     driver_runs = c.runs;
-    driver_error = c.error;
     events.clear();
-    ctx.POMIN_WYS = false;
-    run_cycle(ctx);
-    auto it = std::find(events.begin(), events.end(), "build 01");
-    ASSERT_NE(it, events.end());
-    std::vector<std::string> after(it + 1, std::find(it, events.end(), "readout 04"));
-    EXPECT_EQ(after, c.after_build);
+    ctx.BLAD = "old";
+    send_and_recover(ctx);
+    EXPECT_EQ(events, c.runs_seen);
+    EXPECT_EQ(ctx.BLAD, c.blad);
     EXPECT_EQ(screen.text(22), std::string(80, ' '));
+    ZAMKNIECIE_ZB(ctx);
   }
 }
 
@@ -202,11 +207,12 @@ TEST_F(PollingLoopTest, ErasingKeys) {
   int brak = 0;
   for (auto& s : shown) brak += s.find("Brak bledow") != std::string::npos;
   EXPECT_GE(brak, 2);
-  // With AS3X.DBF the resend runs.
-  std::ofstream("as3x.dbf") << "x";
+  // With an (empty) AS3X.DBF the resend runs: nothing to send, the emptied table is erased.
+  test::make_table(ctx, kRejectedSpec, {}, {});
   keys.push(key::kAltW);
   ASSERT_TRUE(poll_once(ctx));
-  EXPECT_EQ(events, std::vector<std::string>{"resend"});
+  EXPECT_TRUE(events.empty());
+  EXPECT_FALSE(std::filesystem::exists("as3x.dbf"));
 }
 
 // Once the calculator is bound, Alt+K on the main screen is just a key the loop ignores: no
@@ -243,15 +249,7 @@ TEST_F(PollingLoopTest, EscTakenByAMessageWindowDoesNotEndTheLoop) {
 }
 
 TEST_F(PollingLoopTest, AHungDriverIsEndedTheCycleGoesOnAndEscTypedMeanwhileIsServedAfterIt) {
-  // The real readout; the driver of register 01 (COM1) never ends.
-  const Hooks scripted = ctx.hooks;
-  wire_routines(ctx);
-  const auto readout = ctx.hooks.readout;
-  ctx.hooks = scripted;
-  ctx.hooks.readout = [&](Context& c) {
-    events.push_back("readout " + c.NR_KASY);
-    readout(c);
-  };
+  // The driver of register 01 (COM1) never ends.
   processes.clock = &clock;
   processes.never_ends = [](const std::string& line) {
     return line.find(" cp=1 ") != std::string::npos;
@@ -263,8 +261,7 @@ TEST_F(PollingLoopTest, AHungDriverIsEndedTheCycleGoesOnAndEscTypedMeanwhileIsSe
   }
   EXPECT_LT(passes, 10000) << "Esc was never served";
   EXPECT_EQ(processes.ended, 1);
-  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "post 01 data_out.txt", "build 01",
-                                              "readout 04", "post 04 data_out.txt", "build 04"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "readout 04"}));
   // The first cycle 20 s after start-up, then five minutes of waiting for the hung driver.
   EXPECT_GT(now() - start, 320);
   EXPECT_LT(now() - start, 321);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "app/error_handler.h"
-#include "app/wiring.h"
 #include "platform/keyboard.h"
 #include "support/fakes.h"
 #include "support/fault_fs.h"
@@ -30,7 +29,6 @@ TEST(Program, QuitAfterAFailingWriteEndsWithOneErrorLogAndTheTerminalRestored) {
   {
     Context ctx{Services{fs, clock, keyboard, screen, processes}, env};
     install_error_handler(ctx);
-    wire_routines(ctx);
     // Start-up leaves the new register table open (exclusively, with its rows not yet finished
     // on disk). From the first pass of the loop on, the disk refuses every write to it: Alt+P
     // closes it to open it again, and its flush fails.

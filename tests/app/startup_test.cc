@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "app/main_screen.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/cp852.h"
 #include "tables/mem_file.h"
 #include "wholesale/context_fixture.h"

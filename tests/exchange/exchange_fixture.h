@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "support/fakes.h"
 #include "support/file_bytes.h"
 #include "tables/work_areas.h"

@@ -9,7 +9,7 @@
 
 #include "../support/fakes.h"
 #include "../support/memory_file.h"
-#include "app/context.h"
+#include "core/context.h"
 #include "viewer/text_viewer.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"
 #include "platform/file_system.h"

@@ -4,7 +4,7 @@
 // posted and every line it left is named in the error log, once.
 #include <gtest/gtest.h>
 
-#include "app/wiring.h"
+#include "app/register_cycle.h"
 #include "exchange/sales_readout.h"
 #include "platform/cp852.h"
 #include "posting/posting_recovery.h"
@@ -109,7 +109,6 @@ TEST(ReadoutAndPosting, ACutDriverRunPostsNothingAndNamesWhatItLeft) {
   w.make({{.indeks = "A", .kod13 = "111", .ilosc = 10}});
   w.open();
   w.ctx.HH = "24\\05";
-  wire_routines(w.ctx);
   w.processes.clock = &w.clock;
   const std::string left = sale("111", "100", "1000") + "\r\n" + sale("111", "200", "2000") + "\n";
   const std::string later = sale("111", "300", "3000") + "\r\n";
@@ -145,8 +144,8 @@ TEST(ReadoutAndPosting, ACutDriverRunPostsNothingAndNamesWhatItLeft) {
       return r;
     };
     const int ended = w.processes.ended;
-    w.ctx.hooks.readout(w.ctx);
-    w.ctx.hooks.post_sales(w.ctx, "data_out.txt");
+    read_register(w.ctx);
+    post_register_sales(w.ctx);
     EXPECT_EQ(w.processes.ended, ended + (c.run == Run::kHangs ? 1 : 0));
     if (c.run == Run::kHangs) {
       // Ten times the driver's timeout of 20 s is less than the shortest limit, five minutes; to

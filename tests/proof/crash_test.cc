@@ -1,5 +1,5 @@
 // Crash test of the unattended program: the program (start-up and the polling loop on the fake
-// clock, every routine wired in, the register simulator in its lively mode, a sample database on
+// clock, the real routines, the register simulator in its lively mode, a sample database on
 // the real file system) runs in a forked child, which the test kills with SIGKILL at a random
 // moment of the sales posting, the article build or the readout, many times over on the same
 // files. After each kill:
@@ -38,11 +38,12 @@
 
 #include "app/polling_loop.h"
 #include "app/startup.h"
-#include "app/wiring.h"
 #include "proof/proof_support.h"
 #include "support/fakes.h"
+#include "support/fault_fs.h"
 #include "tables/table.h"
 #include "tables/work_areas.h"
+#include "upload/interrupted_upload.h"
 
 namespace rd {
 namespace {
@@ -85,6 +86,26 @@ void tell(int fd, char what) {
   (void)n;
 }
 
+// The real file system, telling the parent when the posting begins (the readout's last act is
+// to put the sales file it received into the archive) and when the article build begins (its
+// first write is the upload note).
+class BuildWatch : public test::FaultFileSystem {
+ public:
+  explicit BuildWatch(int fd) : FaultFileSystem(platform::real_file_system()), fd_(fd) {}
+  bool rename(std::string_view from, std::string_view to) override {
+    const bool renamed = FaultFileSystem::rename(from, to);
+    if (to.find("arch") != std::string_view::npos) tell(fd_, kPosting);
+    return renamed;
+  }
+  bool write_file(std::string_view name, std::string_view data) override {
+    if (name == kUploadNote) tell(fd_, kBuild);
+    return FaultFileSystem::write_file(name, data);
+  }
+
+ private:
+  int fd_;
+};
+
 // Runs so far: each run's clock starts where a real clock would stand, two minutes after the
 // start of the run before it (a run lasts at most three cycles), so that the readouts of all
 // runs are archived and dated in the order they were taken.
@@ -100,32 +121,19 @@ constexpr double kRunSpacing = 120;
   platform::Screen screen;
   test::ScriptedProcesses processes;
   const std::string simulator = test::built_program("kortodrv-sim");
+  // The moments the parent aims at: the readout begins with the driver's sales-read run; the
+  // posting and the build are watched on the file system (BuildWatch).
   processes.action = [&](const std::string& command_line) {
+    if (command_line.find(" af=T") != std::string::npos) tell(fd, kReadout);
     return test::run_simulator(simulator, command_line);
   };
-  tables::TableEnv env{platform::real_file_system(), clock, [&](const platform::RuntimeError& e) {
+  BuildWatch fs(fd);
+  tables::TableEnv env{fs, clock, [&](const platform::RuntimeError& e) {
                          std::fprintf(stderr, "table error: %s\n", e.message().c_str());
                          tell(fd, kTableError);
                          return platform::ErrorAction::Default;
                        }};
-  Context ctx{Services{platform::real_file_system(), clock, keyboard, screen, processes}, env};
-  wire_routines(ctx);
-  // The moments the parent aims at.
-  auto readout = ctx.hooks.readout;
-  ctx.hooks.readout = [readout, fd](Context& c) {
-    tell(fd, kReadout);
-    readout(c);
-  };
-  auto post = ctx.hooks.post_sales;
-  ctx.hooks.post_sales = [post, fd](Context& c, std::string_view file) {
-    tell(fd, kPosting);
-    post(c, file);
-  };
-  auto build = ctx.hooks.build_upload;
-  ctx.hooks.build_upload = [build, fd](Context& c) {
-    tell(fd, kBuild);
-    build(c);
-  };
+  Context ctx{Services{fs, clock, keyboard, screen, processes}, env};
   try {
     start_up(ctx);
     tell(fd, kStarted);

@@ -95,8 +95,6 @@ TEST(LockSelfTest, StartUpEndsBeforeItsCycleWhereLocksAreIgnored) {
   test::TempDir dir;
   LockFakeFileSystem fs(platform::real_file_system(), LockFakeFileSystem::Mode::GrantAll);
   Station station(fs);
-  bool cycle_started = false;
-  station.ctx.hooks.readout = [&](Context&) { cycle_started = true; };
   try {
     start_up(station.ctx);
     FAIL() << "start-up went on over a file system that ignores locks";
@@ -107,7 +105,7 @@ TEST(LockSelfTest, StartUpEndsBeforeItsCycleWhereLocksAreIgnored) {
   EXPECT_NE(station.screen.text(17).find(cp852("Dysk bazy nie obsługuje blokad plików!")),
             std::string::npos)
       << station.screen.text(17);
-  EXPECT_FALSE(cycle_started);
+  EXPECT_TRUE(station.processes.calls.empty());  // no cycle: the driver never ran
   // Nothing of the program's own was made there: no exchange file, no settings, no table.
   EXPECT_FALSE(std::filesystem::exists("data_in.txt"));
   EXPECT_FALSE(std::filesystem::exists("rd5471.dbf"));

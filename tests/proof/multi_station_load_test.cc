@@ -30,7 +30,6 @@
 
 #include "app/polling_loop.h"
 #include "app/startup.h"
-#include "app/wiring.h"
 #include "platform/cp852.h"
 #include "proof/proof_support.h"
 #include "proof/wholesale_station.h"
@@ -277,7 +276,6 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
                          return platform::ErrorAction::Default;
                        }};
   Context ctx{Services{platform::real_file_system(), clock, keyboard, screen, processes}, env};
-  wire_routines(ctx);
   start_up(ctx);
 
   // Several registers: start-up made the register table and left it open; the first rows are

@@ -18,7 +18,6 @@
 
 #include "app/polling_loop.h"
 #include "app/startup.h"
-#include "app/wiring.h"
 #include "proof/proof_support.h"
 #include "support/fakes.h"
 #include "tables/work_areas.h"
@@ -70,7 +69,6 @@ TEST(ResourceBounds, ManyCyclesLeakNoDescriptorAndNoLock) {
                          return platform::ErrorAction::Default;
                        }};
   Context ctx{Services{platform::real_file_system(), clock, keyboard, screen, processes}, env};
-  wire_routines(ctx);
   start_up(ctx);
 
   const int cycles = cycles_to_run();

@@ -256,19 +256,27 @@ TEST_F(RegisterEditorTest, FormWithoutWarehouseFieldOnAnOlderTable) {
 
 TEST_F(RegisterEditorTest, ClearedDescriptionTakesTheRegisterOutOfTheNextCycle) {
   test::make_mini_database(ctx, true, {"Stoisko 1", "Kasa 2"});
-  std::vector<std::string> served;
-  ctx.hooks.readout = [&](Context& c) { served.push_back(c.NR_KASY); };
+  // The ports of the registers a cycle read (register n is on port n), from the driver's runs.
+  auto read_ports = [&] {
+    std::vector<std::string> ports;
+    for (const std::string& line : f.processes.calls) {
+      const size_t at = line.find(" af=T cp=");
+      if (at != std::string::npos)
+        ports.push_back(line.substr(at + 9, line.find(' ', at + 9) - at - 9));
+    }
+    f.processes.calls.clear();
+    return ports;
+  };
   run_cycle(ctx);
-  EXPECT_EQ(served, (std::vector<std::string>{"01", "02"}));
+  EXPECT_EQ(read_ports(), (std::vector<std::string>{"1", "2"}));
 
   keys({key::kF4});
   for (int i = 0; i < 9; ++i) keys({key::kDel});
   keys({key::kEnter, key::kEnter, key::kEnter, key::kEnter, key::kEsc});
   PAR_KORTO(ctx);
   EXPECT_EQ(registers()[0].popis, std::string(26, ' '));
-  served.clear();
   run_cycle(ctx);
-  EXPECT_EQ(served, (std::vector<std::string>{"02"}));
+  EXPECT_EQ(read_ports(), (std::vector<std::string>{"2"}));
 }
 
 // --- the department legend -----------------------------------------------------------------

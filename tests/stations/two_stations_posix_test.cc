@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "registers/register_editor.h"
 #include "wholesale/context_fixture.h"
 #include "wholesale/database.h"

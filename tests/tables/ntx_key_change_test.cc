@@ -14,7 +14,7 @@
 #include "tables/key_expression.h"
 #include "tables/ntx_build.h"
 #include "tables/ntx_index.h"
-#include "tables/ntx_memory_file.h"
+#include "support/memory_file.h"
 #include "tables/ntx_tree.h"
 #include "tables/work_areas.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "exchange/driver.h"
 #include "exchange/driver_error.h"
 #include "exchange/exchange_files.h"

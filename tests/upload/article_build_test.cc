@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_window.h"
+#include "core/message_window.h"
 #include "exchange/exchange_files.h"
 #include "upload_world.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/wiring.h"
+#include "app/register_cycle.h"
 #include "platform/cp852.h"
 #include "upload/ledger.h"
 #include "upload/refused_recovery.h"
@@ -338,8 +338,7 @@ TEST(SendStep, DriverThatCannotStartOrIsCutLeavesTheLinesToBeSentAgain) {
       if (driver == Driver::kSignal) r.signal = 11;
       return r;
     };
-    wire_routines(world.ctx);
-    EXPECT_FALSE(world.ctx.hooks.send(world.ctx));
+    EXPECT_FALSE(send_register_upload(world.ctx));
     EXPECT_EQ(sorted(world.read_article_table("AS5471")),
               sorted(without(ledger_after_build(), {"16", "11", "15", "12", "14", "13"})));
     EXPECT_EQ(world.processes.ended, driver == Driver::kHangs ? 1 : 0);

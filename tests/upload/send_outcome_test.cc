@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/wiring.h"
-#include "exchange/error_note.h"
+#include "app/register_cycle.h"
+#include "core/error_note.h"
 #include "platform/cp852.h"
 #include "upload/resend.h"
 #include "upload/send_report.h"
@@ -43,7 +43,6 @@ class Link {
     bread.kod13 = kBread, bread.indeks = "00000001", bread.nazwa = "CHLEB", bread.cena2 = 11.11;
     milk.kod13 = kMilk, milk.indeks = "00000002", milk.nazwa = "MLEKO", milk.cena2 = 3.5;
     world.make_database({bread, milk}, {kRegister01});
-    wire_routines(world.ctx);
     world.processes.action = [this](const std::string& command) { return play_register(command); };
   }
 
@@ -72,13 +71,8 @@ class Link {
   // The upload part of one cycle for register 01: build, send, driver error, recovery.
   void cycle() {
     world.open_for(kRegister01);
-    Hooks& h = world.ctx.hooks;
-    h.build_upload(world.ctx);
-    if (world.fs().file_size("data_in.txt") > 15 && h.send(world.ctx)) {
-      std::string error = h.driver_error(world.ctx);
-      world.ctx.BLAD = error.substr(0, error.find_last_not_of(' ') + 1);
-      if (!world.ctx.BLAD.empty()) h.recover(world.ctx);
-    }
+    build_register_upload(world.ctx);
+    send_and_recover(world.ctx);
     ZAMKNIECIE_ZB(world.ctx);
   }
 

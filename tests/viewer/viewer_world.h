@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "support/command_output.h"
 #include "support/fakes.h"
 #include "support/file_bytes.h"

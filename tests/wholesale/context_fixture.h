@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
 #include "support/fakes.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
 #include "app/startup.h"
+#include "core/context.h"
 #include "support/wholesale_schema.h"
 #include "wholesale/create_table.h"
 #include "wholesale/locks.h"

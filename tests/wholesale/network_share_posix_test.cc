@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/console/screen.h"
 #include "platform/file_system_posix.h"
 #include "support/fakes.h"

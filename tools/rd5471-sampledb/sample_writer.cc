@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "app/context.h"
-#include "app/settings.h"
+#include "core/context.h"
+#include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"

@@ -1,8 +1,8 @@
 // The alert: the lasting message window, a key, the screen put back.
-#include "viewer/alert.h"
+#include "core/alert.h"
 
-#include "app/context.h"
-#include "app/message_window.h"
+#include "core/context.h"
+#include "core/message_window.h"
 
 namespace rd {
 

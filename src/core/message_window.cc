@@ -1,5 +1,5 @@
 // The message window in its one-second and lasting forms, and MONITOR.
-#include "app/message_window.h"
+#include "core/message_window.h"
 
 #include "platform/console/screen.h"
 

@@ -1,2 +1,2 @@
 // The context is plain data; this unit keeps the header honest (it must compile on its own).
-#include "app/context.h"
+#include "core/context.h"

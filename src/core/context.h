@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,26 +43,6 @@ struct Services {
   platform::ProcessRunner& processes;
 };
 
-class Context;
-
-// The per-register work and the keyboard commands of the polling cycle, written in other folders.
-// The wiring (src/app/wiring.cc) fills them with the real routines; the cycle skips an empty hook,
-// so the program builds and runs while some of them are still missing.
-struct Hooks {
-  std::function<void(Context&)> readout;  // ODCZYT_Z_KASY: sales-read request, driver, log
-  std::function<void(Context&, std::string_view sales_file)> post_sales;  // ZROB_SD_WIRA
-  std::function<void(Context&)> build_upload;  // TWORZ_U: article selection, "DATA_IN.TXT"
-  // Runs the driver with the send command line for the current register and waits for it; false
-  // when the driver could not be started (the hook reports that itself; no error text is read).
-  std::function<bool(Context&)> send;
-  std::function<std::string(Context&)> driver_error;  // ERROR_KORTO: the driver error text
-  std::function<void(Context&)> recover;  // refused-article recovery of the error text in BLAD
-  std::function<void(Context&)> edit_registers;  // PAR_KORTO (Alt+P)
-  // VIEW_DRUK (Alt+E): report name, then the file shown.
-  std::function<void(Context&, std::string_view report, std::string_view file)> view_errors;
-  std::function<void(Context&)> resend;  // TWORZ_UX (Alt+W)
-};
-
 struct ArticleBuildCache;  // what the article build keeps between builds (upload/)
 
 class Context {
@@ -96,44 +75,33 @@ class Context {
   // The settings (J_ variables) and any other memory variable restored from a memory file.
   tables::VariableStore settings;
 
-  // --- current register and run (start values as at start-up) -------------------------------
+  // --- core: the call chain for error.log ("Called from ...") -------------------------------
+  std::vector<std::string> call_chain;
+
+  // --- app: the run (set at start-up) and the polling cycle ---------------------------------
+  int STACJA = 20;                      // the station's number (work-copy names, table creation)
+  bool POMIN_WYS = false;               // receive-only mode ("pomin.rd5"): no article upload
+  int64_t M_DATA = 0;                   // Julian day; start-up sets today
+  double last_cycle_end_monotonic = 0;  // end of the last cycle on the monotonic clock
+
+  // --- registers: the current register (start values as at start-up) ------------------------
   std::string NR_KASY = "01";
   std::string OPIS = std::string(28, ' ');
   double PORT = 1;
   double PREDKOSC = 9600;
   std::string PS_MAG = " ";
-  int STACJA = 20;
-  bool POMIN_WYS = false;
-  int64_t M_DATA = 0;  // Julian day; start-up sets today
-  std::string HH;      // no value until the database is opened
-  bool JEST_KOD13 = true;
-  std::string BLAD;
-  std::string TTT;
-  int LINIA = 0;
-  std::array<std::string, 16> TEKST;  // TEKST[1] .. TEKST[15]
-  std::string M_NR = " ";
-  std::string M_DRUKARKA = "EPSON";
-  int LX_KALK = 60;
-  std::string M_KALK;
 
+  // --- wholesale: the open database ---------------------------------------------------------
+  std::string HH;  // period directory; no value until the database is opened
+  bool JEST_KOD13 = true;
   // The message INIT_DBF showed when it could not open the database (empty when it could).
   std::string database_failure;
 
-  // --- polling cycle -------------------------------------------------------------------------
-  double last_cycle_end = 0;  // time of day in seconds
-  double last_cycle_end_monotonic = 0;
-  Hooks hooks;
-
-  // --- sales posting working values ----------------------------------------------------------
-  bool ZNALAZL = false;
-  std::string M_MAGAZYN;
-  std::string M_RD, M_ODB, KLUCZ, M_MAG, M_INDEKS, M_NAZWA, M_PP, M_NRD, M_NB, M_NODB;
-  std::string M_ODBIORCA, M_REGON, M_SPZ, M_TEZ;
-  double M_RESZTA = 0, M_ILOSC = 0, M_WARTOSC = 0, M_PODATEK = 0, M_WPLATA = 0;
-  double P1 = 0, P4 = 0, P5 = 0;
-  // Running header totals of the rows accepted so far in the present posting run (KWOTA runs in
-  // M_WPLATA): a row that would take one of them past its field is refused before any write.
-  double M_WARTOSC0 = 0, M_NETTO = 0, M_VAT = 0;
+  // --- exchange: the activity log, the driver's answers and the readout ----------------------
+  std::string TTT;                    // the activity log's message
+  int LINIA = 0;                      // the activity log's lines in use (at most 15)
+  std::array<std::string, 16> TEKST;  // the activity log's lines, TEKST[1] .. TEKST[15]
+  std::string BLAD;                   // the failure text of the last readout, posted line or send
   // Set by the readout when its driver run wrote a sales file not posted before; the posting
   // of the register runs only then and clears it.
   bool sales_file_new = false;
@@ -141,6 +109,15 @@ class Context {
   // whether that run had changed the sales file; reported and cleared by report_cut_readout.
   bool readout_cut = false;
   bool readout_cut_rewrote_sales = false;
+
+  // --- posting: the working values of a posting run ------------------------------------------
+  std::string M_RD, M_MAG, M_INDEKS, M_NRD;
+  std::string M_NR = " ";  // the document's operator
+  double M_WPLATA = 0;
+  double P1 = 0;
+  // Running header totals of the rows accepted so far in the present posting run (KWOTA runs in
+  // M_WPLATA): a row that would take one of them past its field is refused before any write.
+  double M_WARTOSC0 = 0, M_NETTO = 0, M_VAT = 0;
   // The sales lines accepted in the present posting run, in the order of the work-table rows
   // (for the error log when their document cannot be written).
   std::vector<std::string> accepted_sales_lines;
@@ -151,19 +128,18 @@ class Context {
   // unfinished, for the next start to report them and recount the totals.
   int unsettled_sales = 0;
 
-  // --- article upload ----------------------------------------------------------------------
+  // --- upload: the article build ------------------------------------------------------------
+  std::string M_MAGAZYN;  // the warehouses of the current register's articles
   // The article build is held back by an Esc as the last key read, and the activity log says so.
   bool upload_held = false;
-
-  // --- article build: the stock rows and selections kept between builds -------------------
+  // The stock rows and selections kept between builds.
   std::shared_ptr<ArticleBuildCache> article_build;
 
-  // --- viewer and printing -------------------------------------------------------------------
+  // --- viewer: the calculator and printing ---------------------------------------------------
+  int LX_KALK = 60;
+  std::string M_KALK;
   std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept
   std::string printer_device;  // where plain printer output goes; empty means "LPT1"
-
-  // --- call chain for error.log ("Called from ...") -----------------------------------------
-  std::vector<std::string> call_chain;
 };
 
 // Marks a routine on the call chain for as long as it runs.

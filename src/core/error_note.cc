@@ -1,15 +1,16 @@
 // Notes in the error log.
-#include "exchange/error_note.h"
+#include "core/error_note.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "exchange/exchange_files.h"
 #include "platform/clock.h"
 
 namespace rd {
 namespace {
+
+constexpr std::string_view kCrLf = "\r\n";  // every line of the log ends so
 
 // True when the log ends with the record of `title` and `text` (whatever its time).
 bool log_ends_with_note(Context& ctx, std::string_view title, std::string_view text) {

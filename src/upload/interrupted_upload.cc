@@ -1,5 +1,5 @@
 // The note of an article list being built and sent, and what the start-up does with one left over.
-#include "app/interrupted_upload.h"
+#include "upload/interrupted_upload.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // Default settings and the accessors of the J_ variables.
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include "platform/cp852.h"
 

@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace rd {
+
+inline constexpr std::string_view kErrorLogFile = "5471ERRO.TXT";
 
 // The record of `title` and `text` written at `seconds` past midnight on the Julian day `julian`.
 std::string error_note_record(std::string_view title, std::string_view text, double seconds,

@@ -1,0 +1,109 @@
+// One register's turn in the polling cycle: readout, posting, the upload note, build, send,
+// recovery.
+#include "app/register_cycle.h"
+
+#include "app/main_screen.h"
+#include "app/startup.h"
+#include "exchange/activity_log.h"
+#include "exchange/driver.h"
+#include "exchange/driver_error.h"
+#include "exchange/exchange_files.h"
+#include "exchange/sales_readout.h"
+#include "platform/console/screen.h"
+#include "platform/cp852.h"
+#include "posting/cut_readout.h"
+#include "posting/posting_recovery.h"
+#include "posting/sales_document.h"
+#include "upload/article_build.h"
+#include "upload/interrupted_upload.h"
+#include "upload/refused_recovery.h"
+#include "upload/send_report.h"
+#include "upload/upload_hold.h"
+
+namespace rd {
+
+namespace {
+
+std::string trim(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return "";
+  size_t e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+// The driver's error text after a send that ran; no error means the register took the whole
+// list, and the upload note goes.
+std::string driver_answer(Context& ctx) {
+  std::string error = ERROR_KORTO(ctx);
+  if (error.find_first_not_of(' ') == std::string::npos) end_upload_note(ctx);
+  return error;
+}
+
+// Step 5: the refused article settled and announced; the send has ended.
+void recover_refused(Context& ctx) {
+  announce_send_failure(ctx, ODZYSK_ODRZUCONYCH(ctx));
+  end_upload_note(ctx);
+}
+
+}  // namespace
+
+void read_register(Context& ctx) {
+  note_sales_file_before_readout(ctx);
+  ODCZYT_Z_KASY(ctx);
+  if (ctx.readout_cut) report_cut_readout(ctx);
+}
+
+void post_register_sales(Context& ctx) { ZROB_SD_WIRA(ctx, "data_out.txt"); }
+
+void build_register_upload(Context& ctx) {
+  note_upload_hold(ctx);
+  begin_upload_note(ctx);
+  TWORZ_U(ctx);
+  if (!upload_file_worth_sending(ctx)) end_upload_note(ctx);
+}
+
+bool send_register_upload(Context& ctx) {
+  const platform::ProcessResult run = run_driver_send(ctx);
+  const bool cut = driver_run_cut(run);
+  if (cut) {
+    // What the register took before the driver was ended is unknown: this list goes again.
+    report_driver_cut(ctx, cp852("Przerwane wysyłanie do kasy ") + ctx.NR_KASY,
+                      driver_cut_text(run) + cp852(", lista pójdzie ponownie"));
+  }
+  if (!run.started || cut) {
+    if (!cut) log_activity(ctx, " " + driver_start_failure_text(run));
+    // The build has already entered these lines in the ledger as sent; forget them so the
+    // next build sends them again instead of leaving the register with old articles.
+    forget_unsent_lines(ctx);
+    end_upload_note(ctx);
+  }
+  return run.started && !cut;
+}
+
+void send_and_recover(Context& ctx) {
+  // Only a file holding at least one article line after its 12-byte header is sent.
+  if (ctx.fs.file_size("data_in.txt") <= 15) return;
+  ctx.screen.put(kMainStatusRow, 0, "Przesylam dane kasa " + ctx.NR_KASY + " - czekac...",
+                 platform::kDefaultAttr);
+  ctx.screen.flush();
+  // A driver that did not run left no answer: the error file is from an earlier run.
+  const bool ran = send_register_upload(ctx);
+  ctx.BLAD.clear();
+  if (ran) {
+    ctx.BLAD = trim(driver_answer(ctx));
+    if (!ctx.BLAD.empty()) recover_refused(ctx);
+  }
+  clear_status_row(ctx);
+}
+
+void serve_register(Context& ctx) {
+  take_current_register(ctx);
+  read_register(ctx);
+  post_register_sales(ctx);
+  if (ctx.POMIN_WYS) return;
+  build_register_upload(ctx);
+  clear_status_row(ctx);
+  send_and_recover(ctx);
+}
+
+}  // namespace rd

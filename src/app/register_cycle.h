@@ -1,0 +1,41 @@
+// One register's turn in the polling cycle, step after step:
+//   1  readout   the driver reads the register's sales into "DATA_OUT.TXT" (a cut run reported)
+//   2  posting   the sales file posted as a sales document of the wholesale database
+//   -  receive-only mode (POMIN_WYS) ends the turn here
+//   3  build     the upload note written, the article list built into "DATA_IN.TXT"
+//   4  send      the driver sends the list when it holds at least one article line
+//   5  recovery  a refusal in the driver's error file settled (refused article, ledger, logs)
+// The upload note (upload/interrupted_upload.h) stands from the build until the send has ended,
+// so a stop in between makes the next start send that register's whole list again.
+#pragma once
+
+#include <string>
+
+#include "core/context.h"
+
+namespace rd {
+
+// The whole turn of the current row of the register table (current work area): it becomes the
+// current register, then steps 1 to 5.
+void serve_register(Context& ctx);
+
+// Step 1: the sales readout, and the report of a run that was cut.
+void read_register(Context& ctx);
+
+// Step 2: posting of the sales file the readout left.
+void post_register_sales(Context& ctx);
+
+// Step 3: the upload hold, the upload note and the article build.
+void build_register_upload(Context& ctx);
+
+// Step 4: runs the driver with the send command line and waits for it. False when the driver
+// did not run or was cut: the lines the build entered in the ledger are forgotten (the next build
+// sends them again) and the upload note is removed.
+bool send_register_upload(Context& ctx);
+
+// Steps 4 and 5 together, as the cycle runs them: the send when the upload file holds an article
+// line (status row shown meanwhile), BLAD from the driver's error file, and the recovery of a
+// refusal.
+void send_and_recover(Context& ctx);
+
+}  // namespace rd
