@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "platform/console/screen.h"
 #include "platform/keyboard.h"
+#include "platform/text.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
 
@@ -15,12 +16,7 @@ namespace {
 
 namespace key = platform::key;
 
-std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+using platform::trim;
 
 // Sends the upload file when it holds at least one article line after its 12-byte header, then
 // hands a refusal to the recovery.
