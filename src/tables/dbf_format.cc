@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/text.h"
+
 namespace rd::tables::dbf {
 
 bool known_version(uint8_t version) {
@@ -119,9 +121,7 @@ bool validate_fields(const std::vector<FieldDef>& fields, std::string* why) {
   std::set<std::string> names;
   uint64_t total = 1;
   for (const FieldDef& f : fields) {
-    std::string upper;
-    for (char c : f.name)
-      upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    const std::string upper = platform::upper_ascii(f.name);
     bool name_ok =
         !upper.empty() && upper.size() <= 10 && std::isalpha(static_cast<unsigned char>(upper[0]));
     for (char c : upper) {
@@ -177,7 +177,7 @@ Header make_header(const std::vector<FieldDef>& fields, int year, int month, int
   uint32_t offset = 1;
   for (const FieldDef& f : fields) {
     FieldDef g = f;
-    for (char& c : g.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    g.name = platform::upper_ascii(g.name);
     h.fields.push_back(g);
     h.offsets.push_back(offset);
     offset += static_cast<uint32_t>(f.length);
