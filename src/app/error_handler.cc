@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/base_errors.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
 #include "platform/keyboard.h"
@@ -14,7 +15,9 @@ namespace rd {
 namespace {
 
 bool is_zero_divisor(const platform::RuntimeError& error) {
-  return error.subsystem == "BASE" && (error.code == 1340 || error.code == 1341);
+  return error.subsystem == platform::kBaseSubsystem &&
+         (error.code == platform::base_error::kZeroDivisor ||
+          error.code == platform::base_error::kZeroModulus);
 }
 
 // Splits the message into lines of at most `width` characters, at blanks where possible.
@@ -139,7 +142,5 @@ void install_error_handler(Context& ctx) {
   ctx.table_env.set_hook(
       [&ctx](const platform::RuntimeError& error) { return general_error_handler(ctx, error); });
 }
-
-double divide(double dividend, double divisor) { return divisor == 0 ? 0 : dividend / divisor; }
 
 }  // namespace rd

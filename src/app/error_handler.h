@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/context.h"
+#include "platform/arithmetic.h"
 #include "platform/file_name_clash.h"
 #include "platform/runtime_error.h"
 
@@ -33,7 +34,7 @@ std::string error_report(const Context& ctx, const platform::RuntimeError& error
 std::string name_clash_report(const platform::FileNameClash& clash);
 
 // Division as the system does it: a zero divisor gives 0.
-double divide(double dividend, double divisor);
+using platform::divide;
 
 // Repeats `operation` until it succeeds or the operator stops asking for Retry; a failure is
 // reported through the table layer's hook as `error`. True when the operation succeeded.

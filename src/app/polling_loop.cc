@@ -6,6 +6,7 @@
 #include "core/message_window.h"
 #include "platform/console/screen.h"
 #include "platform/keyboard.h"
+#include "platform/text.h"
 #include "registers/register_editor.h"
 #include "upload/resend.h"
 #include "viewer/text_viewer.h"

@@ -6,7 +6,9 @@
 #include "app/settings_check.h"
 #include "core/settings.h"
 #include "exchange/readout_archive.h"
+#include "platform/base_errors.h"
 #include "platform/console/screen.h"
+#include "platform/term_errors.h"
 #include "posting/posting_recovery.h"
 #include "tables/mem_file.h"
 #include "upload/interrupted_upload.h"
@@ -31,8 +33,8 @@ constexpr ExchangeFile kExchangeFiles[] = {{"5471ERRO.TXT", ""},
 
 platform::RuntimeError file_error(const char* description, std::string_view name) {
   platform::RuntimeError e;
-  e.subsystem = "TERM";
-  e.code = 2013;
+  e.subsystem = platform::kTermSubsystem;
+  e.code = platform::term_error::kFileFailed;
   e.description = description;
   e.operation = std::string(name);
   e.can_retry = true;
@@ -53,10 +55,11 @@ void make_exchange_files(Context& ctx) {
 bool load_or_write_settings(Context& ctx, tables::MemReadReport* read) {
   if (ctx.fs.exists(kSettingsFile)) {
     platform::RuntimeError e = file_error("Open error", kSettingsFile);
-    e.subsystem = "BASE";
-    e.code = 2005;
-    with_error_handler(
-        ctx, e, [&] { return tables::restore_mem(ctx.fs, kSettingsFile, ctx.settings, read); });
+    e.subsystem = platform::kBaseSubsystem;
+    e.code = platform::base_error::kSettingsOpenFailed;
+    with_error_handler(ctx, e, [&] {
+      return tables::restore_mem(ctx.table_env, kSettingsFile, ctx.settings, read);
+    });
     return true;
   }
   with_error_handler(ctx, file_error("Create error", kSettingsFile),

@@ -2,8 +2,6 @@
 #include "core/error_note.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 
 #include "platform/clock.h"
 
@@ -34,14 +32,13 @@ bool log_ends_with_note(Context& ctx, std::string_view title, std::string_view t
 
 std::string error_note_record(std::string_view title, std::string_view text, double seconds,
                               int64_t julian) {
-  int total = std::max(0, static_cast<int>(std::floor(seconds)));
-  int year = 0, month = 0, day = 0;
-  platform::ymd_from_julian(julian, &year, &month, &day);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, " %02d:%02d %02d.%02d", (total / 3600) % 24, (total / 60) % 60,
-                day, month);
   std::string record(kCrLf);
-  record.append(title).append(stamp).append(kCrLf).append(text).append(kCrLf);
+  record.append(title)
+      .append(" ")
+      .append(platform::stamp_text({julian, seconds}))
+      .append(kCrLf)
+      .append(text)
+      .append(kCrLf);
   return record;
 }
 

@@ -105,21 +105,12 @@ void create_default_settings(Context& ctx) {
 int default_settings_count() { return static_cast<int>(defaults().size()); }
 
 std::optional<std::string> setting_text(const Context& ctx, std::string_view name) {
-  const Value* v = ctx.settings.find(name);
-  if (v == nullptr || v->type != Value::Type::Character) return std::nullopt;
-  return v->str;
+  return ctx.settings.text(name);
 }
 
 std::optional<std::string> vat_group_setting(const Context& ctx, char group) {
   if (!((group >= 'A' && group <= 'F') || group == 'Z')) return std::nullopt;
   return setting_text(ctx, std::string("J_PTU") + group);
-}
-
-bool vat_group_matches(const Context& ctx, char group, std::string_view podatek0) {
-  if (group < 'A' || group > 'F') return false;
-  std::optional<std::string> code = vat_group_setting(ctx, group);
-  if (!code) return false;
-  return podatek0.substr(0, code->size()) == *code;
 }
 
 }  // namespace rd

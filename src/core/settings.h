@@ -29,9 +29,4 @@ std::optional<std::string> setting_text(const Context& ctx, std::string_view nam
 // settings file did not hold it.
 std::optional<std::string> vat_group_setting(const Context& ctx, char group);
 
-// True when the stock row's VAT code `podatek0` belongs to tax group 'A' .. 'F': the code begins
-// with the group's setting (an existing empty setting matches every code). A missing setting
-// matches nothing.
-bool vat_group_matches(const Context& ctx, char group, std::string_view podatek0);
-
 }  // namespace rd

@@ -1,23 +1,13 @@
 // The activity log on rows 6 to 20.
 #include "exchange/activity_log.h"
 
-#include <cstdio>
 #include <string>
 
 #include "core/error_note.h"
+#include "platform/clock.h"
 #include "platform/cp852.h"
 
 namespace rd {
-namespace {
-
-std::string time_of_day(double seconds) {
-  int s = static_cast<int>(seconds);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", (s / 3600) % 24, (s / 60) % 60, s % 60);
-  return buf;
-}
-
-}  // namespace
 
 std::string shortened(std::string_view text, size_t width) {
   if (text.size() <= width) return std::string(text);
@@ -43,7 +33,7 @@ bool WYSWIETL(Context& ctx) {
                       NoteRepeat::kNotTwiceInARow);
     message = shortened(message, kActivityMessageWidth);
   }
-  std::string line = time_of_day(ctx.clock.seconds()) + message;
+  std::string line = platform::time_of_day_text(ctx.clock.seconds()) + message;
   if (ctx.LINIA <= kActivityLines) {
     ctx.TEKST[ctx.LINIA] = std::move(line);
   } else {

@@ -1,27 +1,17 @@
 // Appending a record to the error log "5471ERRO.TXT".
 #include "exchange/error_log.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "exchange/exchange_files.h"
 #include "platform/clock.h"
 
 namespace rd {
 
 std::string error_log_record(std::string_view sales_line, double seconds, int64_t julian) {
-  int total = static_cast<int>(std::floor(seconds));
-  if (total < 0) total = 0;
-  int year = 0, month = 0, day = 0;
-  platform::ymd_from_julian(julian, &year, &month, &day);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%02d:%02d %02d.%02d", (total / 3600) % 24, (total / 60) % 60,
-                day, month);
   std::string record;
   record.reserve(sales_line.size() + 40);
   record.append(kCrLf);
   record.append("Nie odebrano ");
-  record.append(stamp);
+  record.append(platform::stamp_text({julian, seconds}));
   record.append(kCrLf);
   record.append(sales_line);
   record.append(kCrLf);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace rd {
 namespace {
@@ -26,14 +27,6 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
-int leading_number(std::string_view s) {
-  int n = 0;
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) n = n * 10 + (s[i] - '0');
-  return n;
-}
-
 }  // namespace
 
 std::string P_MIES(std::string_view month) {
@@ -51,7 +44,7 @@ std::string K_MIES_FK(std::string_view month) {
   } else if (mm == "04" || mm == "06" || mm == "09" || mm == "11") {
     days = "30";
   } else {
-    int y2 = leading_number(yy), y4 = leading_number(year);
+    int y2 = platform::leading_digits(yy), y4 = platform::leading_digits(year);
     bool leap = y2 % 4 == 0 && (y4 % 100 != 0 || y4 % 400 == 0);
     days = leap ? "29" : "28";
   }
@@ -70,7 +63,8 @@ int64_t julian_from_text(std::string_view t) {
   if (t.size() != 10 || t[2] != '.' || t[5] != '.') return 0;
   std::string_view dd = t.substr(0, 2), mm = t.substr(3, 2), yyyy = t.substr(6, 4);
   if (!all_digits(dd) || !all_digits(mm) || !all_digits(yyyy)) return 0;
-  int d = leading_number(dd), m = leading_number(mm), y = leading_number(yyyy);
+  int d = platform::leading_digits(dd), m = platform::leading_digits(mm),
+      y = platform::leading_digits(yyyy);
   if (m < 1 || m > 12 || d < 1) return 0;
   int64_t j = platform::julian_from_ymd(y, m, d);
   int yc, mc, dc;

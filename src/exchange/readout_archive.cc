@@ -14,6 +14,7 @@
 #include "exchange/sales_file_stamp.h"
 #include "platform/clock.h"
 #include "platform/cp852.h"
+#include "platform/text.h"
 
 namespace rd {
 namespace {
@@ -158,9 +159,7 @@ int archive_days(Context& ctx) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     line.erase(0, line.find_first_not_of(' '));
     if (line.size() < 4) continue;
-    std::string key = line.substr(0, 4);
-    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (key != "DNI=") continue;
+    if (platform::upper_ascii(line.substr(0, 4)) != "DNI=") continue;
     const std::string value = line.substr(4);
     char* end_of_number = nullptr;
     const long days = std::strtol(value.c_str(), &end_of_number, 10);

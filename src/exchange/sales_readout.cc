@@ -11,16 +11,12 @@
 #include "exchange/readout_archive.h"
 #include "exchange/sales_file_stamp.h"
 #include "platform/cp852.h"
+#include "platform/text.h"
 
 namespace rd {
 namespace {
 
-std::string trim(std::string_view text) {
-  size_t a = text.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  size_t b = text.find_last_not_of(' ');
-  return std::string(text.substr(a, b - a + 1));
-}
+using platform::trim;
 
 // BLAD set to a failure text of this readout and shown in the activity log.
 void fail(Context& ctx, std::string text) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace rd::platform {
 
@@ -29,6 +30,12 @@ class Clock {
 };
 
 Clock& real_clock();
+
+// "hh:mm:ss" of a time of day in seconds since midnight (fractions cut off).
+std::string time_of_day_text(double seconds);
+// "hh:mm dd.mm" of one clock reading: the time of day (seconds cut to whole minutes) and the
+// day and month of the same reading, as the error log stamps its records.
+std::string stamp_text(const Stamp& stamp);
 
 // Julian day <-> calendar date (proleptic Gregorian), as the memory files and dates use them.
 int64_t julian_from_ymd(int year, int month, int day);

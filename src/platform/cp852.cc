@@ -1,6 +1,8 @@
 // The CP852 code page as one table: the Unicode code point of each byte from 0x80 to 0xFF.
 #include "platform/cp852.h"
 
+#include <array>
+
 namespace rd::platform {
 namespace {
 
@@ -73,6 +75,44 @@ struct LowerTable {
 unsigned char cp852_lower(unsigned char byte) {
   static const LowerTable table;
   return table.of[byte];
+}
+
+namespace {
+
+// Upper case of the Latin letters CP852 holds (Latin-1 and Latin Extended-A ranges).
+char32_t unicode_upper(char32_t cp) {
+  if (cp >= 'a' && cp <= 'z') return cp - 0x20;
+  if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) return cp - 0x20;
+  bool odd = (cp & 1) != 0;
+  if (cp >= 0x100 && cp <= 0x137 && odd) return cp - 1;
+  if (cp >= 0x139 && cp <= 0x148 && !odd) return cp - 1;
+  if (cp >= 0x14A && cp <= 0x177 && odd) return cp - 1;
+  if (cp >= 0x179 && cp <= 0x17E && !odd) return cp - 1;
+  return cp;
+}
+
+std::array<unsigned char, 256> make_upper_table() {
+  std::array<unsigned char, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = static_cast<unsigned char>(b);
+  for (int b = 'a'; b <= 'z'; ++b) table[b] = static_cast<unsigned char>(b - 0x20);
+  for (int b = 0x80; b < 256; ++b) {
+    char32_t upper = unicode_upper(unicode_of_cp852(static_cast<unsigned char>(b)));
+    if (upper == unicode_of_cp852(static_cast<unsigned char>(b))) continue;
+    for (int u = 0x80; u < 256; ++u) {
+      if (unicode_of_cp852(static_cast<unsigned char>(u)) == upper) {
+        table[b] = static_cast<unsigned char>(u);
+        break;
+      }
+    }
+  }
+  return table;
+}
+
+}  // namespace
+
+unsigned char cp852_upper(unsigned char ch) {
+  static const std::array<unsigned char, 256> table = make_upper_table();
+  return table[ch];
 }
 
 std::string cp852_lower_text(std::string_view text) {

@@ -15,6 +15,8 @@ std::string utf8_from_cp852(std::string_view cp852_text);
 char32_t unicode_of_cp852(unsigned char byte);
 // The lower-case partner of an upper-case letter (ASCII and CP852 letters), or the byte itself.
 unsigned char cp852_lower(unsigned char byte);
+// The upper-case partner of a lower-case letter (ASCII and CP852 letters), or the byte itself.
+unsigned char cp852_upper(unsigned char byte);
 // The text with every letter in lower case (cp852_lower of each byte).
 std::string cp852_lower_text(std::string_view text);
 

@@ -1,10 +1,24 @@
 // The whole-file helpers of every file system, over its open() and the positioned file calls, and
-// the comparison of file names.
+// the normalizing and comparison of file names.
 #include "platform/file_system.h"
 
+#include <algorithm>
+
 #include "platform/cp852.h"
+#include "platform/text.h"
 
 namespace rd::platform {
+
+std::string normalize_file_name(std::string_view name) {
+  const std::string_view bare = trimmed(name, kBlankOrTab);
+#ifdef _WIN32
+  return cp852_lower_text(bare);
+#else
+  std::string out(bare);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+#endif
+}
 
 bool same_file_name(std::string_view a, std::string_view b) {
   return cp852_lower_text(normalize_file_name(a)) == cp852_lower_text(normalize_file_name(b));

@@ -301,17 +301,6 @@ int system_open(const char* path, int flags, unsigned mode) {
 
 }  // namespace
 
-std::string normalize_file_name(std::string_view name) {
-  size_t b = 0, e = name.size();
-  while (b < e && (name[b] == ' ' || name[b] == '\t')) ++b;
-  while (e > b && (name[e - 1] == ' ' || name[e - 1] == '\t')) --e;
-  std::string out(name.substr(b, e - b));
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
-}
-
 FileSystem& real_file_system() {
   static PosixFileSystem fs(true, system_open);
   return fs;

@@ -283,18 +283,6 @@ class Win32FileSystem : public FileSystem {
 
 }  // namespace
 
-std::string normalize_file_name(std::string_view name) {
-  size_t b = 0, e = name.size();
-  while (b < e && (name[b] == ' ' || name[b] == '\t')) ++b;
-  while (e > b && (name[e - 1] == ' ' || name[e - 1] == '\t')) --e;
-  std::string out;
-  out.reserve(e - b);
-  for (size_t i = b; i < e; ++i) {
-    out.push_back(static_cast<char>(cp852_lower(static_cast<unsigned char>(name[i]))));
-  }
-  return out;
-}
-
 FileSystem& real_file_system() {
   static Win32FileSystem fs;
   return fs;

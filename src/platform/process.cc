@@ -24,6 +24,23 @@ std::vector<std::string> split_command_line(std::string_view command_line) {
   return words;
 }
 
+ProcessResult started_result() {
+  ProcessResult r;
+  r.started = true;
+  return r;
+}
+
+bool resolve_command(std::string_view command_line, ProgramFinder find,
+                     std::vector<std::string>* words, std::string* path, ProcessResult* failure) {
+  *failure = ProcessResult{};
+  *words = split_command_line(command_line);
+  if (words->empty()) {
+    failure->error = "empty command line";
+    return false;
+  }
+  return find((*words)[0], path, &failure->error);
+}
+
 ProcessResult ProcessRunner::run(std::string_view command_line) {
   ProcessResult failure;
   std::unique_ptr<RunningProcess> process = start(command_line, &failure);

@@ -53,4 +53,13 @@ ProcessRunner& real_process_runner();
 // Splits a command line at runs of blanks.
 std::vector<std::string> split_command_line(std::string_view command_line);
 
+// For the system backends. The result of a program just started (started, nothing else known).
+ProcessResult started_result();
+// How a backend finds a program file: its path, or false with the reason in `why`.
+using ProgramFinder = bool (*)(const std::string& name, std::string* path, std::string* why);
+// Splits the command line and finds its program with `find`: the words (program first) and the
+// program's path, or false with the reason in failure->error.
+bool resolve_command(std::string_view command_line, ProgramFinder find,
+                     std::vector<std::string>* words, std::string* path, ProcessResult* failure);
+
 }  // namespace rd::platform

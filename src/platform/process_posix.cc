@@ -84,12 +84,6 @@ bool find_program(const std::string& name, std::string* path, std::string* why) 
 
 // The started program, leader of a process group of its own, so that it can be ended together
 // with every process it started.
-ProcessResult started_result() {
-  ProcessResult r;
-  r.started = true;
-  return r;
-}
-
 class PosixProcess : public RunningProcess {
  public:
   explicit PosixProcess(pid_t pid) : pid_(pid) {}
@@ -177,14 +171,9 @@ class PosixProcessRunner : public ProcessRunner {
  public:
   std::unique_ptr<RunningProcess> start(std::string_view command_line,
                                         ProcessResult* failure) override {
-    *failure = ProcessResult{};
-    std::vector<std::string> words = split_command_line(command_line);
-    if (words.empty()) {
-      failure->error = "empty command line";
-      return nullptr;
-    }
+    std::vector<std::string> words;
     std::string path;
-    if (!find_program(words[0], &path, &failure->error)) return nullptr;
+    if (!resolve_command(command_line, find_program, &words, &path, failure)) return nullptr;
 
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());

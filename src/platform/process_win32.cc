@@ -95,12 +95,6 @@ std::string system_message(DWORD code) {
 
 // The started program inside a job object of its own, so that it can be ended together with
 // every process it started (children join their parent's job).
-ProcessResult started_result() {
-  ProcessResult r;
-  r.started = true;
-  return r;
-}
-
 class Win32Process : public RunningProcess {
  public:
   Win32Process(HANDLE process, HANDLE job) : process_(process), job_(job) {}
@@ -147,14 +141,9 @@ class Win32ProcessRunner : public ProcessRunner {
  public:
   std::unique_ptr<RunningProcess> start(std::string_view command_line,
                                         ProcessResult* failure) override {
-    *failure = ProcessResult{};
-    std::vector<std::string> words = split_command_line(command_line);
-    if (words.empty()) {
-      failure->error = "empty command line";
-      return nullptr;
-    }
+    std::vector<std::string> words;
     std::string path;
-    if (!find_program(words[0], &path, &failure->error)) return nullptr;
+    if (!resolve_command(command_line, find_program, &words, &path, failure)) return nullptr;
     std::string line = quoted(path);
     for (size_t i = 1; i < words.size(); ++i) {
       line += ' ';

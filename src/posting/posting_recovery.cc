@@ -16,6 +16,7 @@
 #include "exchange/sales_file_lines.h"
 #include "exchange/sales_file_stamp.h"
 #include "platform/cp852.h"
+#include "platform/text.h"
 #include "posting/posting_journal.h"
 #include "posting/posting_notes.h"
 #include "posting/rounding.h"
@@ -30,12 +31,7 @@ namespace {
 
 using tables::Table;
 
-std::string trim(std::string_view text) {
-  size_t a = text.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  size_t b = text.find_last_not_of(' ');
-  return std::string(text.substr(a, b - a + 1));
-}
+using platform::trim;
 
 std::string quantity_text(double q) {
   char buf[48];

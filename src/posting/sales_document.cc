@@ -56,7 +56,9 @@
 #include "exchange/exchange_files.h"
 #include "exchange/sales_file_lines.h"
 #include "exchange/sales_file_stamp.h"
+#include "platform/clock.h"
 #include "platform/cp852.h"
+#include "platform/text.h"
 #include "posting/posting_journal.h"
 #include "posting/posting_notes.h"
 #include "posting/rounding.h"
@@ -73,23 +75,7 @@ using tables::Value;
 
 constexpr int64_t kLastDocumentNumber = 99999999;
 
-std::string trim(std::string_view text) {
-  size_t a = text.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  size_t b = text.find_last_not_of(' ');
-  return std::string(text.substr(a, b - a + 1));
-}
-
-std::string time_text(double seconds, bool with_seconds) {
-  int s = static_cast<int>(seconds);
-  char buf[16];
-  if (with_seconds) {
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", (s / 3600) % 24, (s / 60) % 60, s % 60);
-  } else {
-    std::snprintf(buf, sizeof buf, "%02d:%02d", (s / 3600) % 24, (s / 60) % 60);
-  }
-  return buf;
-}
+using platform::trim;
 
 std::string quantity_text(double q) {
   char buf[48];
@@ -162,7 +148,7 @@ uint32_t append_header(Context& ctx) {
   const platform::Stamp now = ctx.clock.now();
   if (headers->has_field("R_DATA")) values.emplace_back("R_DATA", Value::D(now.day));
   if (headers->has_field("R_CZAS")) {
-    values.emplace_back("R_CZAS", Value::C(time_text(now.seconds, true)));
+    values.emplace_back("R_CZAS", Value::C(platform::time_of_day_text(now.seconds)));
   }
   const uint32_t before = headers->record_count();
   if (!ADD_REC(ctx, kRecordWait, values)) {

@@ -29,7 +29,4 @@ struct SalesLine {
 // over without a word) and for an empty line.
 std::optional<SalesLine> parse_sales_line(std::string_view line);
 
-// The number at the start of a text as described above; 0 when there is none.
-double leading_number_of(std::string_view text);
-
 }  // namespace rd

@@ -6,7 +6,9 @@
 
 #include "exchange/activity_log.h"
 #include "exchange/error_log.h"
+#include "platform/arithmetic.h"
 #include "platform/cp852.h"
+#include "platform/text.h"
 #include "posting/posting_notes.h"
 #include "posting/rounding.h"
 #include "posting/sales_line.h"
@@ -19,17 +21,9 @@ namespace {
 using tables::Table;
 using tables::Value;
 
-std::string upper_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
+using platform::upper_ascii;
 
-std::string rtrim(std::string_view text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
-}
+using platform::rtrim;
 
 std::string company_name(Context& ctx) {
   Table* firma = ctx.areas.area(kAreaFirma);
@@ -163,9 +157,9 @@ bool ADD_WIERSZ(Context& ctx, std::string_view line) {
     return false;
   }
   const double v = sale->value, q = sale->quantity;
-  const double price = q == 0 ? 0 : v / q;
-  const double rate = leading_number_of(stock->get_string("PODATEK0"));
-  const double vat = rate + 100 == 0 ? 0 : v * rate / (rate + 100);
+  const double price = platform::divide(v, q);
+  const double rate = platform::leading_number(stock->get_string("PODATEK0"));
+  const double vat = platform::divide(v * rate, rate + 100);
   // Numbers that overflow a field of the row, of its document line, of the header's totals or of
   // the stock record cannot be posted; the line goes to the error log like an unknown article
   // instead of stopping the run with a data width error.

@@ -5,23 +5,9 @@
 #include <cstdio>
 #include <set>
 
-namespace rd::tables::dbf {
+#include "platform/text.h"
 
-uint32_t get_u32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t get_u16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void put_u32(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
-}
-void put_u16(unsigned char* p, uint16_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
+namespace rd::tables::dbf {
 
 bool known_version(uint8_t version) {
   return version == 0x03 || version == 0x30 || version == 0x83 || version == 0xF5;
@@ -33,9 +19,9 @@ std::string encode_header_prefix(const Header& h) {
   b[1] = static_cast<unsigned char>(h.year - 1900);
   b[2] = static_cast<unsigned char>(h.month);
   b[3] = static_cast<unsigned char>(h.day);
-  put_u32(b + 4, h.record_count);
-  put_u16(b + 8, h.header_length);
-  put_u16(b + 10, h.record_length);
+  put32(b + 4, h.record_count);
+  put16(b + 8, h.header_length);
+  put16(b + 10, h.record_length);
   return std::string(reinterpret_cast<char*>(b), sizeof b);
 }
 
@@ -51,8 +37,7 @@ std::string encode_header(const Header& h) {
     }
     d[11] = static_cast<unsigned char>(f.type);
     if (f.type == 'C') {
-      d[16] = static_cast<unsigned char>(f.length & 0xFF);
-      d[17] = static_cast<unsigned char>((f.length >> 8) & 0xFF);
+      put16(d + 16, static_cast<uint32_t>(f.length));
     } else {
       d[16] = static_cast<unsigned char>(f.length);
       d[17] = static_cast<unsigned char>(f.decimals);
@@ -82,9 +67,9 @@ bool decode_header(std::string_view bytes, int64_t file_size, Header* h, std::st
   h->year = 1900 + b[1];
   h->month = b[2];
   h->day = b[3];
-  h->record_count = get_u32(b + 4);
-  h->header_length = get_u16(b + 8);
-  h->record_length = get_u16(b + 10);
+  h->record_count = get32(b + 4);
+  h->header_length = get16(b + 8);
+  h->record_length = get16(b + 10);
   if (h->header_length < kHeaderSize + kFieldSize + 1) return fail("header length too small");
   if (static_cast<int64_t>(h->header_length) > file_size || h->header_length > bytes.size()) {
     return fail("header length beyond the end of the file");
@@ -104,7 +89,7 @@ bool decode_header(std::string_view bytes, int64_t file_size, Header* h, std::st
     }
     f.type = static_cast<char>(std::toupper(d[11]));
     if (f.type == 'C') {
-      f.length = d[16] | d[17] << 8;
+      f.length = get16(d + 16);
       f.decimals = 0;
     } else {
       f.length = d[16];
@@ -136,9 +121,7 @@ bool validate_fields(const std::vector<FieldDef>& fields, std::string* why) {
   std::set<std::string> names;
   uint64_t total = 1;
   for (const FieldDef& f : fields) {
-    std::string upper;
-    for (char c : f.name)
-      upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    const std::string upper = platform::upper_ascii(f.name);
     bool name_ok =
         !upper.empty() && upper.size() <= 10 && std::isalpha(static_cast<unsigned char>(upper[0]));
     for (char c : upper) {
@@ -194,7 +177,7 @@ Header make_header(const std::vector<FieldDef>& fields, int year, int month, int
   uint32_t offset = 1;
   for (const FieldDef& f : fields) {
     FieldDef g = f;
-    for (char& c : g.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    g.name = platform::upper_ascii(g.name);
     h.fields.push_back(g);
     h.offsets.push_back(offset);
     offset += static_cast<uint32_t>(f.length);

@@ -29,12 +29,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "tables/table.h"
 
 namespace rd::tables::dbf {
 
 inline constexpr size_t kHeaderSize = 32;
 inline constexpr size_t kFieldSize = 32;
+inline constexpr size_t kOffRecordCount = 4;  // header field: the record count
 inline constexpr uint8_t kVersionPlain = 0x03;
 inline constexpr uint8_t kHeaderEnd = 0x0D;
 inline constexpr uint8_t kEndOfFile = 0x1A;
@@ -71,9 +73,10 @@ bool validate_fields(const std::vector<FieldDef>& fields, std::string* why);
 // Builds the header of a new table with those fields (count 0).
 Header make_header(const std::vector<FieldDef>& fields, int year, int month, int day);
 
-uint32_t get_u32(const unsigned char* p);
-uint16_t get_u16(const unsigned char* p);
-void put_u32(unsigned char* p, uint32_t v);
-void put_u16(unsigned char* p, uint16_t v);
+// Header fields are little-endian.
+using platform::get16;
+using platform::get32;
+using platform::put16;
+using platform::put32;
 
 }  // namespace rd::tables::dbf

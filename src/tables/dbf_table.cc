@@ -15,8 +15,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/base_errors.h"
 #include "platform/clock.h"
+#include "platform/text.h"
+#include "tables/corruption.h"
 #include "tables/field_codec.h"
+#include "tables/table_errors.h"
 #include "tables/work_areas.h"
 
 namespace rd::tables {
@@ -25,29 +29,6 @@ namespace {
 
 constexpr size_t kWindowBytes = 64 * 1024;
 constexpr size_t kCopyChunk = 1 << 20;
-
-std::string upper_trimmed(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  std::string out;
-  for (size_t i = b; i < e; ++i) {
-    out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))));
-  }
-  return out;
-}
-
-platform::RuntimeError table_error(int code, const std::string& description,
-                                   const std::string& operation, bool can_retry) {
-  platform::RuntimeError e;
-  e.subsystem = "TABLES";
-  e.code = code;
-  e.description = description;
-  e.operation = operation;
-  e.can_retry = can_retry;
-  e.can_default = true;
-  return e;
-}
 
 }  // namespace
 
@@ -75,8 +56,9 @@ std::unique_ptr<Table> open_dbf(TableEnv& env, std::string_view name, std::strin
       env.set_neterr(true);
       return nullptr;
     }
-    int code = status == platform::OpenStatus::NotFound ? 1003 : 1001;
-    if (env.raise(table_error(code, "Open error", path, true)) != platform::ErrorAction::Retry) {
+    int code = status == platform::OpenStatus::NotFound ? error_code::kFileNotFound
+                                                        : error_code::kOpenFailed;
+    if (env.raise(tables_error(code, "Open error", path, true)) != platform::ErrorAction::Retry) {
       return nullptr;
     }
   }
@@ -86,30 +68,30 @@ std::unique_ptr<Table> open_dbf(TableEnv& env, std::string_view name, std::strin
   dbf::Header header;
   std::string why;
   if (got < 0) {
-    env.raise(table_error(1010, "Read error", path, false));
+    env.raise(tables_error(error_code::kReadFailed, "Read error", path, false));
     return nullptr;
   }
   bytes.resize(static_cast<size_t>(got));
   if (!dbf::decode_header(bytes, size, &header, &why)) {
-    env.raise(table_error(1012, "Corruption detected", path + " (" + why + ")", false));
+    report_corruption(env, {path, 0, why});
     return nullptr;
   }
   uint64_t by_length = static_cast<uint64_t>(size - header.header_length) / header.record_length;
   if (exclusive) {
     if (header.record_count > by_length) {
-      env.raise(table_error(1012, "Corruption detected",
-                            path + " (record count beyond the end of the file)", false));
+      report_corruption(env,
+                        {path, dbf::kOffRecordCount, "record count beyond the end of the file"});
       return nullptr;
     }
   }
   if (by_length > UINT32_MAX - 1) by_length = UINT32_MAX - 1;
   // Exclusive: the larger count, so records a crashed shared append left uncounted stay.
   header.record_count = static_cast<uint32_t>(by_length);
-  std::string a = alias.empty() ? std::string() : upper_trimmed(alias);
+  std::string a = alias.empty() ? std::string() : platform::upper_ascii(platform::trimmed(alias));
   if (a.empty()) {
     size_t slash = path.find_last_of('/');
     std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    a = upper_trimmed(base.substr(0, base.find('.')));
+    a = platform::upper_ascii(platform::trimmed(base.substr(0, base.find('.'))));
   }
   auto table = std::make_unique<DbfTable>(env, std::move(file), path, a, exclusive,
                                           std::move(header), options);
@@ -147,19 +129,19 @@ DbfTable::~DbfTable() {
 
 bool DbfTable::fail(int code, const std::string& description, const std::string& operation,
                     bool can_retry) {
-  return env_.raise(table_error(code, description, operation, can_retry)) ==
+  return env_.raise(tables_error(code, description, operation, can_retry)) ==
          platform::ErrorAction::Retry;
 }
 
-bool DbfTable::corrupt(const std::string& why) {
-  fail(1012, "Corruption detected", path_ + " (" + why + ")");
+bool DbfTable::corrupt(uint64_t offset, const std::string& why) {
+  report_corruption(env_, {path_, offset, why});
   return false;
 }
 
 // --- fields -----------------------------------------------------------------------------------
 
 int DbfTable::field_index(std::string_view name) const {
-  std::string n = upper_trimmed(name);
+  std::string n = platform::upper_ascii(platform::trimmed(name));
   for (size_t i = 0; i < header_.fields.size(); ++i) {
     if (header_.fields[i].name == n) return static_cast<int>(i);
   }
@@ -170,10 +152,10 @@ Value DbfTable::get(std::string_view name) {
   int f = field_index(name);
   if (f < 0) {
     platform::RuntimeError e;
-    e.subsystem = "BASE";
-    e.code = 1003;
+    e.subsystem = platform::kBaseSubsystem;
+    e.code = platform::base_error::kNoSuchVariable;
     e.description = "Variable does not exist";
-    e.operation = upper_trimmed(name);
+    e.operation = platform::upper_ascii(platform::trimmed(name));
     env_.raise(e);
     return Value{};
   }
@@ -228,10 +210,10 @@ bool DbfTable::load(uint32_t r, Read how, bool forward) {
       if (r >= window_first_ + window_records_) {
         window_records_ = 0;
         if (got < 0) {
-          fail(1010, "Read error", path_);
+          fail(error_code::kReadFailed, "Read error", path_);
           return false;
         }
-        return corrupt("record " + std::to_string(r) + " cut short by the end of the file");
+        return corrupt(offset, "record " + std::to_string(r) + " cut short by the end of the file");
       }
     }
     record_.assign(window_, static_cast<size_t>(r - window_first_) * rl, rl);
@@ -242,10 +224,10 @@ bool DbfTable::load(uint32_t r, Read how, bool forward) {
   if (got != static_cast<int64_t>(rl)) {
     record_.assign(rl, ' ');
     if (got < 0) {
-      fail(1010, "Read error", path_);
+      fail(error_code::kReadFailed, "Read error", path_);
       return false;
     }
-    return corrupt("record " + std::to_string(r) + " cut short by the end of the file");
+    return corrupt(offset, "record " + std::to_string(r) + " cut short by the end of the file");
   }
   if (r >= window_first_ && r < window_first_ + window_records_) {
     window_.replace(static_cast<size_t>(r - window_first_) * rl, rl, record_);

@@ -111,7 +111,8 @@ class DbfTable : public Table {
   // Reports a run-time error of this table; returns true when the operation should be retried.
   bool fail(int code, const std::string& description, const std::string& operation,
             bool can_retry = false);
-  bool corrupt(const std::string& why);
+  // Reports damage at `offset` of the file (corruption.h); always false.
+  bool corrupt(uint64_t offset, const std::string& why);
   // Record count from the file length (shared) or as kept (exclusive).
   uint32_t refresh_count();
   // Loads record `r` (1..count_) into record_; false on a read error (reported).

@@ -27,13 +27,6 @@ std::string shown(const std::string& key) {
   return "\"" + s + "\"";
 }
 
-LockPositions positions_of(platform::File& index) {
-  uint8_t signature[2] = {0, 0};
-  index.read_at(0, signature, 2);
-  return (ntx::get16(signature) & ntx::kExtendedLocks) != 0 ? LockPositions::Extended
-                                                            : LockPositions::Normal;
-}
-
 // True when another station holds the lock of `record` (its write is under way). Asked by taking
 // the lock at once and giving it back.
 bool being_written(Table& table, uint32_t record) {
@@ -46,7 +39,7 @@ bool being_written(Table& table, uint32_t record) {
 }  // namespace
 
 std::vector<std::string> check_index(platform::File& index, Table* table, size_t max_faults) {
-  IndexLock lock(index, positions_of(index));
+  IndexLock lock(index, index_lock_positions(index));
   lock.lock_read();
   const uint32_t count = table ? table->record_count() : 0;
   ntx::WalkReport report = ntx::walk_index(index, max_faults);

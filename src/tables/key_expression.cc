@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace rd::tables {
 
@@ -89,13 +90,7 @@ constexpr FunctionInfo kFunctions[] = {
     {"IIF", Fn::Iif, 3, 3},
 };
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+using platform::upper_ascii;
 
 const FunctionInfo* find_function(const std::string& upper_name) {
   for (const FunctionInfo& f : kFunctions) {
@@ -523,36 +518,14 @@ class Parser {
 
 // --- evaluation ----------------------------------------------------------------------------
 
-std::string rtrim(std::string_view s) {
-  size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return std::string(s.substr(0, n));
-}
-std::string ltrim(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  return std::string(s.substr(i));
-}
+using platform::ltrim;
+using platform::rtrim;
 
 int64_t to_count(double d) {
   if (std::isnan(d)) return 0;
   if (d > 1e9) return 1000000000;
   if (d < -1e9) return -1000000000;
   return static_cast<int64_t>(d);
-}
-
-double parse_val(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  std::string number;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) number += s[i++];
-  bool point = false;
-  while (i < s.size() &&
-         (std::isdigit(static_cast<unsigned char>(s[i])) || (s[i] == '.' && !point))) {
-    if (s[i] == '.') point = true;
-    number += s[i++];
-  }
-  return number.empty() ? 0 : std::strtod(number.c_str(), nullptr);
 }
 
 Value eval(const Node& n, const KeyExpression::FieldReader& read);
@@ -652,7 +625,7 @@ Value call(const Node& n, const KeyExpression::FieldReader& read) {
     case Fn::Str:
       return Value::C(format_number(arg(0).num, n.width, n.decimals));
     case Fn::Val:
-      return Value::N(parse_val(arg(0).str), n.width, 0);
+      return Value::N(platform::leading_number(arg(0).str), n.width, 0);
     case Fn::Dtos:
       return Value::C(date_key(arg(0).julian));
     case Fn::Descend: {

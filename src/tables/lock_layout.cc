@@ -1,7 +1,16 @@
 // The index lock protocol: a shared read lock or an exclusive update lock at the index positions.
 #include "tables/lock_layout.h"
 
+#include "tables/ntx_format.h"
+
 namespace rd::tables {
+
+LockPositions index_lock_positions(platform::File& index) {
+  uint8_t signature[2] = {0, 0};
+  index.read_at(0, signature, 2);
+  return (ntx::get16(signature) & ntx::kExtendedLocks) != 0 ? LockPositions::Extended
+                                                            : LockPositions::Normal;
+}
 
 IndexLock::IndexLock(platform::File& file, LockPositions positions)
     : file_(file), positions_(positions), random_(std::random_device{}()) {}

@@ -62,6 +62,10 @@ inline LockRange index_read_range(LockPositions p, uint32_t draw) {
                                     : LockRange{kExtendedIndexBase + draw, 1};
 }
 
+// The lock positions an index file's header chooses (bit 0x20 of its signature); Normal when the
+// header cannot be read.
+LockPositions index_lock_positions(platform::File& index);
+
 // Takes and releases the index lock of one open index file. Both kinds wait until granted.
 // Invariant: at most one lock (read or update) is held at a time; lock() while holding one
 // releases it first.
@@ -72,6 +76,9 @@ class IndexLock {
   IndexLock(const IndexLock&) = delete;
   IndexLock& operator=(const IndexLock&) = delete;
 
+  // The positions of the next lock (another writer may switch them in the header).
+  // REQUIRES: no lock held.
+  void set_positions(LockPositions positions) { positions_ = positions; }
   bool lock_read();
   bool lock_update();
   void release();

@@ -17,7 +17,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/little_endian.h"
+#include "platform/text.h"
+#include "tables/corruption.h"
 #include "tables/field_codec.h"
+#include "tables/work_areas.h"
 
 namespace rd::tables {
 
@@ -26,14 +30,7 @@ namespace {
 constexpr size_t kVarHeader = 32;
 
 std::string upper_name(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  std::string out;
-  for (size_t i = b; i < e && out.size() < 10; ++i) {
-    out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))));
-  }
-  return out;
+  return platform::upper_ascii(platform::trimmed(s).substr(0, 10));
 }
 
 bool matches(std::string_view name, std::string_view mask) {
@@ -81,6 +78,12 @@ const Value* VariableStore::find(std::string_view name) const {
   return nullptr;
 }
 
+std::optional<std::string> VariableStore::text(std::string_view name) const {
+  const Value* v = find(name);
+  if (v == nullptr || v->type != Value::Type::Character) return std::nullopt;
+  return v->str;
+}
+
 void VariableStore::set(std::string_view name, const Value& value) {
   if (Value* v = find(name)) {
     *v = value;
@@ -102,8 +105,7 @@ bool save_mem(platform::FileSystem& fs, std::string_view name, const VariableSto
         size_t len = value.str.size() + 1;
         if (len > 0xFFFF) continue;  // cannot be written in two bytes
         header[11] = static_cast<char>(0xC3);
-        header[16] = static_cast<char>(len & 0xFF);
-        header[17] = static_cast<char>(len >> 8);
+        platform::put16(reinterpret_cast<uint8_t*>(header.data()) + 16, static_cast<uint32_t>(len));
         body = value.str;
         body.push_back('\0');
         break;
@@ -147,9 +149,10 @@ bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore&
   const auto* b = reinterpret_cast<const unsigned char*>(data.data());
   size_t pos = 0;
   // A damaged tail stops the restore; what came before stays restored.
-  auto damaged = [&] {
+  auto damaged = [&](const char* reason) {
     read.whole = false;
     read.damaged_at = pos;
+    read.reason = reason;
     return true;
   };
   while (data.size() - pos >= kVarHeader) {
@@ -160,7 +163,7 @@ bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore&
     if (var.empty()) break;  // no name: not a variable (judged below)
     // A variable name is letters, digits and underscores; anything else is garbage.
     if (var.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos) {
-      return damaged();
+      return damaged("not a variable name");
     }
     size_t rest = data.size() - pos - kVarHeader;
     const unsigned char* v = h + kVarHeader;
@@ -168,8 +171,8 @@ bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore&
     Value value;
     switch (h[11] & 0x7F) {
       case 'C': {
-        size_t len = static_cast<size_t>(h[16] | h[17] << 8);
-        if (len > rest) return damaged();
+        size_t len = platform::get16(h + 16);
+        if (len > rest) return damaged("text runs past the end of the file");
         std::string text(reinterpret_cast<const char*>(v), len);
         if (!text.empty() && text.back() == '\0') text.pop_back();
         value = Value::C(text);
@@ -177,24 +180,24 @@ bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore&
         break;
       }
       case 'N':
-        if (rest < 8) return damaged();
+        if (rest < 8) return damaged("number cut short by the end of the file");
         value = Value::N(get_double(v), h[16], h[17]);
         used = 8;
         break;
       case 'D': {
-        if (rest < 8) return damaged();
+        if (rest < 8) return damaged("date cut short by the end of the file");
         double j = get_double(v);
         value = Value::D(std::isfinite(j) && j > 0 && j < 1e8 ? std::llround(j) : 0);
         used = 8;
         break;
       }
       case 'L':
-        if (rest < 1) return damaged();
+        if (rest < 1) return damaged("logical value cut short by the end of the file");
         value = Value::L(v[0] != 0);
         used = 1;
         break;
       default:
-        return damaged();  // unknown kind: the rest cannot be parsed
+        return damaged("unknown kind of variable");  // the rest cannot be parsed
     }
     vars.set(var, value);
     ++read.variables;
@@ -202,7 +205,15 @@ bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore&
   }
   // The file ends with its end mark 0x1A (or without one); anything else is a damaged tail.
   const size_t rest = data.size() - pos;
-  if (rest > 1 || (rest == 1 && data[pos] != '\x1a')) damaged();
+  if (rest > 1 || (rest == 1 && data[pos] != '\x1a')) damaged("bytes after the last variable");
+  return true;
+}
+
+bool restore_mem(TableEnv& env, std::string_view name, VariableStore& vars, MemReadReport* report) {
+  MemReadReport local;
+  MemReadReport& read = report != nullptr ? *report : local;
+  if (!restore_mem(env.fs(), name, vars, &read)) return false;
+  if (!read.whole) report_corruption(env, {std::string(name), read.damaged_at, read.reason});
   return true;
 }
 

@@ -38,6 +38,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/little_endian.h"
+
 namespace rd::tables::ntx {
 
 inline constexpr uint32_t kPageSize = 1024;
@@ -70,24 +72,11 @@ inline constexpr size_t kOffCustom = 550;
 // Bytes re-read after every lock: signature, version counter, root, free list.
 inline constexpr size_t kVolatileHeaderSize = 12;
 
-// Lock positions (shared use only).
-inline constexpr uint64_t kLockBase = 1000000000ULL;            // read: shared, update: exclusive
-inline constexpr uint64_t kExtLockBase = 4294901759ULL;         // extended positions
-inline constexpr uint64_t kExtLockSpan = 65536;                 // reader: base + 1..65536
-inline constexpr uint64_t kExtUpdateLength = kExtLockSpan + 1;  // writer: base .. base+65536
-
-inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+// Page and header fields are little-endian.
+using platform::get16;
+using platform::get32;
+using platform::put16;
+using platform::put32;
 
 // Maximum keys per page for a key length; 0 when the key is too long for a page.
 int max_keys_for(int key_length);

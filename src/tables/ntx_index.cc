@@ -2,26 +2,12 @@
 // expression over a table's records.
 #include "tables/ntx_index.h"
 
+#include "tables/corruption.h"
 #include "tables/ntx_build.h"
+#include "tables/table_errors.h"
 #include "tables/work_areas.h"
 
 namespace rd::tables {
-
-namespace {
-
-platform::RuntimeError index_error(int code, const std::string& description,
-                                   const std::string& operation, bool can_retry) {
-  platform::RuntimeError e;
-  e.subsystem = "TABLES";
-  e.code = code;
-  e.description = description;
-  e.operation = operation;
-  e.can_retry = can_retry;
-  e.can_default = true;
-  return e;
-}
-
-}  // namespace
 
 NtxIndex::NtxIndex(TableEnv& env, std::string path, std::unique_ptr<platform::File> file,
                    std::unique_ptr<ntx::Tree> tree, std::unique_ptr<KeyExpression> expression)
@@ -42,16 +28,19 @@ bool NtxIndex::report(bool can_retry) {
     case ntx::Fault::None:
       return false;
     case ntx::Fault::Corrupt:
-      env_.raise(index_error(1012, "Corruption detected", path_ + " (" + why + ")", false));
+      report_corruption(env_, {path_, tree_->error_offset(), why});
       return false;
     case ntx::Fault::Read:
-      return env_.raise(index_error(1010, "Read error", path_ + " (" + why + ")", can_retry)) ==
+      return env_.raise(tables_error(error_code::kReadFailed, "Read error",
+                                     path_ + " (" + why + ")", can_retry)) ==
              platform::ErrorAction::Retry;
     case ntx::Fault::Write:
-      return env_.raise(index_error(1011, "Write error", path_ + " (" + why + ")", can_retry)) ==
+      return env_.raise(tables_error(error_code::kWriteFailed, "Write error",
+                                     path_ + " (" + why + ")", can_retry)) ==
              platform::ErrorAction::Retry;
     case ntx::Fault::Lock:
-      return env_.raise(index_error(1038, "Lock error", path_ + " (" + why + ")", can_retry)) ==
+      return env_.raise(tables_error(error_code::kLockFailed, "Lock error",
+                                     path_ + " (" + why + ")", can_retry)) ==
              platform::ErrorAction::Retry;
   }
   return false;
@@ -169,14 +158,13 @@ std::unique_ptr<Index> open_ntx(TableEnv& env, std::string_view path, const Tabl
       return nullptr;
     }
     if (status == platform::OpenStatus::NotFound) {
-      if (env.raise(index_error(1003, "Open error", std::string(path), true)) !=
-          platform::ErrorAction::Retry) {
+      if (env.raise(tables_error(error_code::kFileNotFound, "Open error", std::string(path),
+                                 true)) != platform::ErrorAction::Retry) {
         return nullptr;
       }
       continue;
     }
-    env.raise(
-        index_error(1012, "Corruption detected", std::string(path) + " (" + why + ")", false));
+    report_corruption(env, {std::string(path), 0, why});
     return nullptr;
   }
 }
@@ -216,14 +204,15 @@ std::unique_ptr<NtxIndex> write_new_file(TableEnv& env, const std::string& file_
         env.set_neterr(true);
         return nullptr;
       }
-      if (env.raise(index_error(1004, "Create error", file_name, true)) !=
+      if (env.raise(tables_error(error_code::kCreateFailed, "Create error", file_name, true)) !=
           platform::ErrorAction::Retry) {
         return nullptr;
       }
       continue;
     }
     if (!ntx::write_index(*file, header, keys, &why)) {
-      if (env.raise(index_error(1011, "Write error", file_name + " (" + why + ")", true)) ==
+      if (env.raise(tables_error(error_code::kWriteFailed, "Write error",
+                                 file_name + " (" + why + ")", true)) ==
           platform::ErrorAction::Retry) {
         continue;
       }
@@ -231,8 +220,7 @@ std::unique_ptr<NtxIndex> write_new_file(TableEnv& env, const std::string& file_
     }
     auto tree = std::make_unique<ntx::Tree>(*file, !exclusive);
     if (!tree->open()) {
-      env.raise(
-          index_error(1012, "Corruption detected", file_name + " (" + tree->error() + ")", false));
+      report_corruption(env, {file_name, tree->error_offset(), tree->error()});
       return nullptr;
     }
     return std::make_unique<NtxIndex>(env, file_name, std::move(file), std::move(tree),
@@ -248,13 +236,15 @@ std::unique_ptr<Index> create_ntx(TableEnv& env, std::string_view path, std::str
   std::string why;
   auto compiled = KeyExpression::compile(expression, table.fields(), &why);
   if (!compiled) {
-    env.raise(index_error(1026, "Invalid key expression", file_name + " (" + why + ")", false));
+    env.raise(tables_error(error_code::kInvalidIndexKey, "Invalid key expression",
+                           file_name + " (" + why + ")", false));
     return nullptr;
   }
   const int key_length = compiled->key_length();
   if (ntx::max_keys_for(key_length) == 0) {
-    env.raise(index_error(1026, "Invalid key length",
-                          file_name + " (key of " + std::to_string(key_length) + " bytes)", false));
+    env.raise(tables_error(error_code::kInvalidIndexKey, "Invalid key length",
+                           file_name + " (key of " + std::to_string(key_length) + " bytes)",
+                           false));
     return nullptr;
   }
   ntx::KeySorter keys = collect_keys(*compiled, key_length, compiled->decimals(), table);

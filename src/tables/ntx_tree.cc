@@ -51,15 +51,8 @@ class Tree::Access {
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
       bool extended = t_.header_.extended_locks();
-      if (extended) {
-        offset_ = update ? kExtLockBase : kExtLockBase + 1 + t_.random_() % kExtLockSpan;
-        length_ = update ? kExtUpdateLength : 1;
-      } else {
-        offset_ = kLockBase;
-        length_ = 1;
-      }
-      platform::LockKind kind = update ? platform::LockKind::Exclusive : platform::LockKind::Shared;
-      if (!t_.file_.lock(offset_, length_, kind, platform::LockWait::UntilGranted)) {
+      t_.lock_.set_positions(extended ? LockPositions::Extended : LockPositions::Normal);
+      if (!(update ? t_.lock_.lock_update() : t_.lock_.lock_read())) {
         t_.fail(Fault::Lock, "index lock failed");
         return;
       }
@@ -70,13 +63,13 @@ class Tree::Access {
         ok_ = true;
         return;
       }
-      t_.file_.unlock(offset_, length_);
+      t_.lock_.release();
       locked_ = false;
     }
     t_.fail(Fault::Lock, "lock positions keep changing");
   }
   ~Access() {
-    if (locked_) t_.file_.unlock(offset_, length_);
+    if (locked_) t_.lock_.release();
   }
   bool ok() const { return ok_; }
 
@@ -84,12 +77,10 @@ class Tree::Access {
   Tree& t_;
   bool ok_ = false;
   bool locked_ = false;
-  uint64_t offset_ = 0;
-  uint64_t length_ = 0;
 };
 
 Tree::Tree(platform::File& file, bool shared)
-    : file_(file), shared_(shared), random_(std::random_device{}()) {}
+    : file_(file), shared_(shared), lock_(file, LockPositions::Normal) {}
 
 Tree::~Tree() = default;
 
@@ -103,10 +94,11 @@ bool Tree::hold_update() {
 
 void Tree::release_hold() { hold_.reset(); }
 
-bool Tree::fail(Fault fault, const std::string& message) {
+bool Tree::fail(Fault fault, const std::string& message, uint64_t at) {
   if (fault_ == Fault::None) {
     fault_ = fault;
     error_ = message;
+    error_offset_ = at;
   }
   return false;
 }
@@ -123,8 +115,8 @@ bool Tree::open() {
   if (!decode_header(page, &header_, &why)) return fail(Fault::Corrupt, "header: " + why);
   file_size_ = static_cast<uint64_t>(std::max<int64_t>(file_.size(), 0));
   if (!page_offset_ok(header_.root, file_size_)) {
-    return fail(Fault::Corrupt,
-                "root offset " + std::to_string(header_.root) + " outside the file");
+    return fail(Fault::Corrupt, "root offset " + std::to_string(header_.root) + " outside the file",
+                kOffRoot);
   }
   return true;
 }
@@ -147,8 +139,8 @@ bool Tree::read_header_volatile() {
   header_.root = now.root;
   header_.free_page = now.free_page;
   if (!page_offset_ok(header_.root, file_size_)) {
-    return fail(Fault::Corrupt,
-                "root offset " + std::to_string(header_.root) + " outside the file");
+    return fail(Fault::Corrupt, "root offset " + std::to_string(header_.root) + " outside the file",
+                kOffRoot);
   }
   return true;
 }
@@ -158,7 +150,7 @@ Page* Tree::load(uint32_t offset) {
   auto it = cache_.find(offset);
   if (it != cache_.end()) return &it->second;
   if (!page_offset_ok(offset, file_size_)) {
-    fail(Fault::Corrupt, "page offset " + std::to_string(offset) + " outside the file");
+    fail(Fault::Corrupt, "page offset " + std::to_string(offset) + " outside the file", offset);
     return nullptr;
   }
   uint8_t bytes[kPageSize];
@@ -170,7 +162,7 @@ Page* Tree::load(uint32_t offset) {
   Page page;
   std::string why;
   if (!decode_page(bytes, offset, header_, file_size_, &page, &why)) {
-    fail(Fault::Corrupt, why);
+    fail(Fault::Corrupt, why, offset);
     return nullptr;
   }
   return &cache_.emplace(offset, std::move(page)).first->second;
@@ -191,7 +183,7 @@ Page* Tree::allocate() {
     if (!page_offset_ok(offset, file_size_) ||
         std::find(created_.begin(), created_.end(), offset) != created_.end() ||
         cache_.count(offset) != 0) {
-      fail(Fault::Corrupt, "free page " + std::to_string(offset) + " is not free");
+      fail(Fault::Corrupt, "free page " + std::to_string(offset) + " is not free", offset);
       return nullptr;
     }
     uint8_t bytes[kPageSize];
@@ -202,7 +194,8 @@ Page* Tree::allocate() {
     uint16_t slot = get16(bytes + 2);
     uint32_t next = slot + 4u <= kPageSize ? get32(bytes + slot) : 1;
     if (next != 0 && (!page_offset_ok(next, file_size_) || next == offset)) {
-      fail(Fault::Corrupt, "free page " + std::to_string(offset) + " names a bad next page");
+      fail(Fault::Corrupt, "free page " + std::to_string(offset) + " names a bad next page",
+           offset);
       return nullptr;
     }
     header_.free_page = next;
@@ -272,7 +265,8 @@ bool Tree::move_below_top() {
     while (offset != header_.root) {
       auto it = parent.find(offset);
       if (it == parent.end() || way.size() > static_cast<size_t>(kMaxDepth)) {
-        return fail(Fault::Corrupt, "page " + std::to_string(offset) + ": no way to the root");
+        return fail(Fault::Corrupt, "page " + std::to_string(offset) + ": no way to the root",
+                    offset);
       }
       offset = it->second;
       way.push_back(offset);
@@ -499,7 +493,7 @@ bool Tree::remove(std::string_view key_in, uint32_t record) {
       if (p->leaf()) {
         if (p->entries.empty()) {
           rollback();
-          return fail(Fault::Corrupt, "page " + std::to_string(offset) + ": empty leaf");
+          return fail(Fault::Corrupt, "page " + std::to_string(offset) + ": empty leaf", offset);
         }
         path.push_back({offset, static_cast<int>(p->entries.size()) - 1});
         break;
@@ -623,7 +617,8 @@ bool Tree::descend_edge(uint32_t offset, bool leftmost) {
     int count = static_cast<int>(page->entries.size());
     if (page->leaf()) {
       if (count == 0) {
-        if (!path_.empty()) fail(Fault::Corrupt, "page " + std::to_string(offset) + ": empty leaf");
+        if (!path_.empty())
+          fail(Fault::Corrupt, "page " + std::to_string(offset) + ": empty leaf", offset);
         return false;
       }
       path_.push_back({offset, leftmost ? 0 : count - 1});

@@ -35,13 +35,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "tables/lock_layout.h"
 #include "tables/ntx_format.h"
 
 namespace rd::tables::ntx {
@@ -59,6 +59,8 @@ class Tree {
   const Header& header() const { return header_; }
   Fault fault() const { return fault_; }
   const std::string& error() const { return error_; }
+  // Where in the file the fault lies (bytes from its start; 0 for the header).
+  uint64_t error_offset() const { return error_offset_; }
 
   // REQUIRES: key.size() == key length (shorter keys are padded with blanks, longer ones cut).
   bool insert(std::string_view key, uint32_t record);
@@ -103,7 +105,7 @@ class Tree {
   bool commit();
   void rollback();
   bool read_header_volatile();
-  bool fail(Fault fault, const std::string& message);
+  bool fail(Fault fault, const std::string& message, uint64_t at = 0);
 
   // --- cursor helpers (REQUIRE a held lock) -------------------------------------------------
   bool descend_edge(uint32_t offset, bool leftmost);
@@ -123,7 +125,7 @@ class Tree {
   Header header_;
   uint64_t file_size_ = 0;
   std::unordered_map<uint32_t, Page> cache_;
-  std::mt19937 random_;
+  IndexLock lock_;  // the index lock of the call in progress (shared use)
   std::unique_ptr<Access> hold_;  // the update lock held across calls, when held
 
   // Changes of the update in progress.
@@ -143,6 +145,7 @@ class Tree {
 
   Fault fault_ = Fault::None;
   std::string error_;
+  uint64_t error_offset_ = 0;
 };
 
 }  // namespace rd::tables::ntx

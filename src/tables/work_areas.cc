@@ -1,44 +1,19 @@
 // Creating and opening tables, and the work areas 1 to 250.
 #include "tables/work_areas.h"
 
-#include <cctype>
-
+#include "platform/text.h"
 #include "tables/dbf_format.h"
 #include "tables/dbf_table.h"
+#include "tables/table_errors.h"
 
 namespace rd::tables {
-
-namespace {
-
-std::string upper(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  std::string out;
-  for (size_t i = b; i < e; ++i) {
-    out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))));
-  }
-  return out;
-}
-
-platform::RuntimeError create_error(const std::string& description, const std::string& operation,
-                                    bool can_retry) {
-  platform::RuntimeError e;
-  e.subsystem = "TABLES";
-  e.code = 1004;
-  e.description = description;
-  e.operation = operation;
-  e.can_retry = can_retry;
-  return e;
-}
-
-}  // namespace
 
 bool create_table(TableEnv& env, std::string_view name, const std::vector<FieldDef>& fields) {
   std::string path = platform::normalize_file_name(with_extension(name, ".dbf"));
   std::string why;
   if (!dbf::validate_fields(fields, &why)) {
-    env.raise(create_error("Create error", path + " (" + why + ")", false));
+    env.raise(
+        tables_error(error_code::kCreateFailed, "Create error", path + " (" + why + ")", false));
     return false;
   }
   int year, month, day;
@@ -53,7 +28,8 @@ bool create_table(TableEnv& env, std::string_view name, const std::vector<FieldD
       env.note_write(path);
       return true;
     }
-    if (env.raise(create_error("Create error", path, true)) != platform::ErrorAction::Retry) {
+    if (env.raise(tables_error(error_code::kCreateFailed, "Create error", path, true)) !=
+        platform::ErrorAction::Retry) {
       return false;
     }
   }
@@ -78,7 +54,7 @@ void WorkAreas::select(int area) {
 }
 
 bool WorkAreas::select(std::string_view alias_name) {
-  std::string want = upper(alias_name);
+  std::string want = platform::upper_ascii(platform::trimmed(alias_name));
   for (int i = 1; i <= kWorkAreas; ++i) {
     if (areas_[static_cast<size_t>(i)] && areas_[static_cast<size_t>(i)]->alias() == want) {
       current_ = i;
@@ -94,7 +70,7 @@ Table* WorkAreas::area(int number) {
 }
 
 Table* WorkAreas::alias(std::string_view alias_name) {
-  std::string want = upper(alias_name);
+  std::string want = platform::upper_ascii(platform::trimmed(alias_name));
   for (int i = 1; i <= kWorkAreas; ++i) {
     if (areas_[static_cast<size_t>(i)] && areas_[static_cast<size_t>(i)]->alias() == want) {
       return areas_[static_cast<size_t>(i)].get();

@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/runtime_error.h"
+#include "tables/corruption.h"
 #include "tables/table.h"
 
 namespace rd::tables {
@@ -36,6 +38,13 @@ class TableEnv {
   bool quiet() const { return quiet_; }
   bool neterr() const { return neterr_; }
   void set_neterr(bool value) { neterr_ = value; }
+  // Damage reported through report_corruption (corruption.h): how often, and the last one.
+  void note_corruption(Corruption damage) {
+    ++corruptions_;
+    last_corruption_ = std::move(damage);
+  }
+  int corruptions() const { return corruptions_; }
+  const Corruption& last_corruption() const { return last_corruption_; }
 
   // State stamps (Table::state_stamp): a new number at every call, never 0, never repeated.
   uint64_t next_stamp() { return ++last_stamp_; }
@@ -53,6 +62,8 @@ class TableEnv {
   platform::ErrorHook hook_;
   bool neterr_ = false;
   bool quiet_ = false;
+  int corruptions_ = 0;
+  Corruption last_corruption_;
   uint64_t last_stamp_ = 0;
   std::unordered_map<std::string, uint64_t> last_write_;  // normalized path -> stamp
 };

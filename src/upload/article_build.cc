@@ -9,6 +9,7 @@
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
 #include "platform/keyboard.h"
+#include "platform/text.h"
 #include "tables/dbf_table.h"
 #include "upload/article_build_cache.h"
 #include "upload/article_code.h"
@@ -29,24 +30,12 @@ constexpr int kStatusRow = 22;
 // it are not recorded in the ledger, so the next build sends them.
 constexpr int kMaxLinesPerUpload = 99999;
 
-std::string trim(std::string_view s) {
-  size_t begin = s.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  size_t end = s.find_last_not_of(' ');
-  return std::string(s.substr(begin, end - begin + 1));
-}
+using platform::trim;
 
-std::string rtrim(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
+using platform::rtrim;
 
 std::string text_setting(Context& ctx, std::string_view name, std::string_view fallback) {
-  const tables::Value* value = ctx.settings.find(name);
-  if (value == nullptr || value->type != tables::Value::Type::Character) {
-    return std::string(fallback);
-  }
-  return value->str;
+  return ctx.settings.text(name).value_or(std::string(fallback));
 }
 
 // Leaves the stock table current on its first index and first row, as every caller expects.

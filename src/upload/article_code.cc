@@ -1,6 +1,7 @@
 // Article codes from KOD13 or INDEKS, and the company words that pick the short in-store codes.
 #include "upload/article_code.h"
 
+#include "platform/text.h"
 #include "wholesale/file_names.h"
 
 namespace rd {
@@ -8,13 +9,7 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+using platform::upper_ascii;
 
 }  // namespace
 
@@ -22,7 +17,7 @@ std::string company_name(Context& ctx) {
   tables::Table* firma = ctx.areas.alias("firma");
   if (firma == nullptr) return {};
   std::string name = firma->get_string("NODB") + firma->get_string("NODB1");
-  return ascii_upper(name);
+  return upper_ascii(name);
 }
 
 bool short_in_store_codes(Context& ctx, std::string_view company) {

@@ -1,7 +1,10 @@
 // Prices, names, VAT groups and the layout of the article line.
 #include "upload/article_line.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "upload/name_stripping.h"
 
 namespace rd {
 
@@ -10,10 +13,7 @@ VatGroups vat_groups_from_settings(const tables::VariableStore& settings) {
                                             "J_PTUD", "J_PTUE", "J_PTUF"};
   VatGroups groups;
   for (int i = 0; i < 6; ++i) {
-    const tables::Value* value = settings.find(kNames[i]);
-    if (value != nullptr && value->type == tables::Value::Type::Character) {
-      groups.settings[i] = value->str;
-    }
+    groups.settings[i] = settings.text(kNames[i]);
   }
   return groups;
 }
@@ -49,12 +49,10 @@ double article_price(double cena2, std::optional<double> cena3) {
 }
 
 std::string article_name(std::string_view nazwa) {
-  std::string name;
-  name.reserve(kArticleNameWidth);
-  for (char c : nazwa) {
-    if (name.size() == kArticleNameWidth) break;
-    if (c == ';' || c == '^') continue;
-    name += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+  std::string name = USUN_ZNAKI(nazwa);
+  name.resize(std::min(name.size(), kArticleNameWidth));
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
   }
   name.resize(kArticleNameWidth, ' ');
   return name;
@@ -86,23 +84,6 @@ ArticleLine article_line(const ArticleLineInput& input, const VatGroups& groups)
   t += group->department;
   t += ";00;;00;0;";
   return line;
-}
-
-double leading_number(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  double value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-    value = value * 10 + (text[i++] - '0');
-  if (i < text.size() && text[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) {
-      value += (text[i] - '0') * scale;
-    }
-  }
-  return negative ? -value : value;
 }
 
 }  // namespace rd

@@ -71,9 +71,4 @@ struct ArticleLine {
 
 ArticleLine article_line(const ArticleLineInput& input, const VatGroups& groups);
 
-// The numeric value of a text as the system reads numbers typed or stored as text: leading
-// blanks passed over, an optional sign, digits and one decimal point; reading stops at the first
-// character that cannot belong to the number; a text that does not begin with a number gives 0.
-double leading_number(std::string_view text);
-
 }  // namespace rd

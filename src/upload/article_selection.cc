@@ -3,17 +3,13 @@
 
 #include <optional>
 
+#include "platform/text.h"
 #include "tables/field_codec.h"
 
 namespace rd {
 namespace {
 
-std::string trim(std::string_view s) {
-  size_t begin = s.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  size_t end = s.find_last_not_of(' ');
-  return std::string(s.substr(begin, end - begin + 1));
-}
+using platform::trim;
 
 // Field values of one stored row, decoded as the table layer decodes them.
 class RowReader {
@@ -68,7 +64,7 @@ std::vector<SelectedArticle> select_articles(const StockRows& rows,
     const std::string code = article_code(raw_code, rules.code_rules);
 
     const std::string podatek0 = r.get(row, podatek0_f).str;
-    if (leading_number(podatek0) > 23) continue;
+    if (platform::leading_number(podatek0) > 23) continue;
     if (code.find_first_not_of('0') == std::string::npos) continue;
     if (previous_code.starts_with(code)) continue;
     previous_code = code;

@@ -5,14 +5,12 @@
 
 #include "core/error_note.h"
 #include "exchange/exchange_files.h"
+#include "platform/text.h"
 
 namespace rd {
 namespace {
 
-std::string rtrim(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
+using platform::rtrim;
 
 }  // namespace
 

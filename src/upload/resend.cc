@@ -8,6 +8,7 @@
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
+#include "platform/text.h"
 #include "upload/ledger.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
@@ -34,10 +35,7 @@ void load_register(Context& ctx, tables::Table& registers) {
       registers.has_field("PMAG") ? registers.get_string("PMAG") : std::string(kAllWarehouses);
 }
 
-std::string rtrim(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
+using platform::rtrim;
 
 // The ledger row of (register, code) still holds `line`: the held line is what the register
 // should have. Otherwise the article changed after its refusal (or its row is gone) and the

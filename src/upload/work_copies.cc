@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "tables/table_errors.h"
 #include "upload/name_stripping.h"
 #include "wholesale/table_helpers.h"
 
@@ -16,12 +17,7 @@ namespace {
 constexpr size_t kWriteChunk = 1 << 20;
 
 void raise(Context& ctx, int code, const char* description, const std::string& path) {
-  platform::RuntimeError error;
-  error.subsystem = "TABLES";
-  error.code = code;
-  error.description = description;
-  error.operation = path;
-  ctx.table_env.raise(error);
+  ctx.table_env.raise(tables::tables_error(code, description, path, false));
 }
 
 // A byte range of a row (a field, or the front of one).
@@ -106,7 +102,7 @@ bool write_work_copy(Context& ctx, const std::string& name, const StockRows& row
   platform::OpenStatus status;
   auto file = ctx.fs.open(path, platform::OpenMode::Create, platform::Share::Exclusive, &status);
   if (!file) {
-    raise(ctx, 1004, "Create error", path);
+    raise(ctx, tables::error_code::kCreateFailed, "Create error", path);
     return false;
   }
   std::string chunk = tables::dbf::encode_header(rows.header);
@@ -127,7 +123,7 @@ bool write_work_copy(Context& ctx, const std::string& name, const StockRows& row
   }
   chunk += static_cast<char>(tables::dbf::kEndOfFile);
   flush();
-  if (!ok) raise(ctx, 1011, "Write error", path);
+  if (!ok) raise(ctx, tables::error_code::kWriteFailed, "Write error", path);
   return ok;
 }
 

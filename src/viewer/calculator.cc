@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "core/context.h"
+#include "platform/arithmetic.h"
+#include "platform/text.h"
 #include "viewer/text_viewer.h"
 
 namespace rd {
@@ -19,11 +21,7 @@ constexpr int kTapeRow = 22, kEntryRow = 23, kBandRow = 24;
 constexpr std::string_view kTitle = "+ - * /  KALKULATOR";
 constexpr int kMinColumn = 1, kMaxColumn = 60;
 
-std::string trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
+using platform::trim;
 
 std::string right(std::string_view s, size_t width = kKalkWidth) {
   if (s.size() >= width) return std::string(s);
@@ -135,7 +133,7 @@ double Calculator::compute() const {
     case '*':
       return a * b;
     case '/':
-      return b == 0 ? 0 : a / b;
+      return platform::divide(a, b);
     default:
       return a;
   }

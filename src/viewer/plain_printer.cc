@@ -3,6 +3,7 @@
 
 #include "core/context.h"
 #include "platform/printing/plain_device.h"
+#include "platform/term_errors.h"
 #include "viewer/escape_printer.h"
 #include "viewer/print_source.h"
 
@@ -18,8 +19,8 @@ std::unique_ptr<platform::PlainDevice> open_device(Context& ctx) {
     auto device = platform::open_plain_device(name);
     if (device) return device;
     platform::RuntimeError error;
-    error.subsystem = "TERM";
-    error.code = 3;
+    error.subsystem = platform::kTermSubsystem;
+    error.code = platform::term_error::kDeviceCreateFailed;
     error.description = "Create error";
     error.operation = name;
     error.can_retry = true;

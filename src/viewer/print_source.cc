@@ -2,6 +2,7 @@
 #include "viewer/print_source.h"
 
 #include "core/context.h"
+#include "platform/term_errors.h"
 
 namespace rd {
 
@@ -11,8 +12,8 @@ std::unique_ptr<platform::File> open_print_source(Context& ctx, std::string_view
     auto handle = ctx.fs.open(file, platform::OpenMode::Read, platform::Share::None);
     if (handle) return handle;
     platform::RuntimeError error;
-    error.subsystem = "TERM";
-    error.code = 2;
+    error.subsystem = platform::kTermSubsystem;
+    error.code = platform::term_error::kOpenFailed;
     error.description = "Open Error";
     error.operation = std::string(file);
     error.can_retry = true;

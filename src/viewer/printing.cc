@@ -1,13 +1,13 @@
 // The print prompt, the port menu, the margin prompt and the choice of output routine.
 #include "viewer/printing.h"
 
-#include <cctype>
 #include <cstdlib>
 
 #include "core/context.h"
 #include "platform/console/entry_form.h"
 #include "platform/printing/page_printer.h"
 #include "platform/printing/plain_device.h"
+#include "platform/text.h"
 #include "viewer/config.h"
 #include "viewer/escape_printer.h"
 
@@ -18,17 +18,6 @@ namespace {
 namespace key = platform::key;
 using platform::parse_colour;
 
-std::string trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return std::string(s);
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 struct PrinterChoice {
   std::string name;  // trimmed as configured (may be empty)
   std::string type;  // as configured
@@ -36,7 +25,7 @@ struct PrinterChoice {
 
 PrinterChoice configured_printer(Context& ctx) {
   PrinterChoice choice;
-  choice.name = trim(GETCFGVALUE(ctx, "PRINTERNAME").value_or(""));
+  choice.name = platform::trim(GETCFGVALUE(ctx, "PRINTERNAME").value_or(""), platform::kBlankOrTab);
   choice.type = GETCFGVALUE(ctx, "PRINTERTYPE").value_or("");
   return choice;
 }
@@ -65,7 +54,7 @@ void port_menu(Context& ctx) {
 
 int64_t line_number(std::optional<std::string_view> text, int64_t missing) {
   if (!text) return missing;
-  return std::strtoll(trim(*text).c_str(), nullptr, 10);
+  return std::strtoll(platform::trim(*text, platform::kBlankOrTab).c_str(), nullptr, 10);
 }
 
 }  // namespace
@@ -74,7 +63,7 @@ bool printer_ready(Context& ctx) {
   PrinterChoice choice = configured_printer(ctx);
   if (platform::is_pdf_printer_name(choice.name)) return true;
   if (choice.type != "WIN32" && !choice.name.empty() && !platform::is_port_name(choice.name) &&
-      upper(choice.name).rfind("DEFAULT", 0) != 0)
+      platform::upper_ascii(choice.name).rfind("DEFAULT", 0) != 0)
     return true;
   return platform::default_printer_ready();
 }
@@ -149,7 +138,7 @@ bool FILETOPRINTER(Context& ctx, std::string_view file, std::optional<std::strin
   if (name.empty()) {
     // The port chosen in the prompt's menu stands in for the default port.
     name = ctx.fs.exists(kPortMarkerFile) && !ctx.M_LPT.empty() ? ctx.M_LPT : "LPT1";
-  } else if (upper(name).rfind("DEFAULT", 0) == 0) {
+  } else if (platform::upper_ascii(name).rfind("DEFAULT", 0) == 0) {
     name = platform::default_printer_name();
   }
   if (choice.type == "WIN32") {

@@ -5,6 +5,7 @@
 
 #include "core/context.h"
 #include "platform/console/picture.h"
+#include "platform/text.h"
 #include "viewer/text_reader.h"
 
 namespace rd {
@@ -12,16 +13,6 @@ namespace rd {
 namespace {
 
 constexpr size_t kLineKeep = 710;
-
-// Trimmed and upper-cased by the rule of the prompt's "!" fields (CP852 letters too), so that a
-// typed "BŁĄD" finds the line "błąd ...".
-std::string upper_trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(platform::cp852_upper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool begins_with(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
@@ -38,11 +29,15 @@ std::string number6(int n) {
 std::string CZYT_TXT_(Context& ctx, std::string_view file, std::string_view from_text,
                       std::string_view to_text) {
   int first = 0, last = 0;
-  const std::string from = upper_trimmed(from_text), to = upper_trimmed(to_text);
+  // Compared trimmed and upper-cased by the rule of the prompt's "!" fields (CP852 letters too),
+  // so that a typed "BŁĄD" finds the line "błąd ...".
+  const std::string from = platform::cp852_upper_text(platform::trimmed(from_text)),
+                    to = platform::cp852_upper_text(platform::trimmed(to_text));
   auto reader = TextReader::open(ctx.fs, file);
   if (reader) {
     for (int n = 1; n <= kMaxRangeLines && !reader->at_end(); ++n) {
-      const std::string line = upper_trimmed(reader->read_line(kLineKeep));
+      const std::string line =
+          platform::cp852_upper_text(platform::trimmed(reader->read_line(kLineKeep)));
       if (first == 0) {
         if (!begins_with(line, from)) continue;
         first = n;

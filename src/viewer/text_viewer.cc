@@ -4,6 +4,7 @@
 #include "core/context.h"
 #include "core/message_window.h"
 #include "platform/console/entry_form.h"
+#include "platform/text.h"
 #include "viewer/calculator.h"
 #include "viewer/printing.h"
 #include "viewer/text_copy.h"
@@ -20,11 +21,7 @@ constexpr size_t kLineKeep = kMaxStartColumn + platform::kCols - 1;
 constexpr std::string_view kStatusKeys =
     "Keys: ^V<> PgUp PgDn     F5-Druk (Alt_F5)     Esc-Wyjscie";
 
-std::string trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
+using platform::trim;
 
 void draw_status(Context& ctx, const std::string& name) {
   platform::Screen& s = ctx.screen;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/message_window.h"
+#include "platform/text.h"
 #include "wholesale/file_names.h"
 #include "wholesale/locks.h"
 
@@ -14,30 +15,9 @@ namespace {
 
 constexpr int kFirstScratchArea = 88, kLastScratchArea = 98;
 
-std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+using platform::trim;
 
-std::string upper_ascii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
-// The value of a number item: leading blanks skipped, then decimal digits (0 when none).
-int number_item(std::string_view s) {
-  size_t i = s.find_first_not_of(' ');
-  int v = 0;
-  for (; i != std::string_view::npos && i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    v = v * 10 + (s[i] - '0');
-    if (v > 1000000) break;
-  }
-  return v;
-}
+using platform::upper_ascii;
 
 // Takes the text up to the next comma (or the rest) from `rest`.
 std::string_view take_item(std::string_view& rest) {
@@ -66,8 +46,8 @@ std::vector<tables::FieldDef> parse_field_list(std::string_view list) {
     f.name = upper_ascii(trim(take_item(rest)));
     std::string type = upper_ascii(trim(take_item(rest)));
     f.type = type.empty() ? ' ' : type[0];
-    f.length = number_item(take_item(rest));
-    f.decimals = number_item(take_item(rest));
+    f.length = platform::leading_digits(take_item(rest));
+    f.decimals = platform::leading_digits(take_item(rest));
     fields.push_back(f);
   }
   return fields;
@@ -86,7 +66,7 @@ bool TWORZ(Context& ctx, std::string_view definition, bool /*flag*/, int station
     ctx.fs.remove(scratch + ".dbf");
     if (!FILE_X(ctx, scratch + ".dbf")) break;
     if (tries >= 100) return false;
-    scratch = "strukt" + STR2(number_item(scratch.substr(6, 2)) + 1);
+    scratch = "strukt" + STR2(platform::leading_digits(scratch.substr(6, 2)) + 1);
   }
 
   const size_t comma = definition.find(',');

@@ -5,18 +5,13 @@
 
 #include "core/message_window.h"
 #include "platform/console/screen.h"
+#include "platform/text.h"
 
 namespace rd {
 
 namespace {
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+using platform::upper_ascii;
 
 bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "platform/cp852.h"
 #include "tables/mem_file.h"
+#include "upload/article_line.h"
 #include "wholesale/context_fixture.h"
 #include "wholesale/table_helpers.h"
 
@@ -160,19 +161,41 @@ TEST_F(StartupTest, SettingsFileIsLoadedAdditively) {
   EXPECT_EQ(bytes_of("parametr.mem"), bytes);  // never rewritten
 }
 
+// A damaged settings file is reported through the corruption path (the alert's Default goes on
+// with what was read), besides the notes in the logs.
+TEST_F(StartupTest, DamagedSettingsFileIsReportedAsCorruption) {
+  tables::VariableStore file;
+  file.set("J_PTUA", tables::Value::C("23"));
+  ASSERT_TRUE(tables::save_mem(fs, "parametr.mem", file, "J_*"));
+  ASSERT_TRUE(fs.write_file("parametr.mem", bytes_of("parametr.mem") + "garbage"));
+  start_up(ctx);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message().rfind("Error TABLES/1012  Corruption detected: parametr.mem (", 0),
+            0u)
+      << errors[0].message();
+  EXPECT_EQ(env.last_corruption().file, "parametr.mem");
+  EXPECT_EQ(env.last_corruption().offset, 32u + 3u);
+  EXPECT_EQ(setting_text(ctx, "J_PTUA"), "23");  // what was read stays in use
+}
+
 TEST_F(StartupTest, MissingVatGroupSettingMatchesNothing) {
   create_default_settings(ctx);
   ctx.settings.set("J_PTUA", tables::Value::C("23"));
   ctx.settings.set("J_PTUB", tables::Value::C(""));
+  // The groups as the article build reads them from the loaded settings: C to F are missing and
+  // match nothing, the empty B matches every code that A does not take.
+  const VatGroups groups = vat_groups_from_settings(ctx.settings);
   struct Case {
-    char group;
     const char* code;
-    bool matches;
-  } cases[] = {{'A', "23", true},  {'A', " 8", false}, {'B', " 8", true},  // empty: every code
-               {'C', "23", false}, {'C', "  ", false}, {'F', "", false},  {'Z', "ZW", false}};
+    char group;
+  } cases[] = {{"23", 'A'}, {" 8", 'B'}, {"  ", 'B'}, {"", 'B'}, {"ZW", 'B'}};
   for (const Case& c : cases) {
-    EXPECT_EQ(vat_group_matches(ctx, c.group, c.code), c.matches) << c.group << c.code;
+    const std::optional<VatGroup> found = vat_group(groups, c.code);
+    ASSERT_TRUE(found.has_value()) << c.code;
+    EXPECT_EQ(found->letter, c.group) << c.code;
   }
+  ctx.settings.set("J_PTUB", tables::Value::N(0));  // not a text: missing
+  EXPECT_EQ(vat_group(vat_groups_from_settings(ctx.settings), " 8"), std::nullopt);
   EXPECT_EQ(vat_group_setting(ctx, 'C'), std::nullopt);
   EXPECT_EQ(vat_group_setting(ctx, 'A'), "23");
 }

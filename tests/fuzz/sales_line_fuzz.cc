@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
 #include "posting/sales_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sale->code.size() < rd::kArticleCodeWidth) std::abort();
   if (sale->code.compare(0, field1.size(), field1) != 0) std::abort();
   if (!std::isfinite(sale->value) || !std::isfinite(sale->quantity)) std::abort();
-  (void)rd::leading_number_of(line);
+  (void)rd::platform::leading_number(line);
   return 0;
 }

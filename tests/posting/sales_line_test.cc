@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/text.h"
 #include "posting/rounding.h"
 
 namespace rd {
@@ -56,7 +57,7 @@ TEST(SalesLine, NumberReading) {
       {"1250", 1250}, {"  42", 42}, {"-7", -7}, {"+3", 3},   {"1.5x", 1.5},
       {"x1", 0},      {"", 0},      {"-", 0},   {".5", 0.5}, {"1 2", 1},
   };
-  for (auto [text, value] : cases) EXPECT_DOUBLE_EQ(leading_number_of(text), value) << text;
+  for (auto [text, value] : cases) EXPECT_DOUBLE_EQ(platform::leading_number(text), value) << text;
 }
 
 TEST(Rounding, Newround) {

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "tables/table_errors.h"
 #include "tables/table_fixture.h"
+#include "tables/work_areas.h"
 
 namespace rd::test {
 namespace {
@@ -81,6 +83,56 @@ TEST_F(MemFile, RestoreIsAdditiveAndStopsAtADamagedTail) {
   ASSERT_TRUE(tables::restore_mem(env_.fs(), "odd.mem", odd));
   EXPECT_EQ(odd.all().size(), 1u);
   EXPECT_FALSE(tables::restore_mem(env_.fs(), "missing.mem", odd));
+}
+
+// A damaged memory file goes through the one corruption path: the error hook hears "Corruption
+// detected" with the file and the offset where reading stopped, the environment keeps the damage,
+// and what came before the damage stays restored. An intact file reports nothing.
+TEST_F(MemFile, DamagedFileIsReportedAsCorruptionWithItsOffset) {
+  VariableStore saved;
+  saved.set("J_A", Value::C("file"));   // 32 + 5 bytes
+  saved.set("J_B", Value::N(2, 8, 2));  // 32 + 8 bytes, from offset 37
+  ASSERT_TRUE(tables::save_mem(env_.fs(), "x.mem", saved, "*"));
+  const std::string whole = file_bytes("x.mem");
+  std::string odd_kind = whole;
+  odd_kind[37 + 11] = static_cast<char>(0xD8);
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t offset;  // where the damage lies; 0: none
+    size_t restored;
+  } cases[] = {
+      {"intact", whole, 0, 2},
+      {"cut inside the number", whole.substr(0, 37 + 32 + 3), 37, 1},
+      {"unknown kind of variable", odd_kind, 37, 1},
+      {"bytes after the end mark", whole + "junk", 77, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors_.clear();
+    write_bytes("x.mem", c.bytes);
+    VariableStore vars;
+    tables::MemReadReport read;
+    ASSERT_TRUE(tables::restore_mem(env_, "x.mem", vars, &read));
+    EXPECT_EQ(vars.all().size(), c.restored);
+    if (c.offset == 0) {
+      EXPECT_TRUE(errors_.empty()) << error_texts();
+      continue;
+    }
+    ASSERT_EQ(errors_.size(), 1u) << error_texts();
+    EXPECT_EQ(errors_[0].code, tables::error_code::kCorruption);
+    EXPECT_EQ(errors_[0].description, "Corruption detected");
+    EXPECT_FALSE(errors_[0].can_retry);
+    EXPECT_NE(errors_[0].operation.find("x.mem ("), std::string::npos) << errors_[0].operation;
+    EXPECT_NE(errors_[0].operation.find("byte " + std::to_string(c.offset) + ")"),
+              std::string::npos)
+        << errors_[0].operation;
+    EXPECT_EQ(env_.last_corruption().file, "x.mem");
+    EXPECT_EQ(env_.last_corruption().offset, c.offset);
+    EXPECT_EQ(env_.last_corruption().reason, read.reason);
+    EXPECT_FALSE(read.reason.empty());
+  }
+  EXPECT_EQ(env_.corruptions(), 3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/cp852.h"
+#include "platform/text.h"
 #include "upload/article_code.h"
 #include "upload/article_line.h"
 #include "upload/name_stripping.h"
@@ -218,12 +219,12 @@ TEST(ArticleLine, LayoutHasFourteenFields) {
 }
 
 TEST(ArticleLine, LeadingNumber) {
-  EXPECT_EQ(leading_number("23"), 23);
-  EXPECT_EQ(leading_number(" 8"), 8);
-  EXPECT_EQ(leading_number("ZW"), 0);
-  EXPECT_EQ(leading_number("2 3"), 2);
-  EXPECT_EQ(leading_number("-5x"), -5);
-  EXPECT_EQ(leading_number("24"), 24);
+  EXPECT_EQ(platform::leading_number("23"), 23);
+  EXPECT_EQ(platform::leading_number(" 8"), 8);
+  EXPECT_EQ(platform::leading_number("ZW"), 0);
+  EXPECT_EQ(platform::leading_number("2 3"), 2);
+  EXPECT_EQ(platform::leading_number("-5x"), -5);
+  EXPECT_EQ(platform::leading_number("24"), 24);
 }
 
 }  // namespace

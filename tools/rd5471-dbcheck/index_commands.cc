@@ -12,6 +12,7 @@
 #include "tables/dbf_format.h"
 #include "tables/dbf_table.h"
 #include "tables/index_check.h"
+#include "tables/lock_layout.h"
 #include "tables/ntx_format.h"
 #include "tables/ntx_index.h"
 #include "tables/ntx_verify.h"
@@ -49,21 +50,12 @@ std::string index_path(const std::string& name) {
 // The index read lock for the length of a walk, so a writer elsewhere cannot change pages under it.
 class ReadLock {
  public:
-  explicit ReadLock(platform::File& file) : file_(file) {
-    uint8_t sig[2] = {0, 0};
-    file_.read_at(0, sig, 2);
-    bool extended = (tables::ntx::get16(sig) & tables::ntx::kExtendedLocks) != 0;
-    offset_ = extended ? tables::ntx::kExtLockBase + 1 : tables::ntx::kLockBase;
-    held_ = file_.lock(offset_, 1, platform::LockKind::Shared, platform::LockWait::UntilGranted);
-  }
-  ~ReadLock() {
-    if (held_) file_.unlock(offset_, 1);
+  explicit ReadLock(platform::File& file) : lock_(file, tables::index_lock_positions(file)) {
+    lock_.lock_read();
   }
 
  private:
-  platform::File& file_;
-  uint64_t offset_ = 0;
-  bool held_ = false;
+  tables::IndexLock lock_;
 };
 
 void check_table_file(platform::FileSystem& fs, const std::string& path,

@@ -1,4 +1,4 @@
-// Pictures of the widgets: upper-casing in CP852, accepted characters, shown texts and numbers.
+// Pictures of the widgets: accepted characters, shown texts and numbers.
 #include "platform/console/picture.h"
 
 #include <array>
@@ -12,35 +12,6 @@ namespace rd::platform {
 
 namespace {
 
-// Upper case of the Latin letters CP852 holds (Latin-1 and Latin Extended-A ranges).
-char32_t unicode_upper(char32_t cp) {
-  if (cp >= 'a' && cp <= 'z') return cp - 0x20;
-  if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) return cp - 0x20;
-  bool odd = (cp & 1) != 0;
-  if (cp >= 0x100 && cp <= 0x137 && odd) return cp - 1;
-  if (cp >= 0x139 && cp <= 0x148 && !odd) return cp - 1;
-  if (cp >= 0x14A && cp <= 0x177 && odd) return cp - 1;
-  if (cp >= 0x179 && cp <= 0x17E && !odd) return cp - 1;
-  return cp;
-}
-
-std::array<unsigned char, 256> make_upper_table() {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) table[b] = static_cast<unsigned char>(b);
-  for (int b = 'a'; b <= 'z'; ++b) table[b] = static_cast<unsigned char>(b - 0x20);
-  for (int b = 0x80; b < 256; ++b) {
-    char32_t upper = unicode_upper(unicode_of_cp852(static_cast<unsigned char>(b)));
-    if (upper == unicode_of_cp852(static_cast<unsigned char>(b))) continue;
-    for (int u = 0x80; u < 256; ++u) {
-      if (unicode_of_cp852(static_cast<unsigned char>(u)) == upper) {
-        table[b] = static_cast<unsigned char>(u);
-        break;
-      }
-    }
-  }
-  return table;
-}
-
 // ASCII letters, and the CP852 bytes that stand for Latin letters with accents.
 bool is_letter(unsigned char ch) {
   if (ch < 0x80) return std::isalpha(ch) != 0;
@@ -49,11 +20,6 @@ bool is_letter(unsigned char ch) {
 }
 
 }  // namespace
-
-unsigned char cp852_upper(unsigned char ch) {
-  static const std::array<unsigned char, 256> table = make_upper_table();
-  return table[ch];
-}
 
 bool is_template_char(char c) {
   switch (c) {

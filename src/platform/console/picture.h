@@ -9,10 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace rd::platform {
+#include "platform/cp852.h"
 
-// Upper case of one CP852 byte (ASCII and the accented letters that have a CP852 capital).
-unsigned char cp852_upper(unsigned char ch);
+namespace rd::platform {
 
 bool is_template_char(char picture_char);
 

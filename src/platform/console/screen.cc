@@ -4,15 +4,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text.h"
+
 namespace rd::platform {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 // One side of a colour item ("W+", "RG", "7", "U*"): the colour number 0..15, whether "+" was
 // given, whether it asked for underline. Letters combine their bits (B 1, G 2, R 4; W is all
@@ -26,7 +22,7 @@ struct Side {
 
 Side parse_side(std::string_view s) {
   Side side;
-  s = trim(s);
+  s = trimmed(s, kWhiteSpace);
   if (!s.empty() && std::isdigit(static_cast<unsigned char>(s.front()))) {
     int n = 0;
     while (!s.empty() && std::isdigit(static_cast<unsigned char>(s.front()))) {
@@ -75,7 +71,7 @@ Side parse_side(std::string_view s) {
 }  // namespace
 
 Attr parse_colour(std::string_view item) {
-  item = trim(item);
+  item = trimmed(item, kWhiteSpace);
   if (item.empty()) return kDefaultAttr;
   size_t slash = item.find('/');
   Side fg = parse_side(item.substr(0, slash));
@@ -98,7 +94,7 @@ void ColourSet::set(std::string_view colour_string) {
   size_t index = 0;
   for (;;) {
     size_t comma = colour_string.find(',');
-    std::string_view item = trim(colour_string.substr(0, comma));
+    std::string_view item = trimmed(colour_string.substr(0, comma), kWhiteSpace);
     if (index < std::size(items) && !item.empty()) *items[index] = parse_colour(item);
     ++index;
     if (comma == std::string_view::npos) break;

@@ -64,15 +64,6 @@ WORD console_attr(Attr attr) {
 
 }  // namespace
 
-std::string terminal_size_message(int rows, int cols) {
-  if (rows >= kRows && cols >= kCols) return {};
-  return "Okno terminala ma " + std::to_string(cols) + " x " + std::to_string(rows) +
-         " znaków; program potrzebuje co najmniej 80 x 25.\n"
-         "The terminal is " +
-         std::to_string(cols) + " x " + std::to_string(rows) +
-         " characters; this program needs at least 80 x 25. Enlarge the window and start again.\n";
-}
-
 std::unique_ptr<Terminal> Terminal::open(std::string* error) {
   SavedConsole& s = saved();
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);

@@ -1,6 +1,8 @@
 // The console's answer to a change of its window's size.
 #include "platform/console/window_size.h"
 
+#include "platform/console/terminal.h"
+
 namespace rd::platform {
 
 namespace {
@@ -17,6 +19,15 @@ std::string first_chars(const std::string& text, int n) {
 }
 
 }  // namespace
+
+std::string terminal_size_message(int rows, int cols) {
+  if (rows >= kRows && cols >= kCols) return {};
+  return "Okno terminala ma " + std::to_string(cols) + " x " + std::to_string(rows) +
+         " znaków; program potrzebuje co najmniej 80 x 25.\n"
+         "The terminal is " +
+         std::to_string(cols) + " x " + std::to_string(rows) +
+         " characters; this program needs at least 80 x 25. Enlarge the window and start again.\n";
+}
 
 WindowSize::Action WindowSize::changed(int rows, int cols) {
   const bool was_small = too_small_;

@@ -10,6 +10,7 @@
 #include "platform/cp852.h"
 #include "platform/file_system.h"
 #include "platform/printing/page_printer.h"
+#include "platform/text.h"
 
 #ifdef RD_HAVE_CAIRO
 #include <cairo-pdf.h>
@@ -22,12 +23,6 @@
 namespace rd::platform {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 #ifdef RD_HAVE_CAIRO
 
@@ -184,7 +179,7 @@ class CairoPagePrinter : public PagePrinter {
 }  // namespace
 
 bool is_pdf_printer_name(std::string_view name) {
-  name = trim(name);
+  name = trimmed(name, kBlankOrTab);
   if (name.size() < 4) return false;
   std::string_view ext = name.substr(name.size() - 4);
   return ext[0] == '.' && std::tolower(static_cast<unsigned char>(ext[1])) == 'p' &&
@@ -200,7 +195,7 @@ std::unique_ptr<PagePrinter> create_page_printer(std::string_view name) {
     return printer;
   }
 #ifdef RD_HAVE_CUPS
-  std::string queue(trim(name));
+  std::string queue(trimmed(name, kBlankOrTab));
   if (queue.empty()) return nullptr;
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
   if (!dest) return nullptr;

@@ -19,16 +19,11 @@
 #include "platform/cp852.h"
 #include "platform/file_system.h"
 #include "platform/printing/page_printer.h"
+#include "platform/text.h"
 
 namespace rd::platform {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::wstring wide_from_cp852(std::string_view text) {
   std::wstring out;
@@ -246,7 +241,7 @@ std::wstring full_path(const std::wstring& relative) {
 }  // namespace
 
 bool is_pdf_printer_name(std::string_view name) {
-  name = trim(name);
+  name = trimmed(name, kBlankOrTab);
   if (name.size() < 4) return false;
   std::string tail(name.substr(name.size() - 4));
   std::transform(tail.begin(), tail.end(), tail.begin(),
@@ -260,7 +255,7 @@ std::unique_ptr<PagePrinter> create_page_printer(std::string_view name) {
     printer = std::make_unique<GdiPagePrinter>(
         kPdfPrinter, full_path(wide_from_cp852(normalize_file_name(name))));
   } else {
-    std::string_view device = trim(name);
+    std::string_view device = trimmed(name, kBlankOrTab);
     if (device.empty()) return nullptr;
     printer = std::make_unique<GdiPagePrinter>(wide_from_cp852(device), std::wstring());
   }

@@ -3,9 +3,8 @@
 
 #include <fcntl.h>
 
-#include <cctype>
-
 #include "platform/file_system.h"
+#include "platform/text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -16,14 +15,6 @@
 namespace rd::platform {
 
 namespace {
-
-std::string upper_trimmed(std::string_view name) {
-  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
-  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-  std::string out;
-  for (char c : name) out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  return out;
-}
 
 class StdioDevice : public PlainDevice {
  public:
@@ -46,12 +37,12 @@ class StdioDevice : public PlainDevice {
 }  // namespace
 
 bool is_port_name(std::string_view name) {
-  std::string n = upper_trimmed(name);
+  std::string n = upper_ascii(trimmed(name, kBlankOrTab));
   return n == "LPT1" || n == "LPT2";
 }
 
 std::string plain_device_path(std::string_view name) {
-  std::string n = upper_trimmed(name);
+  std::string n = upper_ascii(trimmed(name, kBlankOrTab));
 #ifdef _WIN32
   if (n == "LPT1" || n == "LPT2") return n;
 #else
