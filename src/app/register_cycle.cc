@@ -11,6 +11,7 @@
 #include "exchange/sales_readout.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
+#include "platform/text.h"
 #include "posting/cut_readout.h"
 #include "posting/posting_recovery.h"
 #include "posting/sales_document.h"
@@ -24,12 +25,7 @@ namespace rd {
 
 namespace {
 
-std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+using platform::trim;
 
 // The driver's error text after a send that ran; no error means the register took the whole
 // list, and the upload note goes.

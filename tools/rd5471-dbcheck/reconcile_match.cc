@@ -10,6 +10,7 @@
 
 #include "exchange/period_dates.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace rd::dbcheck {
 namespace {
@@ -23,11 +24,7 @@ constexpr int64_t kNamingDays = 31;
 // The characters of a line too long to read whole that the program names.
 constexpr size_t kNamedBeginning = 120;
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using platform::trim;
 
 bool names_line(const NamedLine& n, const HandedLine& line) {
   if (n.text == line.text) return true;

@@ -16,6 +16,7 @@
 #include "exchange/readout_archive.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/text.h"
 #include "posting/posting_journal.h"
 #include "tables/dbf_table.h"
 #include "tables/work_areas.h"
@@ -29,11 +30,7 @@ namespace fs = std::filesystem;
 // A line the program cannot read whole (its line reader's limit).
 constexpr size_t kLongestReadableLine = 710;
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using platform::trim;
 
 bool read_whole(const std::string& name, std::string* out) {
   return platform::real_file_system().exists(name) &&
