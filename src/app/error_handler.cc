@@ -120,7 +120,7 @@ platform::ErrorAction general_error_handler(Context& ctx, const platform::Runtim
 
   if (action == platform::ErrorAction::Quit) {
     const std::string report = error_report(ctx, error);
-    ctx.fs.write_file(kErrorLogFile, report);
+    ctx.fs.write_file(kErrorReportFile, report);
     // The run is over: what fails from here on (tables flushed while the program winds down) is
     // not reported again and left to the checks of the next start.
     ctx.table_env.set_quiet(true);

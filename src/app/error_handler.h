@@ -17,7 +17,8 @@
 
 namespace rd {
 
-inline constexpr const char* kErrorLogFile = "error.log";
+// The report of an error that ended the program, in the working directory.
+inline constexpr const char* kErrorReportFile = "error.log";
 
 // Asks the operator; returns Retry or Default, or throws ProgramExit{1} after Quit.
 platform::ErrorAction general_error_handler(Context& ctx, const platform::RuntimeError& error);

@@ -21,7 +21,7 @@ ProgramEnd run_program(Context& ctx, const std::function<void()>& restore_termin
   } catch (const platform::FileNameClash& clash) {
     end.code = 1;
     end.message = name_clash_report(clash);
-    platform::given_name_file_system().write_file(kErrorLogFile, end.message);
+    platform::given_name_file_system().write_file(kErrorReportFile, end.message);
   } catch (const std::exception& e) {
     end.code = 1;
     end.message = std::string("Internal error: ") + e.what() + "\n";
