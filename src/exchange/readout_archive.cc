@@ -22,6 +22,7 @@ namespace {
 constexpr int kMostDays = 100000;  // a setting above this is taken as a typing error
 constexpr int kMostSameSecond = 99;
 constexpr std::string_view kReadoutNote = "robrd\\arch\\odczyt.txt";
+constexpr std::string_view kReadoutNoteTemp = "robrd\\arch\\odczyt.tmp";
 
 std::string stamp_text(const SalesFileStamp& stamp) {
   char buf[96];
@@ -30,10 +31,13 @@ std::string stamp_text(const SalesFileStamp& stamp) {
   return buf;
 }
 
+// Written aside and renamed over the note, so that a stop leaves the note whole, old or new.
 void write_readout_note(Context& ctx, const std::string& register_number, const std::string& rest) {
   ctx.fs.make_directory("robrd");
   ctx.fs.make_directory(kArchiveFolder);
-  ctx.fs.write_file(kReadoutNote, register_number + rest + std::string(kCrLf));
+  if (ctx.fs.write_file(kReadoutNoteTemp, register_number + rest + std::string(kCrLf))) {
+    ctx.fs.rename(kReadoutNoteTemp, kReadoutNote);
+  }
 }
 
 // Writes `content` to `stem`.tmp in `folder`, syncs it and renames it to `stem`.txt. A readout
@@ -72,8 +76,11 @@ std::string archive_as(Context& ctx, const std::string& register_number, std::st
   for (int n = 2; ctx.fs.exists(folder + "\\" + stem + ".txt") && n <= kMostSameSecond; ++n) {
     stem = base + "-" + std::to_string(n);
   }
+  // The note names the file too, so that a stop between its write and its rename is completed
+  // at the next start (archive_left_sales_file).
+  const std::string named_note = note.empty() ? note : note + " " + folder + "\\" + stem;
   if (!ctx.fs.exists(folder + "\\" + stem + ".txt") &&
-      write_synced(ctx, folder, stem, content, register_number, note)) {
+      write_synced(ctx, folder, stem, content, register_number, named_note)) {
     return folder + "\\" + stem + ".txt";
   }
   log_activity(ctx, cp852(" błąd zapisu archiwum kasy ") + register_number + " (" + folder + "\\" +
@@ -143,7 +150,14 @@ void archive_left_sales_file(Context& ctx) {
   if (register_number.empty() || !ctx.fs.read_file(kSalesFile, &content)) return;
   const std::string rest = end == std::string::npos ? "" : note.substr(end);
   const std::string stamp = stamp_text(stamp_of(ctx.fs, kSalesFile));
-  if (rest.compare(0, stamp.size(), stamp) == 0) return;  // archived before the stop
+  if (rest.compare(0, stamp.size(), stamp) == 0) {
+    // Archived before the stop, or written and synced but not yet renamed: the rename is done now.
+    const std::string stem = platform::trim(rest.substr(stamp.size()), platform::kWhiteSpace);
+    if (!stem.empty() && !ctx.fs.exists(stem + ".txt") && ctx.fs.exists(stem + ".tmp")) {
+      ctx.fs.rename(stem + ".tmp", stem + ".txt");
+    }
+    return;
+  }
   archive_as(ctx, register_number, content, stamp);
 }
 

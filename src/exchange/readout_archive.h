@@ -9,8 +9,10 @@
 //                                              same register in the same second gets "-2", "-3"
 //   robrd\arch\<yyyy-mm-dd>\<NN>-<hhmmss>.tmp   a readout being written (renamed when synced)
 //   robrd\arch\odczyt.txt                      the readout under way: "<NR_KASY>" CR LF written
-//                                              before the driver runs, "<NR_KASY> <stamp>" CR LF
-//                                              (sales_file_stamp.h) once its file is archived
+//                                              before the driver runs, "<NR_KASY> <stamp> <folder
+//                                              \stem>" CR LF (sales_file_stamp.h) once its file
+//                                              is synced, before its rename to <stem>.txt
+//   robrd\arch\odczyt.tmp                      the note being written (renamed over it)
 //   5471arch.ini                               the setting: "DNI=<n>", how many days are kept
 //                                              (default 400, also when the file is missing or
 //                                              holds no sound setting); other lines are passed
@@ -57,8 +59,8 @@ void note_readout_start(Context& ctx);
 std::string archive_sales_file(Context& ctx);
 
 // At start-up, when the sales file a stopped readout left is reported as not posted: archives it
-// under the register of that readout, unless it was archived already. Nothing without a note of a
-// readout.
+// under the register of that readout, unless it was archived already; one synced but stopped
+// before its rename is renamed now. Nothing without a note of a readout.
 void archive_left_sales_file(Context& ctx);
 
 // The number of days to keep, from the settings file (the default when it says nothing sound).

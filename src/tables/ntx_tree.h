@@ -125,7 +125,7 @@ class Tree {
   Header header_;
   uint64_t file_size_ = 0;
   std::unordered_map<uint32_t, Page> cache_;
-  IndexLock lock_;  // the index lock of the call in progress (shared use)
+  IndexLock lock_;                // the index lock of the call in progress (shared use)
   std::unique_ptr<Access> hold_;  // the update lock held across calls, when held
 
   // Changes of the update in progress.

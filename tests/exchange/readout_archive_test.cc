@@ -112,6 +112,21 @@ TEST_F(Archive, AFileLeftByAStoppedReadoutIsArchivedOnceAtTheStart) {
   EXPECT_EQ(files(), 2);
 }
 
+// A stop between the archive file's sync and its rename: the next start gives it its name, once.
+TEST_F(Archive, AFileSyncedButNotRenamedBeforeAStopIsNamedAtTheStart) {
+  driver("S#1;A;100;1000;B;14:05:33;\r\n");
+  ODCZYT_Z_KASY(w.ctx);
+  const std::string archived = "robrd/arch/2024-05-15/02-140533";
+  ASSERT_TRUE(fs::exists(archived + ".txt"));
+  fs::rename(archived + ".txt", archived + ".tmp");  // as the stop left it
+  archive_left_sales_file(w.ctx);
+  EXPECT_EQ(slurp(archived + ".txt"), "S#1;A;100;1000;B;14:05:33;\r\n");
+  EXPECT_FALSE(fs::exists(archived + ".tmp"));
+  archive_left_sales_file(w.ctx);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator("robrd/arch/2024-05-15"), fs::directory_iterator()), 1);
+}
+
 TEST_F(Archive, DaysToKeepComeFromItsOwnSettingsFile) {
   const std::pair<const char*, int> cases[] = {
       {nullptr, 400},  // missing

@@ -86,17 +86,11 @@ void tell(int fd, char what) {
   (void)n;
 }
 
-// The real file system, telling the parent when the posting begins (the readout's last act is
-// to put the sales file it received into the archive) and when the article build begins (its
-// first write is the upload note).
+// The real file system, telling the parent when the article build begins: its first write is
+// the upload note.
 class BuildWatch : public test::FaultFileSystem {
  public:
   explicit BuildWatch(int fd) : FaultFileSystem(platform::real_file_system()), fd_(fd) {}
-  bool rename(std::string_view from, std::string_view to) override {
-    const bool renamed = FaultFileSystem::rename(from, to);
-    if (to.find("arch") != std::string_view::npos) tell(fd_, kPosting);
-    return renamed;
-  }
   bool write_file(std::string_view name, std::string_view data) override {
     if (name == kUploadNote) tell(fd_, kBuild);
     return FaultFileSystem::write_file(name, data);
@@ -121,11 +115,14 @@ constexpr double kRunSpacing = 120;
   platform::Screen screen;
   test::ScriptedProcesses processes;
   const std::string simulator = test::built_program("kortodrv-sim");
-  // The moments the parent aims at: the readout begins with the driver's sales-read run; the
-  // posting and the build are watched on the file system (BuildWatch).
+  // The moments the parent aims at: the readout begins with the driver's sales-read run, the
+  // posting follows the end of that run, the build begins by writing the upload note.
   processes.action = [&](const std::string& command_line) {
-    if (command_line.find(" af=T") != std::string::npos) tell(fd, kReadout);
-    return test::run_simulator(simulator, command_line);
+    const bool readout = command_line.find(" af=T") != std::string::npos;
+    if (readout) tell(fd, kReadout);
+    platform::ProcessResult result = test::run_simulator(simulator, command_line);
+    if (readout) tell(fd, kPosting);
+    return result;
   };
   BuildWatch fs(fd);
   tables::TableEnv env{fs, clock, [&](const platform::RuntimeError& e) {

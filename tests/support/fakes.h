@@ -184,7 +184,8 @@ class TempDir {
   ~TempDir() {
     std::error_code ec;
     std::filesystem::current_path(old_, ec);
-    std::filesystem::remove_all(path_, ec);
+    // RD_KEEP_TEMP=1 keeps the directory for a look after a failure.
+    if (!std::getenv("RD_KEEP_TEMP")) std::filesystem::remove_all(path_, ec);
   }
   const std::filesystem::path& path() const { return path_; }
 

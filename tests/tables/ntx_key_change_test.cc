@@ -11,10 +11,10 @@
 
 #include "platform/file_system.h"
 #include "support/fakes.h"
+#include "support/memory_file.h"
 #include "tables/key_expression.h"
 #include "tables/ntx_build.h"
 #include "tables/ntx_index.h"
-#include "support/memory_file.h"
 #include "tables/ntx_tree.h"
 #include "tables/work_areas.h"
 
