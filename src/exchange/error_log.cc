@@ -27,7 +27,7 @@ bool append_error_log(Context& ctx, std::string_view sales_line) {
   return file->append(record.data(), record.size());
 }
 
-std::vector<std::string> sales_lines_named_in(std::string_view log) {
+std::vector<NamedSale> sales_named_in(std::string_view log) {
   // The whole lines of the piece: each ends in CR LF.
   std::vector<std::string_view> lines;
   for (size_t start = 0;;) {
@@ -36,6 +36,7 @@ std::vector<std::string> sales_lines_named_in(std::string_view log) {
     lines.push_back(log.substr(start, end - start));
     start = end + kCrLf.size();
   }
+  // "Nie odebrano hh:mm dd.mm": the day at 19, the month at 22.
   constexpr std::string_view kTitle = "Nie odebrano ";
   constexpr std::string_view kStampForm = "00:00 00.00";
   auto is_title = [&](std::string_view line) {
@@ -50,10 +51,14 @@ std::vector<std::string> sales_lines_named_in(std::string_view log) {
     }
     return true;
   };
-  std::vector<std::string> named;
+  auto two_digits = [](std::string_view text, size_t at) {
+    return (text[at] - '0') * 10 + (text[at + 1] - '0');
+  };
+  std::vector<NamedSale> named;
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     if (!is_title(lines[i])) continue;
-    named.emplace_back(lines[i + 1]);
+    named.push_back({std::string(lines[i + 1]), two_digits(lines[i], kTitle.size() + 6),
+                     two_digits(lines[i], kTitle.size() + 9)});
     ++i;
   }
   return named;

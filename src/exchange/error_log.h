@@ -25,8 +25,15 @@ std::string error_log_record(std::string_view sales_line, double seconds, int64_
 // record is lost and the caller has already reported the line in the activity log.
 bool append_error_log(Context& ctx, std::string_view sales_line);
 
-// The sales lines of the records in `log` (a piece of the error log that starts at a record), in
-// order. Only whole records count: one cut short by a full disk or a stop lacks its last line end.
-std::vector<std::string> sales_lines_named_in(std::string_view log);
+// A record of the log as read back: the sales line it names and the day and month it was written.
+struct NamedSale {
+  std::string line;
+  int day = 0, month = 0;
+};
+
+// The records in `log` (the error log, or a piece of it that starts at a record), in order. Only
+// whole records count: one cut short by a full disk or a stop lacks its last line end. Notes are
+// passed over.
+std::vector<NamedSale> sales_named_in(std::string_view log);
 
 }  // namespace rd

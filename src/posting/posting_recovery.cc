@@ -60,9 +60,9 @@ class Named {
       return;  // an older journal, no log, or a log erased since: the entries alone
     }
     std::map<std::string, int> in_log;
-    for (std::string& line : sales_lines_named_in(
-             std::string_view(log).substr(static_cast<size_t>(j.error_log_size)))) {
-      ++in_log[std::move(line)];
+    for (NamedSale& sale :
+         sales_named_in(std::string_view(log).substr(static_cast<size_t>(j.error_log_size)))) {
+      ++in_log[std::move(sale.line)];
     }
     for (const auto& [line, n] : in_log) count_[line] = std::max(count_[line], n);
   }

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "exchange/error_log.h"
 #include "exchange/exchange_files.h"
 #include "exchange/readout_archive.h"
 #include "platform/clock.h"
@@ -168,16 +169,8 @@ std::vector<NamedLine> read_named_lines() {
   std::vector<NamedLine> named;
   std::string log;
   if (read_whole(std::string(kErrorLogFile), &log)) {
-    const std::vector<std::string> lines = split_sales_lines(log);
-    const std::string title = "Nie odebrano ";
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-      int h = 0, m = 0, d = 0, mo = 0;
-      if (lines[i].compare(0, title.size(), title) != 0 ||
-          std::sscanf(lines[i].c_str() + title.size(), "%2d:%2d %2d.%2d", &h, &m, &d, &mo) != 4) {
-        continue;
-      }
-      named.push_back({lines[i + 1], d, mo, "5471erro.txt"});
-      ++i;
+    for (NamedSale& sale : sales_named_in(log)) {
+      named.push_back({std::move(sale.line), sale.day, sale.month, "5471erro.txt"});
     }
   }
   // Side copies: sales the program kept in its work folder when it could write them nowhere else.
