@@ -3,6 +3,7 @@
 #include "tables/ntx_verify.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -119,7 +120,12 @@ class Walker {
       }
     }
     emitted_ = true;
-    last_key_.assign(e.key);  // reuses the buffer: keys are all of one length
+    // Keys are all of one length: the buffer is copied over, not assigned again.
+    if (last_key_.size() == e.key.size()) {
+      std::memcpy(last_key_.data(), e.key.data(), e.key.size());
+    } else {
+      last_key_.assign(e.key);
+    }
     last_record_ = e.record;
     visit_(e.key, e.record);
   }
