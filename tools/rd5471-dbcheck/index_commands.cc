@@ -177,28 +177,31 @@ int keys_command(const std::vector<std::string>& args, std::ostream& out, std::o
   // pages hold about as many bytes as its listing. Lines are written in place past `used` (the
   // record number, at most 10 digits, a tab, the key, a newline); the buffer grows when a line
   // might not fit.
-  std::string text;
-  text.reserve(static_cast<size_t>(std::max<int64_t>(file->size(), 0)));
-  map_in_advance(text.data(), text.capacity());
-  text.resize(text.capacity());
+  size_t capacity = static_cast<size_t>(std::max<int64_t>(file->size(), 4096));
+  auto text = std::make_unique_for_overwrite<char[]>(capacity);
+  map_in_advance(text.get(), capacity);
   size_t used = 0;
   tables::ntx::WalkReport report;
   {
     ReadLock lock(*file);
     report = tables::ntx::walk_index(*file, [&](std::string_view key, uint32_t record) {
       const size_t longest = 12 + key.size();
-      if (text.size() - used < longest) text.resize(std::max(2 * text.size(), used + longest));
-      char* at = text.data() + used;
+      if (capacity - used < longest) {
+        capacity = std::max(2 * capacity, used + longest);
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(larger.get(), text.get(), used);
+        text = std::move(larger);
+      }
+      char* at = text.get() + used;
       at = std::to_chars(at, at + 10, record).ptr;
       *at++ = '\t';
       std::memcpy(at, key.data(), key.size());
       at += key.size();
       *at++ = '\n';
-      used = static_cast<size_t>(at - text.data());
+      used = static_cast<size_t>(at - text.get());
     });
   }
-  text.resize(used);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.write(text.get(), static_cast<std::streamsize>(used));
   for (const auto& f : report.faults) err << path << ": " << f << "\n";
   return report.faults.empty() ? 0 : 1;
 }
