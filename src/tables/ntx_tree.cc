@@ -236,6 +236,8 @@ void Tree::rollback() {
 }
 
 bool Tree::move_below_top() {
+  // Most updates change one page (a key added to or taken from a leaf): nothing moves.
+  if (touched_.size() <= 1) return true;
   auto is_in = [](const std::vector<uint32_t>& v, uint32_t x) {
     return std::find(v.begin(), v.end(), x) != v.end();
   };
