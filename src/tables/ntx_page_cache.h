@@ -15,12 +15,13 @@ namespace rd::tables::ntx {
 
 class PageCache {
  public:
-  // The page held for `offset`, or null.
+  // The page held for `offset`, or null (always for an offset that is not a page's start).
   Page* find(uint32_t offset) const {
     const size_t n = offset / kPageSize;
-    return n < slots_.size() ? slots_[n].get() : nullptr;
+    return offset % kPageSize == 0 && n < slots_.size() ? slots_[n].get() : nullptr;
   }
   // The page held for `offset`, made (empty, with its offset) when none is held.
+  // REQUIRES: offset is a multiple of the page size.
   Page& get(uint32_t offset) {
     const size_t n = offset / kPageSize;
     if (n >= slots_.size()) slots_.resize(n + 1);
