@@ -103,7 +103,7 @@ int main() {
             "'" + tool + "' keys as.ntx as.dbf >/dev/null",
             "perl -MXBase::Index -e 'my $i = XBase::Index->new(\"as.ntx\", type => \"ntx\") or "
             "die; $i->prepare_select; my $n = 0; while (my ($k, $v) = $i->fetch) { ++$n }'",
-            3);
+            5);
   } else {
     std::printf("Perl XBase::Index is not installed: its row is left out\n");
   }

@@ -125,7 +125,7 @@ int main() {
   // Two ways of appending: a blank record then one replace per field (each changed key removed
   // and inserted again), and the record written whole with its values (one key per index, as the
   // posting appends). Rates with and without three indexes are taken in turns (none, three, none,
-  // three, none) and the medians compared.
+  // three, none, three, none) and the medians compared.
   rd::test::FakeClock clock;
   rd::tables::TableEnv env(fs, clock, [](const rd::platform::RuntimeError& e) {
     std::fprintf(stderr, "%s\n", e.message().c_str());
@@ -171,7 +171,7 @@ int main() {
   };
   for (bool whole : {false, true}) {
     const rd::bench::Paired p = rd::bench::paired(
-        2, [&] { return rate(true, whole); }, [&] { return rate(false, whole); });
+        3, [&] { return rate(true, whole); }, [&] { return rate(false, whole); });
     const char* how = whole ? "records written whole" : "blank record, then one replace a field";
     std::printf("shared appends per second (%s): %.0f with three indexes, %.0f without (%s)\n", how,
                 p.ours, p.baseline, rd::bench::spread(p.baselines).c_str());

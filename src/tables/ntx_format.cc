@@ -127,7 +127,7 @@ bool decode_page(const uint8_t* p, uint32_t offset, const Header& h, uint64_t fi
   const size_t start = items_start(h);
   // Slots in use must each name a distinct item position inside the page.
   std::bitset<kPageSize> used;
-  page->entries.resize(count);
+  page->entries.reserve(count);
   bool any_child = false, any_leaf = false;
   for (size_t i = 0; i <= count; ++i) {
     uint16_t slot = get16(p + 2 + 2 * i);
@@ -148,10 +148,10 @@ bool decode_page(const uint8_t* p, uint32_t offset, const Header& h, uint64_t fi
       any_leaf = true;
     }
     if (i < count) {
-      Entry& e = page->entries[i];
-      e.child = child;
-      e.record = get32(p + slot + 4);
-      e.key.assign(reinterpret_cast<const char*>(p + slot + 8), h.key_length);
+      // Entries come in slot order, so each is made in place with its key at once.
+      page->entries.push_back(
+          Entry{child, get32(p + slot + 4),
+                std::string(reinterpret_cast<const char*>(p + slot + 8), h.key_length)});
     } else {
       page->right = child;
     }

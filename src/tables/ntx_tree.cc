@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace rd::tables::ntx {
 
@@ -125,19 +126,15 @@ bool Tree::read_header_volatile() {
   uint8_t bytes[kVolatileHeaderSize];
   int64_t n = file_.read_at(0, bytes, sizeof bytes);
   if (n != static_cast<int64_t>(sizeof bytes)) return fail(Fault::Read, "cannot read the header");
-  Header now = header_;
-  decode_volatile(bytes, &now);
   // The file's length is learnt again only when another writer may have changed the file: while
   // the version counter and the root stay, the length is the one this tree last saw or made.
-  if (now.version != header_.version || now.root != header_.root || file_size_ == 0) {
+  if (get16(bytes + kOffVersion) != header_.version || get32(bytes + kOffRoot) != header_.root ||
+      file_size_ == 0) {
     cache_.clear();
     path_valid_ = false;
     file_size_ = static_cast<uint64_t>(std::max<int64_t>(file_.size(), 0));
   }
-  header_.signature = now.signature;
-  header_.version = now.version;
-  header_.root = now.root;
-  header_.free_page = now.free_page;
+  decode_volatile(bytes, &header_);
   if (!page_offset_ok(header_.root, file_size_)) {
     return fail(Fault::Corrupt, "root offset " + std::to_string(header_.root) + " outside the file",
                 kOffRoot);
@@ -147,8 +144,7 @@ bool Tree::read_header_volatile() {
 
 Page* Tree::load(uint32_t offset) {
   if (updating_) update_pages_.push_back(offset);
-  auto it = cache_.find(offset);
-  if (it != cache_.end()) return &it->second;
+  if (Page* held = cache_.find(offset)) return held;
   if (!page_offset_ok(offset, file_size_)) {
     fail(Fault::Corrupt, "page offset " + std::to_string(offset) + " outside the file", offset);
     return nullptr;
@@ -165,7 +161,9 @@ Page* Tree::load(uint32_t offset) {
     fail(Fault::Corrupt, why, offset);
     return nullptr;
   }
-  return &cache_.emplace(offset, std::move(page)).first->second;
+  Page& held = cache_.get(offset);
+  held = std::move(page);
+  return &held;
 }
 
 Page& Tree::touch(Page& page, int depth) {
@@ -182,7 +180,7 @@ Page* Tree::allocate() {
     offset = header_.free_page;
     if (!page_offset_ok(offset, file_size_) ||
         std::find(created_.begin(), created_.end(), offset) != created_.end() ||
-        cache_.count(offset) != 0) {
+        cache_.find(offset) != nullptr) {
       fail(Fault::Corrupt, "free page " + std::to_string(offset) + " is not free", offset);
       return nullptr;
     }
@@ -210,7 +208,7 @@ Page* Tree::allocate() {
     file_size_ = end + kPageSize;
   }
   created_.push_back(offset);
-  Page& page = cache_[offset];
+  Page& page = cache_.get(offset);
   page = Page();
   page.offset = offset;
   return &page;
@@ -238,6 +236,8 @@ void Tree::rollback() {
 }
 
 bool Tree::move_below_top() {
+  // Most updates change one page (a key added to or taken from a leaf): nothing moves.
+  if (touched_.size() <= 1) return true;
   auto is_in = [](const std::vector<uint32_t>& v, uint32_t x) {
     return std::find(v.begin(), v.end(), x) != v.end();
   };
@@ -252,10 +252,9 @@ bool Tree::move_below_top() {
   std::unordered_map<uint32_t, uint32_t> parent;
   for (const std::vector<uint32_t>* pages : {&update_pages_, &created_}) {
     for (uint32_t offset : *pages) {
-      auto it = cache_.find(offset);
-      if (it == cache_.end() || it->second.leaf() || is_in(freed_, offset)) continue;
-      const Page& page = it->second;
-      for (size_t i = 0; i <= page.entries.size(); ++i) parent[page.child(i)] = offset;
+      const Page* page = cache_.find(offset);
+      if (!page || page->leaf() || is_in(freed_, offset)) continue;
+      for (size_t i = 0; i <= page->entries.size(); ++i) parent[page->child(i)] = offset;
     }
   }
   // Each changed page's way up to the root.
@@ -288,7 +287,7 @@ bool Tree::move_below_top() {
     for (uint32_t offset : way) {
       if (offset == top) break;
       if (is_in(created_, offset) || moved.count(offset) != 0) continue;
-      Page copy = cache_.at(offset);
+      Page copy = *cache_.find(offset);
       Page* fresh = allocate();
       if (!fresh) return false;
       copy.offset = fresh->offset;
@@ -298,11 +297,11 @@ bool Tree::move_below_top() {
     }
   }
   // Pointers to moved pages: in the new pages and in the topmost page.
-  touch(cache_.at(top), 0);
+  touch(*cache_.find(top), 0);
   std::vector<uint32_t> pointing = created_;
   pointing.push_back(top);
   for (uint32_t offset : pointing) {
-    Page& page = cache_.at(offset);
+    Page& page = *cache_.find(offset);
     for (Entry& e : page.entries) {
       auto it = moved.find(e.child);
       if (it != moved.end()) e.child = it->second;
@@ -329,7 +328,7 @@ bool Tree::commit() {
     return file_.write_at(0, h, sizeof h);
   };
   auto write_page = [&](uint32_t offset) {
-    encode_page(cache_.at(offset), header_, bytes);
+    encode_page(*cache_.find(offset), header_, bytes);
     return file_.write_at(offset, bytes, kPageSize);
   };
   auto is_in = [](const std::vector<uint32_t>& v, uint32_t x) {
@@ -387,7 +386,8 @@ bool Tree::insert(std::string_view key_in, uint32_t record) {
   if (!access.ok()) return false;
   path_valid_ = false;
   const std::string key = fit(key_in);
-  std::vector<Step> path;
+  std::vector<Step>& path = update_path_;
+  path.clear();
   uint32_t offset = header_.root;
   for (;;) {
     if (path.size() >= static_cast<size_t>(kMaxDepth)) {
@@ -470,7 +470,8 @@ bool Tree::remove(std::string_view key_in, uint32_t record) {
     }
   }
   if (!found) return false;
-  std::vector<Step> path = path_;
+  std::vector<Step>& path = update_path_;
+  path = path_;
   path_valid_ = false;
   const int level = static_cast<int>(path.size()) - 1;
   Page& page = touch(*load(path.back().page), level);

@@ -37,12 +37,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
 #include "tables/lock_layout.h"
 #include "tables/ntx_format.h"
+#include "tables/ntx_page_cache.h"
 
 namespace rd::tables::ntx {
 
@@ -124,7 +124,7 @@ class Tree {
   bool shared_;
   Header header_;
   uint64_t file_size_ = 0;
-  std::unordered_map<uint32_t, Page> cache_;
+  PageCache cache_;
   IndexLock lock_;                // the index lock of the call in progress (shared use)
   std::unique_ptr<Access> hold_;  // the update lock held across calls, when held
 
@@ -135,6 +135,7 @@ class Tree {
   std::vector<uint32_t> created_;
   std::vector<uint32_t> freed_;
   std::vector<int> depth_of_touched_;
+  std::vector<Step> update_path_;  // its way down (a member only to keep its capacity)
 
   // Cursor.
   std::vector<Step> path_;

@@ -3,6 +3,7 @@
 #include "tables/ntx_verify.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -110,18 +111,30 @@ class Walker {
     return block_.data() + (offset - block_at_);
   }
 
-  void emit(const Entry& e) {
-    if (emitted_ && compare_keys(last_key_, e.key) > 0) {
+  // Hands on `e` after checking it against the entry emitted before it: `previous` when that one
+  // is still at hand (the entry before it in the same leaf), else the last one kept.
+  void emit(const Entry& e, const Entry* previous) {
+    const std::string_view last_key = previous ? std::string_view(previous->key) : last_key_;
+    if (emitted_ && compare_keys(last_key, e.key) > 0) {
       ++r_.order_faults;
       if (++order_faults_ <= 3) {
         fault("key of record " + std::to_string(e.record) + " out of order after record " +
-              std::to_string(last_record_));
+              std::to_string(previous ? previous->record : last_record_));
       }
     }
     emitted_ = true;
-    last_key_.assign(e.key);  // reuses the buffer: keys are all of one length
-    last_record_ = e.record;
     visit_(e.key, e.record);
+  }
+
+  // Keeps the entry emitted last for the check of the next one, once its page is to go.
+  void keep(const Entry& e) {
+    // Keys are all of one length: the buffer is copied over, not assigned again.
+    if (last_key_.size() == e.key.size()) {
+      std::memcpy(last_key_.data(), e.key.data(), e.key.size());
+    } else {
+      last_key_.assign(e.key);
+    }
+    last_record_ = e.record;
   }
 
   void walk_tree() {
@@ -138,7 +151,12 @@ class Walker {
           fault("page " + std::to_string(f.page.offset) + ": leaf on level " +
                 std::to_string(f.depth) + ", others on level " + std::to_string(leaf_depth));
         }
-        for (const Entry& e : f.page.entries) emit(e);
+        const Entry* previous = nullptr;
+        for (const Entry& e : f.page.entries) {
+          emit(e, previous);
+          previous = &e;
+        }
+        if (previous) keep(*previous);
         stack.pop_back();
         continue;
       }
@@ -148,7 +166,10 @@ class Walker {
       }
       size_t c = f.next_child++;
       // The entry before this child comes after the subtree of the previous child.
-      if (c > 0) emit(f.page.entries[c - 1]);
+      if (c > 0) {
+        emit(f.page.entries[c - 1], nullptr);
+        keep(f.page.entries[c - 1]);
+      }
       Frame child;
       child.depth = f.depth + 1;
       if (read_page(f.page.child(c), child.depth, &child.page)) stack.push_back(std::move(child));

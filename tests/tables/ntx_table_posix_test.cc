@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "support/command_output.h"
 #include "tables/key_expression.h"
+#include "tables/ntx_build.h"
 #include "tables/ntx_verify.h"
 #include "tables/table_fixture.h"
 
@@ -185,6 +186,31 @@ TEST_F(NtxTable, IndexesStayCurrentAndTheToolsAgree) {
 
 // Three processes append to one shared table with three open indexes while a fourth changes key
 // fields of existing records; afterwards every index holds each record once, with its key.
+// The keys listing of an index whose lines take more bytes than its pages (one-byte keys, ten-digit
+// record numbers, full pages) comes out whole: its buffer grows past the first guess.
+TEST_F(NtxTable, KeysListingLongerThanItsIndexComesOutWhole) {
+  ASSERT_TRUE(tables::create_table(env_, "shortkey", {{"MAG", 'C', 1, 0}}));
+  tables::ntx::KeySorter keys(1);
+  for (uint32_t i = 0; i < 10000; ++i) keys.add(std::string(1, 'A' + i % 26), 4000000000u + i);
+  keys.sort();
+  {
+    auto file = platform::real_file_system().open("shortkey.ntx", platform::OpenMode::Create,
+                                                  platform::Share::None);
+    std::string error;
+    ASSERT_TRUE(file && tables::ntx::write_index(*file, tables::ntx::make_header(1, 0, "mag"), keys,
+                                                 &error))
+        << error;
+  }
+  std::string expected;
+  for (const auto& [r, k] : walked("shortkey.ntx")) expected += std::to_string(r) + "\t" + k + "\n";
+  ASSERT_GT(expected.size(),
+            static_cast<size_t>(platform::real_file_system().file_size("shortkey.ntx")));
+  Outcome listed = run(dbcheck("keys shortkey shortkey"));
+  EXPECT_EQ(listed.status, 0) << listed.out.substr(0, 200);
+  EXPECT_EQ(listed.out.size(), expected.size());
+  EXPECT_TRUE(listed.out == expected);
+}
+
 TEST_F(NtxTable, FourProcessesShareOneTableAndItsIndexes) {
   const int appends = std::getenv("RD_SANITIZED") ? 1500 : 5000;
   ASSERT_TRUE(tables::create_table(env_, "shr", ledger_fields()));

@@ -1,8 +1,15 @@
 // The index commands of rd5471-dbcheck (see index_commands.h).
 #include "index_commands.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -103,6 +110,21 @@ void check_index(ToolEnv& tool, tables::Table* table, const std::string& path,
   }
 }
 
+// Has the kernel map every page of a fresh buffer in one call where it can: taken one fault at a
+// time, the pages of a large listing cost more than making it. A refusal (an older kernel) only
+// leaves the faults to come one by one.
+void map_in_advance(char* data, size_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 int usage(std::ostream& err, const char* text) {
   err << "usage: rd5471-dbcheck " << text << "\n";
   return 2;
@@ -152,21 +174,34 @@ int keys_command(const std::vector<std::string>& args, std::ostream& out, std::o
   // The listing is made as the walk goes, straight into one buffer (no list of entries, no
   // stream insertion per key, which costs more than the walk), and written once the index read
   // lock is given back, so a slow reader of the output never holds up the writers. An index's
-  // pages hold about as many bytes as its listing.
-  std::string text;
-  text.reserve(static_cast<size_t>(std::max<int64_t>(file->size(), 0)));
-  char digits[16];
+  // pages hold about as many bytes as its listing. Lines are written in place past `used` (the
+  // record number, at most 10 digits, a tab, the key, a newline); the buffer grows when a line
+  // might not fit.
+  size_t capacity = static_cast<size_t>(std::max<int64_t>(file->size(), 4096));
+  auto text = std::make_unique_for_overwrite<char[]>(capacity);
+  map_in_advance(text.get(), capacity);
+  size_t used = 0;
   tables::ntx::WalkReport report;
   {
     ReadLock lock(*file);
     report = tables::ntx::walk_index(*file, [&](std::string_view key, uint32_t record) {
-      text.append(digits, std::to_chars(digits, digits + sizeof digits, record).ptr);
-      text += '\t';
-      text += key;
-      text += '\n';
+      const size_t longest = 12 + key.size();
+      if (capacity - used < longest) {
+        capacity = std::max(2 * capacity, used + longest);
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(larger.get(), text.get(), used);
+        text = std::move(larger);
+      }
+      char* at = text.get() + used;
+      at = std::to_chars(at, at + 10, record).ptr;
+      *at++ = '\t';
+      std::memcpy(at, key.data(), key.size());
+      at += key.size();
+      *at++ = '\n';
+      used = static_cast<size_t>(at - text.get());
     });
   }
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.write(text.get(), static_cast<std::streamsize>(used));
   for (const auto& f : report.faults) err << path << ": " << f << "\n";
   return report.faults.empty() ? 0 : 1;
 }
