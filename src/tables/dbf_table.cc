@@ -492,6 +492,7 @@ bool DbfTable::replace(std::string_view name, const Value& value) {
 // its messages and index updates (an index keeps the same pages only when it sees the same
 // changes in the same order).
 bool DbfTable::replace_fields(const FieldValues& values) {
+  if (values.empty()) return true;
   const bool may_change = !eof_ && is_locked(recno_);
   std::vector<std::string> old_keys;
   if (may_change) {
