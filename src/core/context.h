@@ -121,8 +121,10 @@ class Context {
   // The sales lines accepted in the present posting run, in the order of the work-table rows
   // (for the error log when their document cannot be written).
   std::vector<std::string> accepted_sales_lines;
-  // A posting journal is open for the present run (posting/posting_journal.h).
+  // A posting journal is open for the present run (posting/posting_journal.h), and the journal
+  // file held open for its entries while the run lasts (null: each entry opens it).
   bool posting_journal_open = false;
+  std::unique_ptr<platform::File> posting_journal_file;
   // Sales of the present run that could be put neither into the error log nor into the side
   // copy, or stand in a line the header totals may not count: the run's journal is then left
   // unfinished, for the next start to report them and recount the totals.

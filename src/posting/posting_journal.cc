@@ -73,6 +73,7 @@ std::string start_entries(platform::FileSystem& fs, std::string_view register_nu
 
 bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::string_view content) {
   ctx.posting_journal_open = false;
+  ctx.posting_journal_file.reset();
   ctx.unsettled_sales = 0;
   ctx.posting_journal_open =
       write_journal_start(ctx.fs, start_entries(ctx.fs, ctx.NR_KASY, ctx.HH, stamp, content));
@@ -86,21 +87,36 @@ bool write_naming_journal(platform::FileSystem& fs, std::string_view register_nu
 
 bool journal_entry(Context& ctx, std::initializer_list<std::string_view> fields) {
   if (!ctx.posting_journal_open) return false;
-  std::string line = entry(fields);
-  auto file = ctx.fs.open(kPostingJournal, platform::OpenMode::Append, platform::Share::None);
-  if (!file || !file->append(line.data(), line.size())) ctx.posting_journal_open = false;
+  const std::string line = entry(fields);
+  // The file is opened at the run's first entry and held until the run ends: each entry is one
+  // append of its whole line, as before, without the name lookup and the open of every entry.
+  if (!ctx.posting_journal_file) {
+    ctx.posting_journal_file =
+        ctx.fs.open(kPostingJournal, platform::OpenMode::Append, platform::Share::None);
+  }
+  if (!ctx.posting_journal_file || !ctx.posting_journal_file->append(line.data(), line.size())) {
+    ctx.posting_journal_open = false;
+    ctx.posting_journal_file.reset();
+  }
   return ctx.posting_journal_open;
+}
+
+void close_posting_journal(Context& ctx) {
+  ctx.posting_journal_open = false;
+  ctx.posting_journal_file.reset();
 }
 
 void end_posting_journal(Context& ctx, const SalesFileStamp& stamp) {
   if (ctx.unsettled_sales > 0) {
-    ctx.posting_journal_open = false;
+    close_posting_journal(ctx);
     return;
   }
-  if (!journal_entry(ctx, {"KONIEC"}) && !write_settled_journal(ctx.fs, ctx.NR_KASY, stamp)) {
+  const bool finished = journal_entry(ctx, {"KONIEC"});
+  // Closed before the journal is replaced or removed: no handle of this run stays on it.
+  close_posting_journal(ctx);
+  if (!finished && !write_settled_journal(ctx.fs, ctx.NR_KASY, stamp)) {
     ctx.fs.remove(kPostingJournal);
   }
-  ctx.posting_journal_open = false;
 }
 
 bool write_settled_journal(platform::FileSystem& fs, std::string_view register_number,

@@ -70,6 +70,10 @@ bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::strin
 // has a journal open or the entry could not be written (the journal is then closed for the run).
 bool journal_entry(Context& ctx, std::initializer_list<std::string_view> fields);
 
+// Closes the journal of the run without ending it (nothing written): a run left by an error
+// that ended it keeps its journal unfinished, and no handle on it.
+void close_posting_journal(Context& ctx);
+
 // Ends the journal of the run: KONIEC when every sale was written or named; when KONIEC cannot
 // be appended, a settled journal naming `stamp` takes its place (or, failing that, the journal
 // is removed: everything it describes is in the tables or named). A run with unsettled sales

@@ -166,8 +166,9 @@ uint32_t append_header(Context& ctx) {
 }
 
 // Step 4: the line of work-table row `n`, written whole in one write; its record number, 0 when
-// it could not be appended.
-uint32_t append_line(Context& ctx, Table& row, int n) {
+// it could not be appended. `before`: the line table's record count as the journal took it just
+// before (records past it are searched for this line when the append fails).
+uint32_t append_line(Context& ctx, Table& row, int n, uint32_t before) {
   ctx.areas.select(kAreaDow);
   Table* lines = ctx.areas.current();
   char lp[16];
@@ -186,7 +187,6 @@ uint32_t append_line(Context& ctx, Table& row, int n) {
   if (lines->has_field("PKWIU") && row.has_field("PKWIU")) {
     values.emplace_back("PKWIU", row.get("PKWIU"));
   }
-  const uint32_t before = lines->record_count();
   if (!ADD_REC(ctx, kRecordWait, values)) {
     lines->unlock();
     if (!drop_failed_append(ctx, before, lp)) {
@@ -234,14 +234,14 @@ struct Totals {
   double wartosc0 = 0, vat = 0, netto = 0, kwota = 0;
 };
 
-// Writes the four totals into the locked header; true when the record as stored holds them.
-// A write that failed is healed by a later one (each writes the whole record), so the record is
-// read back to tell.
+// Writes the four totals into the locked header (in one write of the record); true when the
+// record as stored holds them. A write that failed was let pass by the error handler, so the
+// record is read back to tell.
 bool write_totals(Table& headers, const Totals& t) {
-  headers.replace("WARTOSC0", Value::N(t.wartosc0));
-  headers.replace("VAT", Value::N(t.vat));
-  headers.replace("NETTO", Value::N(t.netto));
-  if (headers.has_field("KWOTA")) headers.replace("KWOTA", Value::N(t.kwota));
+  Table::FieldValues values = {
+      {"WARTOSC0", Value::N(t.wartosc0)}, {"VAT", Value::N(t.vat)}, {"NETTO", Value::N(t.netto)}};
+  if (headers.has_field("KWOTA")) values.emplace_back("KWOTA", Value::N(t.kwota));
+  headers.replace_fields(values);
   return headers.lock_record() && holds(headers, "WARTOSC0", t.wartosc0) &&
          holds(headers, "VAT", t.vat) && holds(headers, "NETTO", t.netto) &&
          (!headers.has_field("KWOTA") || holds(headers, "KWOTA", t.kwota));
@@ -279,23 +279,27 @@ bool take_off_stock(Context& ctx, uint32_t record, double q) {
   if (record == 0 || !stock->go_to(record) || stock->deleted() || !REC_LOCK(ctx, kRecordWait)) {
     return false;
   }
-  stock->replace("ILOSC", Value::N(stock->get_number("ILOSC") - q));
-  stock->replace("B_R_I", Value::N(stock->get_number("B_R_I") + q));
+  // The changes in the order they are made, each computed from the record as it is before them
+  // (the sold quantity from the one just reset, when it is reset).
+  Table::FieldValues changes = {{"ILOSC", Value::N(stock->get_number("ILOSC") - q)},
+                                {"B_R_I", Value::N(stock->get_number("B_R_I") + q)}};
   if (stock->has_field("B_R_I_SD")) {
-    stock->replace("B_R_I_SD", Value::N(stock->get_number("B_R_I_SD") + q));
+    changes.emplace_back("B_R_I_SD", Value::N(stock->get_number("B_R_I_SD") + q));
   }
   if (stock->has_field("DATA_PZ") && stock->has_field("ILOSC_SD") && stock->has_field("ILOSC_PZ")) {
     int64_t received = stock->get_date("DATA_PZ");
     if (received == 0 || received <= ctx.M_DATA) {
-      if (stock->get_number("ILOSC_PZ") <= 0 && received == 0) {
-        stock->replace("DATA_PZ", Value::D(ctx.M_DATA));
-        stock->replace("ILOSC_SD", Value::N(0));
-      }
       double sold = stock->get_number("ILOSC_SD");
-      stock->replace("ILOSC_SD", Value::N(sold > 99999999 ? 0 : sold + q));
-      if (stock->has_field("DATA_SD")) stock->replace("DATA_SD", Value::D(ctx.M_DATA));
+      if (stock->get_number("ILOSC_PZ") <= 0 && received == 0) {
+        changes.emplace_back("DATA_PZ", Value::D(ctx.M_DATA));
+        changes.emplace_back("ILOSC_SD", Value::N(0));
+        sold = 0;
+      }
+      changes.emplace_back("ILOSC_SD", Value::N(sold > 99999999 ? 0 : sold + q));
+      if (stock->has_field("DATA_SD")) changes.emplace_back("DATA_SD", Value::D(ctx.M_DATA));
     }
   }
+  stock->replace_fields(changes);
   stock->unlock();
   return true;
 }
@@ -305,8 +309,8 @@ bool round_totals(Context& ctx, uint32_t header) {
   ctx.areas.select(kAreaDowod);
   Table* headers = ctx.areas.current();
   if (!go_to_header(*headers, header) || !REC_LOCK(ctx, kRecordWait)) return false;
-  headers->replace("NETTO", Value::N(NEWROUND(headers->get_number("NETTO"), 2)));
-  headers->replace("VAT", Value::N(NEWROUND(headers->get_number("VAT"), 2)));
+  headers->replace_fields({{"NETTO", Value::N(NEWROUND(headers->get_number("NETTO"), 2))},
+                           {"VAT", Value::N(NEWROUND(headers->get_number("VAT"), 2))}});
   headers->unlock();
   return true;
 }
@@ -348,10 +352,13 @@ void refuse_unreadable(Context& ctx, const std::string& beginning) {
                      cp852("ponad 710 znaków - poniżej jego początek"));
 }
 
-// The record count of the table in `area` as journal text.
-std::string count_text(Context& ctx, int area) {
+// The record count of the table in `area`, and as journal text.
+uint32_t record_count_of(Context& ctx, int area) {
   Table* t = ctx.areas.area(area);
-  return std::to_string(t ? t->record_count() : 0);
+  return t ? t->record_count() : 0;
+}
+std::string count_text(Context& ctx, int area) {
+  return std::to_string(record_count_of(ctx, area));
 }
 
 // The rows about to be written, into the journal (each with its sales line); reading is done.
@@ -391,6 +398,12 @@ void refuse_repeated_file(Context& ctx, const std::vector<SalesFileLine>& sales,
                         std::string(kSalesFile) + " (" + where + cp852(") - nie wgrano"));
 }
 
+// Lets the run's journal file go when the run is left, by an error that ends the program too.
+struct JournalRelease {
+  Context& ctx;
+  ~JournalRelease() { close_posting_journal(ctx); }
+};
+
 }  // namespace
 
 std::string document_number_text(int64_t number) {
@@ -411,6 +424,7 @@ int64_t first_free_number(Context& ctx, int64_t first) {
 
 bool ZROB_SD_WIRA(Context& ctx, std::string_view file) {
   Routine routine(ctx, "ZROB_SD_WIRA");
+  const JournalRelease release{ctx};
   bool result = false;
   const bool fresh = ctx.sales_file_new;
   ctx.sales_file_new = false;
@@ -547,7 +561,8 @@ bool REP_DOW_WIRA(Context& ctx) {
     const std::string row_number = std::to_string(n);
     // No line without its journal entry; from the first entry that cannot be written on, the
     // rest of the sales go to the error log.
-    if (stopped || !journal_entry(ctx, {"LINIA", row_number, count_text(ctx, kAreaDow)})) {
+    const uint32_t lines_before = stopped ? 0 : record_count_of(ctx, kAreaDow);
+    if (stopped || !journal_entry(ctx, {"LINIA", row_number, std::to_string(lines_before)})) {
       if (!stopped) {
         name_unposted_sales(ctx, rows_from(ctx, n), missing_title(ctx),
                             cp852("nie można zapisać 5471SD.JRN - sprzedaż poniżej"));
@@ -560,7 +575,7 @@ bool REP_DOW_WIRA(Context& ctx) {
     const std::string warehouse = rows->get_string("MAG"), index = rows->get_string("INDEKS");
     const uint32_t stock_record = stock->seek(warehouse + index) ? stock->recno() : 0;
 
-    const uint32_t line = append_line(ctx, *rows, n);
+    const uint32_t line = append_line(ctx, *rows, n, lines_before);
     if (line == 0) {
       name_unposted_sale(ctx, sales_line_of_row(ctx, n), missing_title(ctx),
                          cp852("wiersz nie dopisany do pliku DOW"));

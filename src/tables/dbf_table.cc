@@ -140,10 +140,17 @@ bool DbfTable::corrupt(uint64_t offset, const std::string& why) {
 
 // --- fields -----------------------------------------------------------------------------------
 
+// Field names are stored in upper case; the name asked for is matched trimmed and without regard
+// to the case of ASCII letters, with no copy of it made (every field read by name comes here).
 int DbfTable::field_index(std::string_view name) const {
-  std::string n = platform::upper_ascii(platform::trimmed(name));
+  const std::string_view n = platform::trimmed(name);
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   for (size_t i = 0; i < header_.fields.size(); ++i) {
-    if (header_.fields[i].name == n) return static_cast<int>(i);
+    const std::string& field = header_.fields[i].name;
+    if (field.size() == n.size() && std::equal(n.begin(), n.end(), field.begin(),
+                                               [&](char a, char b) { return upper(a) == b; })) {
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }
@@ -477,6 +484,37 @@ bool DbfTable::replace(std::string_view name, const Value& value) {
     return false;
   }
   return ok;
+}
+
+// One write of the record for all the values, when that stores what replace would store field
+// after field: the record is current and may be changed, every value is stored as it is (no type
+// or width error to report) and no index key changes. Otherwise replace does each in turn, with
+// its messages and index updates (an index keeps the same pages only when it sees the same
+// changes in the same order).
+bool DbfTable::replace_fields(const FieldValues& values) {
+  if (values.empty()) return true;
+  const bool may_change = !eof_ && is_locked(recno_);
+  std::vector<std::string> old_keys;
+  if (may_change) {
+    for (auto& idx : indexes_) old_keys.push_back(idx->key_of(*this));
+  }
+  const std::string before = may_change ? record_ : std::string();
+  bool whole = may_change;
+  for (size_t i = 0; whole && i < values.size(); ++i) {
+    const int f = field_index(values[i].first);
+    std::string bytes;
+    whole = f >= 0 && encode_field(header_.fields[static_cast<size_t>(f)], values[i].second,
+                                   &bytes) == EncodeResult::Ok;
+    if (whole) record_.replace(header_.offsets[static_cast<size_t>(f)], bytes.size(), bytes);
+  }
+  for (size_t i = 0; whole && i < indexes_.size(); ++i) {
+    whole = indexes_[i]->key_of(*this) == old_keys[i];
+  }
+  // A failed write that the error handler let pass is made once more: field after field, a later
+  // field's write would have stored the record whole again.
+  if (whole) return write_record() || (values.size() > 1 && write_record());
+  if (may_change) record_ = before;
+  return Table::replace_fields(values);
 }
 
 bool DbfTable::delete_record() {

@@ -67,6 +67,7 @@ class DbfTable : public Table {
   std::string_view record_bytes() const override { return record_; }
 
   bool replace(std::string_view name, const Value& value) override;
+  bool replace_fields(const FieldValues& values) override;
   bool append_blank() override;
   bool append_record(const FieldValues& values) override;
   bool add_missing_keys() override;

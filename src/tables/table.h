@@ -95,6 +95,14 @@ class Table {
     for (const auto& [name, value] : values) replace(name, value);
     return true;
   }
+  // Writes several fields of the current record, in order, as replace writes each one; the
+  // record as stored ends the same. The table may write them in one write of the record (a stop
+  // then leaves all of them or none) when no key of an open index changes.
+  virtual bool replace_fields(const FieldValues& values) {
+    bool ok = true;
+    for (const auto& [name, value] : values) ok = replace(name, value) && ok;
+    return ok;
+  }
   // Puts the current record's keys into every open index that lacks them: what a stop of the
   // program between a record's write and its index update left out. False when a key could not
   // be added (or the table cannot tell).
