@@ -65,7 +65,7 @@ void result(const std::string& what, double ours, double base, const char* unit,
   if (base <= 0) {
     std::printf("RESULT|%s|%.3f %s|-|-|%ld KiB\n", what.c_str(), ours, unit, peak);
   } else {
-    std::printf("RESULT|%s|%.3f %s|%.3f %s|%.2f|%ld KiB\n", what.c_str(), ours, unit, base, unit,
+    std::printf("RESULT|%s|%.3f %s|%.3f %s|%.3g|%ld KiB\n", what.c_str(), ours, unit, base, unit,
                 ours / base, peak);
   }
   std::fflush(stdout);
