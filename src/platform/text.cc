@@ -30,9 +30,7 @@ std::string ltrim(std::string_view text) {
 
 std::string upper_ascii(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = upper_ascii(c);
   return out;
 }
 

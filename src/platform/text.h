@@ -24,6 +24,9 @@ std::string rtrim(std::string_view text);
 std::string ltrim(std::string_view text);
 
 // ASCII letters a..z to upper case; every other byte (CP852 letters too) unchanged.
+constexpr char upper_ascii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string upper_ascii(std::string_view text);
 // The text with every letter in upper case (cp852_upper of each byte, cp852.h).
 std::string cp852_upper_text(std::string_view text);

@@ -71,9 +71,13 @@ std::string start_entries(platform::FileSystem& fs, std::string_view register_nu
 
 }  // namespace
 
-bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::string_view content) {
+void close_posting_journal(Context& ctx) {
   ctx.posting_journal_open = false;
   ctx.posting_journal_file.reset();
+}
+
+bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::string_view content) {
+  close_posting_journal(ctx);
   ctx.unsettled_sales = 0;
   ctx.posting_journal_open =
       write_journal_start(ctx.fs, start_entries(ctx.fs, ctx.NR_KASY, ctx.HH, stamp, content));
@@ -95,15 +99,9 @@ bool journal_entry(Context& ctx, std::initializer_list<std::string_view> fields)
         ctx.fs.open(kPostingJournal, platform::OpenMode::Append, platform::Share::None);
   }
   if (!ctx.posting_journal_file || !ctx.posting_journal_file->append(line.data(), line.size())) {
-    ctx.posting_journal_open = false;
-    ctx.posting_journal_file.reset();
+    close_posting_journal(ctx);
   }
   return ctx.posting_journal_open;
-}
-
-void close_posting_journal(Context& ctx) {
-  ctx.posting_journal_open = false;
-  ctx.posting_journal_file.reset();
 }
 
 void end_posting_journal(Context& ctx, const SalesFileStamp& stamp) {

@@ -144,11 +144,11 @@ bool DbfTable::corrupt(uint64_t offset, const std::string& why) {
 // to the case of ASCII letters, with no copy of it made (every field read by name comes here).
 int DbfTable::field_index(std::string_view name) const {
   const std::string_view n = platform::trimmed(name);
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   for (size_t i = 0; i < header_.fields.size(); ++i) {
     const std::string& field = header_.fields[i].name;
-    if (field.size() == n.size() && std::equal(n.begin(), n.end(), field.begin(),
-                                               [&](char a, char b) { return upper(a) == b; })) {
+    if (field.size() == n.size() &&
+        std::equal(n.begin(), n.end(), field.begin(),
+                   [](char a, char b) { return platform::upper_ascii(a) == b; })) {
       return static_cast<int>(i);
     }
   }

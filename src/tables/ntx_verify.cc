@@ -3,7 +3,6 @@
 #include "tables/ntx_verify.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -128,12 +127,7 @@ class Walker {
 
   // Keeps the entry emitted last for the check of the next one, once its page is to go.
   void keep(const Entry& e) {
-    // Keys are all of one length: the buffer is copied over, not assigned again.
-    if (last_key_.size() == e.key.size()) {
-      std::memcpy(last_key_.data(), e.key.data(), e.key.size());
-    } else {
-      last_key_.assign(e.key);
-    }
+    last_key_.assign(e.key);  // reuses the buffer: keys are all of one length
     last_record_ = e.record;
   }
 
