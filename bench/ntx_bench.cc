@@ -2,8 +2,9 @@
 // change it) against GNU `sort` of the same keys in the same run; random seeks per second on that
 // index (exclusive, and shared with its locks and header checks); shared appends per second to a
 // table with three open indexes against the same appends without indexes, taken in turns with the
-// medians compared, once as a blank record filled field by field and once written whole; peak
-// memory. Prints; asserts nothing.
+// medians compared, once as a blank record filled field by field and once written whole, and the
+// same appends making only the system calls of the shared index protocol (no index code: the
+// best ratio any index code could reach here); peak memory. Prints; asserts nothing.
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -17,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "support/bench_support.h"
+#include "tables/lock_layout.h"
 #include "tables/ntx_build.h"
 #include "tables/ntx_tree.h"
 #include "tables/work_areas.h"
@@ -135,21 +137,52 @@ int main() {
       {"PKASA", 'C', 2, 0}, {"KOD13", 'C', 13, 0}, {"CENA", 'N', 10, 2}, {"DATA", 'D', 8, 0}};
   const int appends = 5000;
   int made = 0;
-  auto rate = [&](bool with_indexes, bool whole) {
+  // What an append does to the indexes: a real update of each, or only the system calls the
+  // shared index protocol itself asks for, with no index code at all (the best any index code
+  // could reach under the same locks, header checks and write order), or nothing.
+  enum class Indexes { Three, ProtocolOnly, None };
+  auto rate = [&](Indexes indexes, bool whole) {
     const std::string name = "app" + std::to_string(++made);
     rd::tables::create_table(env, name, fields);
-    if (with_indexes) {
+    if (indexes == Indexes::Three) {
       auto t = rd::tables::open_table(env, name, name, true);
       t->create_index(name + "a", "pkasa+DESCEND(kod13)");
       t->create_index(name + "b", "cena");
       t->create_index(name + "c", "DTOS(data)+pkasa");
     }
     auto t = rd::tables::open_table(env, name, name, false);
-    if (with_indexes) {
+    if (indexes == Indexes::Three) {
       t->open_index(name + "a");
       t->open_index(name + "b");
       t->open_index(name + "c");
     }
+    // Protocol only: per index file, an insert is the update lock, the header's 12 volatile bytes
+    // read and written, one page written in place, the unlock; a changed key (removed, then
+    // inserted under one lock) is the lock, the header read, two header and page writes, the
+    // unlock.
+    std::vector<std::unique_ptr<rd::platform::File>> files;
+    std::vector<std::unique_ptr<rd::tables::IndexLock>> locks;
+    if (indexes == Indexes::ProtocolOnly) {
+      for (const char* suffix : {"a", "b", "c"}) {
+        files.push_back(fs.open(name + suffix + ".ntx", rd::platform::OpenMode::Create,
+                                rd::platform::Share::Shared));
+        files.back()->write_at(0, std::string(2048, '\0').data(), 2048);
+        locks.push_back(std::make_unique<rd::tables::IndexLock>(*files.back(),
+                                                                rd::tables::LockPositions::Normal));
+      }
+    }
+    auto index_update = [&](size_t which, int commits) {
+      uint8_t header[12] = {};
+      uint8_t page[1024] = {};
+      locks[which]->lock_update();
+      files[which]->read_at(0, header, sizeof header);
+      for (int i = 0; i < commits; ++i) {
+        files[which]->write_at(0, header, sizeof header);
+        files[which]->write_at(1024, page, sizeof page);
+      }
+      locks[which]->release();
+    };
+    const bool protocol = indexes == Indexes::ProtocolOnly;
     double start = now();
     for (int i = 0; i < appends; ++i) {
       const Value pkasa = Value::C(i % 2 ? "01" : "02");
@@ -158,26 +191,51 @@ int main() {
       const Value data = Value::D(2460000 + static_cast<int64_t>(rng() % 400));
       if (whole) {
         t->append_record({{"PKASA", pkasa}, {"KOD13", kod13}, {"CENA", cena}, {"DATA", data}});
+        if (protocol) {
+          for (size_t x = 0; x < 3; ++x) index_update(x, 1);
+        }
       } else {
+        // The keys each replace changes: PKASA those of a and c, KOD13 a, CENA b, DATA c.
         t->append_blank();
+        if (protocol) {
+          for (size_t x = 0; x < 3; ++x) index_update(x, 1);
+        }
         t->replace("PKASA", pkasa);
+        if (protocol) {
+          index_update(0, 2);
+          index_update(2, 2);
+        }
         t->replace("KOD13", kod13);
+        if (protocol) index_update(0, 2);
         t->replace("CENA", cena);
+        if (protocol) index_update(1, 2);
         t->replace("DATA", data);
+        if (protocol) index_update(2, 2);
       }
       t->unlock();
     }
     return appends / (now() - start);
   };
   for (bool whole : {false, true}) {
-    const rd::bench::Paired p = rd::bench::paired(
-        3, [&] { return rate(true, whole); }, [&] { return rate(false, whole); });
     const char* how = whole ? "records written whole" : "blank record, then one replace a field";
+    const rd::bench::Paired p = rd::bench::paired(
+        3, [&] { return rate(Indexes::Three, whole); }, [&] { return rate(Indexes::None, whole); });
     std::printf("shared appends per second (%s): %.0f with three indexes, %.0f without (%s)\n", how,
                 p.ours, p.baseline, rd::bench::spread(p.baselines).c_str());
     rd::bench::result(
         std::string("shared appends per second, three indexes vs none, ") + how + " (rate, median)",
         p.ours, p.baseline, "/s", peak_kib());
+    const rd::bench::Paired floor = rd::bench::paired(
+        3, [&] { return rate(Indexes::ProtocolOnly, whole); },
+        [&] { return rate(Indexes::None, whole); });
+    std::printf(
+        "shared appends per second (%s): %.0f with only the index protocol's system calls, %.0f "
+        "without (%s)\n",
+        how, floor.ours, floor.baseline, rd::bench::spread(floor.baselines).c_str());
+    rd::bench::result(
+        std::string("the same, index protocol's calls alone (no index code) vs none, ") + how +
+            " (rate, median)",
+        floor.ours, floor.baseline, "/s", peak_kib());
   }
   return 0;
 }
