@@ -90,11 +90,7 @@ class Table {
   // program never leaves it half filled. The result is append_blank's; errors of the values
   // (unknown field, type, width) are reported through the error hook as replace reports them.
   using FieldValues = std::vector<std::pair<std::string, Value>>;
-  virtual bool append_record(const FieldValues& values) {
-    if (!append_blank()) return false;
-    for (const auto& [name, value] : values) replace(name, value);
-    return true;
-  }
+  virtual bool append_record(const FieldValues& values) = 0;
   // Writes several fields of the current record, in order, as replace writes each one; the
   // record as stored ends the same. The table may write them in one write of the record (a stop
   // then leaves all of them or none) when no key of an open index changes.
