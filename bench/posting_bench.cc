@@ -122,9 +122,8 @@ double post(World& w, int stock, int sales) {
   w.ctx.OPIS = "Stoisko 1";
   w.ctx.PS_MAG = "    ";
   w.ctx.M_DATA = w.clock.today();
-  w.ctx.sales_file_new = true;
   double start = now();
-  rd::ZROB_SD_WIRA(w.ctx, "data_out.txt");
+  rd::ZROB_SD_WIRA(w.ctx, "data_out.txt", true);
   double seconds = now() - start;
   rd::ZAMKNIECIE_ZB(w.ctx);
   return seconds;

@@ -35,12 +35,11 @@ std::string main_screen_row(int row) {
   }
 }
 
-void draw_main_screen(Context& ctx) {
-  platform::Screen& s = ctx.screen;
+void draw_main_screen(platform::Screen& s, bool receive_only) {
   s.put(0, 0, main_screen_row(0), platform::kDefaultAttr);
   s.put(1, 0, main_screen_row(1), platform::kDefaultAttr);
   s.put(3, 0, main_screen_row(3), platform::parse_colour("W+/B"));
-  if (ctx.POMIN_WYS) {
+  if (receive_only) {
     // Bright red on cyan (R+/C): cyan written as its two parts, blue and green.
     s.put(4, 0, std::string(28, ' ') + cp852("T Y L K O   O D B I Ó R "),
           platform::parse_colour("R+/BG"));
@@ -52,9 +51,9 @@ void draw_main_screen(Context& ctx) {
   s.flush();
 }
 
-void clear_status_row(Context& ctx) {
-  ctx.screen.clear(kMainStatusRow, 0, kMainStatusRow, platform::kCols - 1);
-  ctx.screen.flush();
+void clear_status_row(platform::Screen& screen) {
+  screen.clear(kMainStatusRow, 0, kMainStatusRow, platform::kCols - 1);
+  screen.flush();
 }
 
 }  // namespace rd

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "core/context.h"
+#include "platform/console/screen.h"
 
 namespace rd {
 
@@ -22,10 +22,11 @@ inline constexpr int kMainStatusRow = 22;
 // The texts of rows 0, 1, 3 and 24 (CP852, 80 characters each).
 std::string main_screen_row(int row);
 
-// Draws rows 0-4, 23 and 24; leaves the activity log and the status row empty.
-void draw_main_screen(Context& ctx);
+// Draws rows 0-4 (row 4 as the receive-only banner when `receive_only`), 23 and 24; leaves the
+// activity log and the status row empty.
+void draw_main_screen(platform::Screen& screen, bool receive_only);
 
 // Clears the status row (columns 0-79).
-void clear_status_row(Context& ctx);
+void clear_status_row(platform::Screen& screen);
 
 }  // namespace rd

@@ -21,29 +21,30 @@ namespace key = platform::key;
 
 // Runs a command over a saved screen, which is put back afterwards.
 template <typename F>
-void with_saved_screen(Context& ctx, F command) {
-  const platform::SavedArea saved = ctx.screen.save(0, 0, platform::kRows - 1, platform::kCols - 1);
-  const int row = ctx.screen.cursor_row(), col = ctx.screen.cursor_col();
+void with_saved_screen(platform::Screen& screen, F command) {
+  const platform::SavedArea saved = screen.save(0, 0, platform::kRows - 1, platform::kCols - 1);
+  const int row = screen.cursor_row(), col = screen.cursor_col();
   command();
-  ctx.screen.restore(saved);
-  ctx.screen.set_cursor(row, col);
-  ctx.screen.flush();
+  screen.restore(saved);
+  screen.set_cursor(row, col);
+  screen.flush();
 }
 
 // After the editor and the viewer: keys typed meanwhile are dropped, and the blank put in their
 // place replaces the Esc that closed them as the last key read.
-void drop_typed_keys(Context& ctx) {
-  empty_keyboard(ctx);
-  ctx.keyboard.put(' ');
+void drop_typed_keys(platform::Keyboard& keyboard) {
+  empty_keyboard(keyboard);
+  keyboard.put(' ');
 }
 
 }  // namespace
 
-bool cycle_due(Context& ctx) {
-  return ctx.clock.monotonic() - ctx.last_cycle_end_monotonic > kCyclePeriod;
+bool cycle_due(Link& link) {
+  return link.ctx.clock.monotonic() - link.last_cycle_end_monotonic > kCyclePeriod;
 }
 
-void run_cycle(Context& ctx) {
+void run_cycle(Link& link) {
+  Context& ctx = link.ctx;
   Routine routine(ctx, "CYKL");
   if (!INIT_DBF(ctx)) end_for_database(ctx);
   ctx.areas.select(kAreaRegisters);
@@ -52,53 +53,54 @@ void run_cycle(Context& ctx) {
   while (registers != nullptr && !registers->eof()) {
     const bool described =
         registers->get_string("POPIS").find_first_not_of(' ') != std::string::npos;
-    if (described) serve_register(ctx);
+    if (described) serve_register(link);
     // The per-register work selects other areas; the walk goes on in the register table.
     ctx.areas.select(kAreaRegisters);
     registers = ctx.areas.current();
     if (registers != nullptr) registers->skip();
   }
   ZAMKNIECIE_ZB(ctx);
-  mark_cycle_end(ctx);
+  mark_cycle_end(link);
 }
 
-bool handle_key(Context& ctx, int key) {
+bool handle_key(Link& link, int key) {
+  Context& ctx = link.ctx;
   switch (key) {
     case key::kF8:
-      _OKNO_(ctx, "Kasuje plik 5471ERRO.TXT");
+      _OKNO_(ctx.screen, ctx.keyboard, "Kasuje plik 5471ERRO.TXT");
       ctx.fs.remove("5471ERRO.TXT");
       return true;
     case key::kF9:
-      _OKNO_(ctx, "Kasuje plik AS5471.DBF");
+      _OKNO_(ctx.screen, ctx.keyboard, "Kasuje plik AS5471.DBF");
       for (const char* name : {"AS5471.DBF", "AS5471.NTX", "AS3X.DBF", "AS3X.NTX"}) {
         ctx.fs.remove(name);
       }
       return true;
     case key::kAltP:
-      with_saved_screen(ctx, [&] { PAR_KORTO(ctx); });
-      drop_typed_keys(ctx);
-      mark_cycle_end(ctx);
+      with_saved_screen(ctx.screen, [&] { PAR_KORTO(ctx); });
+      drop_typed_keys(ctx.keyboard);
+      mark_cycle_end(link);
       return true;
     case key::kAltE:
-      with_saved_screen(ctx, [&] {
-        if (!FILE_X(ctx, "5471ERRO.TXT")) {
-          _OKNO_(ctx, "Brak bledow");
+      with_saved_screen(ctx.screen, [&] {
+        if (!FILE_X(ctx.fs, "5471ERRO.TXT")) {
+          _OKNO_(ctx.screen, ctx.keyboard, "Brak bledow");
         } else {
           VIEW_DRUK(ctx, "", "5471ERRO.TXT");
         }
       });
-      drop_typed_keys(ctx);
-      mark_cycle_end(ctx);
+      drop_typed_keys(ctx.keyboard);
+      mark_cycle_end(link);
       return true;
     case key::kAltW:
-      with_saved_screen(ctx, [&] {
-        if (!FILE_X(ctx, "AS3X.DBF")) {
-          _OKNO_(ctx, "Brak bledow");
+      with_saved_screen(ctx.screen, [&] {
+        if (!FILE_X(ctx.fs, "AS3X.DBF")) {
+          _OKNO_(ctx.screen, ctx.keyboard, "Brak bledow");
         } else {
           TWORZ_UX(ctx);
         }
       });
-      mark_cycle_end(ctx);
+      mark_cycle_end(link);
       return true;
     case key::kEsc:
       ctx.screen.clear_all();
@@ -109,13 +111,13 @@ bool handle_key(Context& ctx, int key) {
   }
 }
 
-bool poll_once(Context& ctx) {
-  if (cycle_due(ctx)) run_cycle(ctx);
-  return handle_key(ctx, ctx.keyboard.inkey(kKeySlice));
+bool poll_once(Link& link) {
+  if (cycle_due(link)) run_cycle(link);
+  return handle_key(link, link.ctx.keyboard.inkey(kKeySlice));
 }
 
-void polling_loop(Context& ctx) {
-  while (poll_once(ctx)) {
+void polling_loop(Link& link) {
+  while (poll_once(link)) {
   }
 }
 

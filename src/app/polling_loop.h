@@ -10,7 +10,7 @@
 // of day falls back to 0 there).
 #pragma once
 
-#include "core/context.h"
+#include "app/link.h"
 
 namespace rd {
 
@@ -18,19 +18,19 @@ inline constexpr double kCyclePeriod = 20.0;  // seconds from the end of the las
 inline constexpr double kKeySlice = 0.1;      // longest wait for a key in one pass
 
 // True when more than 20 seconds have passed since the end of the last cycle.
-bool cycle_due(Context& ctx);
+bool cycle_due(Link& link);
 
 // One cycle: INIT_DBF (false ends the program: ProgramExit{0} after OUT_NET), the walk over the
 // register table in record order, ZAMKNIECIE_ZB, and the end time set to now.
-void run_cycle(Context& ctx);
+void run_cycle(Link& link);
 
 // Acts on one key as the loop does. False for Esc (the screen is cleared first).
-bool handle_key(Context& ctx, int key);
+bool handle_key(Link& link, int key);
 
 // One pass: a cycle when due, then a key wait of at most 0.1 s and its action. False on Esc.
-bool poll_once(Context& ctx);
+bool poll_once(Link& link);
 
 // Runs passes until Esc.
-void polling_loop(Context& ctx);
+void polling_loop(Link& link);
 
 }  // namespace rd

@@ -13,8 +13,9 @@ namespace rd {
 ProgramEnd run_program(Context& ctx, const std::function<void()>& restore_terminal) {
   ProgramEnd end;
   try {
-    start_up(ctx);
-    polling_loop(ctx);
+    Link link(ctx);
+    start_up(link);
+    polling_loop(link);
   } catch (const ProgramExit& exit) {
     end.code = exit.code;
     end.message = exit.message;

@@ -30,7 +30,7 @@ using platform::trim;
 // The driver's error text after a send that ran; no error means the register took the whole
 // list, and the upload note goes.
 std::string driver_answer(Context& ctx) {
-  std::string error = ERROR_KORTO(ctx);
+  std::string error = ERROR_KORTO(ctx.fs);
   if (error.find_first_not_of(' ') == std::string::npos) end_upload_note(ctx);
   return error;
 }
@@ -43,22 +43,28 @@ void recover_refused(Context& ctx) {
 
 }  // namespace
 
-void read_register(Context& ctx) {
+ReadoutOutcome read_register(Link& link) {
+  Context& ctx = link.ctx;
   note_sales_file_before_readout(ctx);
-  ODCZYT_Z_KASY(ctx);
-  if (ctx.readout_cut) report_cut_readout(ctx);
+  const ReadoutOutcome readout = ODCZYT_Z_KASY(ctx);
+  if (readout.cut) report_cut_readout(ctx, readout.cut_rewrote_sales);
+  return readout;
 }
 
-void post_register_sales(Context& ctx) { ZROB_SD_WIRA(ctx, "data_out.txt"); }
+void post_register_sales(Link& link, const ReadoutOutcome& readout) {
+  ZROB_SD_WIRA(link.ctx, "data_out.txt", readout.sales_file_new);
+}
 
-void build_register_upload(Context& ctx) {
+void build_register_upload(Link& link) {
+  Context& ctx = link.ctx;
   note_upload_hold(ctx);
   begin_upload_note(ctx);
   TWORZ_U(ctx);
   if (!upload_file_worth_sending(ctx)) end_upload_note(ctx);
 }
 
-bool send_register_upload(Context& ctx) {
+bool send_register_upload(Link& link) {
+  Context& ctx = link.ctx;
   const platform::ProcessResult run = run_driver_send(ctx);
   const bool cut = driver_run_cut(run);
   if (cut) {
@@ -67,7 +73,7 @@ bool send_register_upload(Context& ctx) {
                       driver_cut_text(run) + cp852(", lista pójdzie ponownie"));
   }
   if (!run.started || cut) {
-    if (!cut) log_activity(ctx, " " + driver_start_failure_text(run));
+    if (!cut) link.log.add(" " + driver_start_failure_text(run));
     // The build has already entered these lines in the ledger as sent; forget them so the
     // next build sends them again instead of leaving the register with old articles.
     forget_unsent_lines(ctx);
@@ -76,30 +82,31 @@ bool send_register_upload(Context& ctx) {
   return run.started && !cut;
 }
 
-void send_and_recover(Context& ctx) {
+void send_and_recover(Link& link) {
+  Context& ctx = link.ctx;
   // Only a file holding at least one article line after its 12-byte header is sent.
   if (ctx.fs.file_size("data_in.txt") <= 15) return;
   ctx.screen.put(kMainStatusRow, 0, "Przesylam dane kasa " + ctx.NR_KASY + " - czekac...",
                  platform::kDefaultAttr);
   ctx.screen.flush();
   // A driver that did not run left no answer: the error file is from an earlier run.
-  const bool ran = send_register_upload(ctx);
+  const bool ran = send_register_upload(link);
   ctx.BLAD.clear();
   if (ran) {
     ctx.BLAD = trim(driver_answer(ctx));
     if (!ctx.BLAD.empty()) recover_refused(ctx);
   }
-  clear_status_row(ctx);
+  clear_status_row(ctx.screen);
 }
 
-void serve_register(Context& ctx) {
+void serve_register(Link& link) {
+  Context& ctx = link.ctx;
   take_current_register(ctx);
-  read_register(ctx);
-  post_register_sales(ctx);
-  if (ctx.POMIN_WYS) return;
-  build_register_upload(ctx);
-  clear_status_row(ctx);
-  send_and_recover(ctx);
+  post_register_sales(link, read_register(link));
+  if (link.POMIN_WYS) return;
+  build_register_upload(link);
+  clear_status_row(ctx.screen);
+  send_and_recover(link);
 }
 
 }  // namespace rd

@@ -11,31 +11,32 @@
 
 #include <string>
 
-#include "core/context.h"
+#include "app/link.h"
+#include "exchange/sales_readout.h"
 
 namespace rd {
 
 // The whole turn of the current row of the register table (current work area): it becomes the
 // current register, then steps 1 to 5.
-void serve_register(Context& ctx);
+void serve_register(Link& link);
 
 // Step 1: the sales readout, and the report of a run that was cut.
-void read_register(Context& ctx);
+ReadoutOutcome read_register(Link& link);
 
-// Step 2: posting of the sales file the readout left.
-void post_register_sales(Context& ctx);
+// Step 2: posting of the sales file the readout left, when it wrote a new one.
+void post_register_sales(Link& link, const ReadoutOutcome& readout);
 
 // Step 3: the upload hold, the upload note and the article build.
-void build_register_upload(Context& ctx);
+void build_register_upload(Link& link);
 
 // Step 4: runs the driver with the send command line and waits for it. False when the driver
 // did not run or was cut: the lines the build entered in the ledger are forgotten (the next build
 // sends them again) and the upload note is removed.
-bool send_register_upload(Context& ctx);
+bool send_register_upload(Link& link);
 
 // Steps 4 and 5 together, as the cycle runs them: the send when the upload file holds an article
 // line (status row shown meanwhile), BLAD from the driver's error file, and the recovery of a
 // refusal.
-void send_and_recover(Context& ctx);
+void send_and_recover(Link& link);
 
 }  // namespace rd

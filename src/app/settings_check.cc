@@ -16,8 +16,9 @@ constexpr char kVatGroups[] = {'A', 'B', 'C', 'D', 'E', 'F'};
 constexpr const char* kTextSettings[] = {"J_NAZWA", "J_MAG_K", "J_MAG_U", "J_PTUA", "J_PTUB",
                                          "J_PTUC",  "J_PTUD",  "J_PTUE",  "J_PTUF", "J_PTUZ"};
 
-std::optional<SettingProblem> problem_of(const Context& ctx, const std::string& name) {
-  const tables::Value* value = ctx.settings.find(name);
+std::optional<SettingProblem> problem_of(const tables::VariableStore& settings,
+                                         const std::string& name) {
+  const tables::Value* value = settings.find(name);
   if (value == nullptr) return SettingProblem{name, 0};
   if (value->type != tables::Value::Type::Character) {
     return SettingProblem{name, static_cast<char>(value->type)};  // the type's letter
@@ -50,18 +51,18 @@ std::string detail_list(const std::vector<SettingProblem>& settings) {
 
 }  // namespace
 
-std::vector<SettingProblem> unusable_vat_groups(const Context& ctx) {
+std::vector<SettingProblem> unusable_vat_groups(const tables::VariableStore& settings) {
   std::vector<SettingProblem> out;
   for (char group : kVatGroups) {
-    if (auto p = problem_of(ctx, std::string("J_PTU") + group)) out.push_back(*p);
+    if (auto p = problem_of(settings, std::string("J_PTU") + group)) out.push_back(*p);
   }
   return out;
 }
 
-std::vector<SettingProblem> wrongly_typed_settings(const Context& ctx) {
+std::vector<SettingProblem> wrongly_typed_settings(const tables::VariableStore& settings) {
   std::vector<SettingProblem> out;
   for (const char* name : kTextSettings) {
-    auto p = problem_of(ctx, name);
+    auto p = problem_of(settings, name);
     if (p && p->found != 0) out.push_back(*p);
   }
   return out;
@@ -90,10 +91,10 @@ std::string damaged_settings_message(const tables::MemReadReport* read,
   return head + parts;
 }
 
-void report_settings(Context& ctx, const tables::MemReadReport* read) {
-  const std::vector<SettingProblem> wrong = wrongly_typed_settings(ctx);
+void report_settings(Context& ctx, ActivityLog& log, const tables::MemReadReport* read) {
+  const std::vector<SettingProblem> wrong = wrongly_typed_settings(ctx.settings);
   if ((read != nullptr && !read->whole) || !wrong.empty()) {
-    log_activity(ctx, damaged_settings_message(read, wrong));
+    log.add(damaged_settings_message(read, wrong));
     std::string text = cp852("parametr.mem uszkodzony");
     if (read != nullptr && !read->whole) {
       text += cp852(": czytelny do bajtu ") + std::to_string(read->damaged_at) +
@@ -101,12 +102,12 @@ void report_settings(Context& ctx, const tables::MemReadReport* read) {
               cp852(" ustawień, reszta ma wartości domyślne");
     }
     if (!wrong.empty()) text += cp852("; zły typ: ") + detail_list(wrong);
-    append_error_note(ctx, kTitle, text, NoteRepeat::kNotTwiceInARow);
+    append_error_note(ctx.fs, ctx.clock, kTitle, text, NoteRepeat::kNotTwiceInARow);
   }
-  const std::vector<SettingProblem> groups = unusable_vat_groups(ctx);
+  const std::vector<SettingProblem> groups = unusable_vat_groups(ctx.settings);
   if (!groups.empty()) {
-    log_activity(ctx, vat_groups_message(groups));
-    append_error_note(ctx, kTitle,
+    log.add(vat_groups_message(groups));
+    append_error_note(ctx.fs, ctx.clock, kTitle,
                       cp852("parametr.mem: ") + detail_list(groups) +
                           cp852(" - towary tych grup VAT nie są wysyłane do kas"),
                       NoteRepeat::kNotTwiceInARow);

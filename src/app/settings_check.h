@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/context.h"
+#include "exchange/activity_log.h"
 #include "tables/mem_file.h"
 
 namespace rd {
@@ -27,9 +28,9 @@ struct SettingProblem {
 };
 
 // The VAT-group settings J_PTUA .. J_PTUF that are missing or not texts.
-std::vector<SettingProblem> unusable_vat_groups(const Context& ctx);
+std::vector<SettingProblem> unusable_vat_groups(const tables::VariableStore& settings);
 // The settings this system reads that exist with a type other than text.
-std::vector<SettingProblem> wrongly_typed_settings(const Context& ctx);
+std::vector<SettingProblem> wrongly_typed_settings(const tables::VariableStore& settings);
 
 // The activity-log lines (CP852, leading blank, at most 72 characters).
 std::string vat_groups_message(const std::vector<SettingProblem>& groups);
@@ -38,6 +39,6 @@ std::string damaged_settings_message(const tables::MemReadReport* read,
 
 // After the settings are loaded (`read`: how "parametr.mem" was read; null when this system
 // wrote the file itself): the lines and notes above, nothing when all is well.
-void report_settings(Context& ctx, const tables::MemReadReport* read);
+void report_settings(Context& ctx, ActivityLog& log, const tables::MemReadReport* read);
 
 }  // namespace rd

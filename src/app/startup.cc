@@ -87,13 +87,13 @@ void create_register_table(Context& ctx) {
 
 }  // namespace
 
-void empty_keyboard(Context& ctx) {
+void empty_keyboard(platform::Keyboard& keyboard) {
   do {
-    ctx.keyboard.clear();
-  } while (ctx.keyboard.has_key());
+    keyboard.clear();
+  } while (keyboard.has_key());
 }
 
-void mark_cycle_end(Context& ctx) { ctx.last_cycle_end_monotonic = ctx.clock.monotonic(); }
+void mark_cycle_end(Link& link) { link.last_cycle_end_monotonic = link.ctx.clock.monotonic(); }
 
 void take_current_register(Context& ctx) {
   tables::Table* t = ctx.areas.current();
@@ -104,31 +104,32 @@ void take_current_register(Context& ctx) {
   ctx.PS_MAG = t->has_field("PMAG") ? t->get_string("PMAG") : std::string(kAllWarehouses);
 }
 
-void start_up(Context& ctx) {
+void start_up(Link& link) {
+  Context& ctx = link.ctx;
   Routine routine(ctx, "START");
   // 1-2: conventions, globals, settings defaults, the work sub-directory.
   ctx.screen.show_cursor(false);
   ctx.M_DATA = ctx.clock.today();
-  create_default_settings(ctx);
+  create_default_settings(ctx.settings);
   ctx.fs.make_directory("ROBRD");
   lock_self_test(ctx);  // ends the program when the directory grants one lock twice
   // 3: the first cycle comes 20 seconds from now.
-  mark_cycle_end(ctx);
+  mark_cycle_end(link);
   // 4-6: exchange files, settings file, receive-only mode.
   make_exchange_files(ctx);
   tables::MemReadReport settings_read;
   const bool settings_loaded = load_or_write_settings(ctx, &settings_read);
-  if (ctx.fs.exists("pomin.rd5")) ctx.POMIN_WYS = true;
+  if (ctx.fs.exists("pomin.rd5")) link.POMIN_WYS = true;
   // 7: empty keyboard, clear screen, cursor on.
-  empty_keyboard(ctx);
+  empty_keyboard(ctx.keyboard);
   ctx.screen.clear_all();
   ctx.screen.show_cursor(true);
   // 8: the register table, when missing. It stays open until the first cycle.
-  if (!FILE_X(ctx, "rd5471.DBF")) create_register_table(ctx);
+  if (!FILE_X(ctx.fs, "rd5471.DBF")) create_register_table(ctx);
   // 9: the main screen.
-  draw_main_screen(ctx);
+  draw_main_screen(ctx.screen, link.POMIN_WYS);
   // Settings that leave articles unsent, or a settings file read only in part.
-  report_settings(ctx, settings_loaded ? &settings_read : nullptr);
+  report_settings(ctx, link.log, settings_loaded ? &settings_read : nullptr);
   // A posting that a stop of the program cut short: reported in the error and activity logs. An
   // article list whose send it cut short: sent whole again by the next build.
   report_interrupted_posting(ctx);

@@ -3,7 +3,7 @@
 // main screen. The polling loop (polling_loop.h) follows it.
 #pragma once
 
-#include "core/context.h"
+#include "app/link.h"
 
 namespace rd {
 
@@ -18,7 +18,7 @@ inline constexpr const char* kSalesReadRequestFile = "S;U;2; ; ;\r\n";
 
 // Runs start-up steps 1 to 9 (everything before the polling loop). Table errors go through the
 // general error handler (install it first).
-void start_up(Context& ctx);
+void start_up(Link& link);
 
 // Makes the current row of the register table (current work area) the current register:
 // NR_KASY, OPIS, PORT, PREDKOSC and PS_MAG (every warehouse when the table has no PMAG).
@@ -26,9 +26,9 @@ void take_current_register(Context& ctx);
 
 // Empties the type-ahead: the keyboard's queue and the keys already waiting at the key source.
 // The last key read is left as it was.
-void empty_keyboard(Context& ctx);
+void empty_keyboard(platform::Keyboard& keyboard);
 
 // Sets the end of the last cycle to now (on the monotonic clock).
-void mark_cycle_end(Context& ctx);
+void mark_cycle_end(Link& link);
 
 }  // namespace rd

@@ -6,12 +6,12 @@
 
 namespace rd {
 
-void show_alert(Context& ctx, std::string_view text) {
-  platform::SavedArea saved = ctx.screen.save(15, 30, 20, 72);
-  _OKNO_(ctx, text, "");
-  ctx.keyboard.wait_key();
-  ctx.screen.restore(saved);
-  ctx.screen.flush();
+void show_alert(platform::Screen& screen, platform::Keyboard& keyboard, std::string_view text) {
+  platform::SavedArea saved = screen.save(15, 30, 20, 72);
+  _OKNO_(screen, text, "");
+  keyboard.wait_key();
+  screen.restore(saved);
+  screen.flush();
 }
 
 }  // namespace rd

@@ -3,11 +3,12 @@
 
 #include <string_view>
 
+#include "platform/console/screen.h"
+#include "platform/keyboard.h"
+
 namespace rd {
 
-class Context;
-
 // Shows `text` in the message window and waits for a key; the screen is put back after it.
-void show_alert(Context& ctx, std::string_view text);
+void show_alert(platform::Screen& screen, platform::Keyboard& keyboard, std::string_view text);
 
 }  // namespace rd

@@ -44,6 +44,7 @@ struct Services {
 };
 
 struct ArticleBuildCache;  // what the article build keeps between builds (upload/)
+class ActivityLog;         // TRANSITION (exchange/)
 
 class Context {
  public:
@@ -78,11 +79,9 @@ class Context {
   // --- core: the call chain for error.log ("Called from ...") -------------------------------
   std::vector<std::string> call_chain;
 
-  // --- app: the run (set at start-up) and the polling cycle ---------------------------------
-  int STACJA = 20;                      // the station's number (work-copy names, table creation)
-  bool POMIN_WYS = false;               // receive-only mode ("pomin.rd5"): no article upload
-  int64_t M_DATA = 0;                   // Julian day; start-up sets today
-  double last_cycle_end_monotonic = 0;  // end of the last cycle on the monotonic clock
+  // --- the station and the date of the documents -------------------------------------------
+  int STACJA = 20;     // the station's number (work-copy names, table creation)
+  int64_t M_DATA = 0;  // Julian day; start-up sets today
 
   // --- registers: the current register (start values as at start-up) ------------------------
   std::string NR_KASY = "01";
@@ -98,17 +97,9 @@ class Context {
   std::string database_failure;
 
   // --- exchange: the activity log, the driver's answers and the readout ----------------------
-  std::string TTT;                    // the activity log's message
-  int LINIA = 0;                      // the activity log's lines in use (at most 15)
-  std::array<std::string, 16> TEKST;  // the activity log's lines, TEKST[1] .. TEKST[15]
-  std::string BLAD;                   // the failure text of the last readout, posted line or send
-  // Set by the readout when its driver run wrote a sales file not posted before; the posting
-  // of the register runs only then and clears it.
-  bool sales_file_new = false;
-  // Set by the readout when its driver run was cut (ended at its time limit or by a signal), and
-  // whether that run had changed the sales file; reported and cleared by report_cut_readout.
-  bool readout_cut = false;
-  bool readout_cut_rewrote_sales = false;
+  // TRANSITION: the activity log (exchange/), made by its first use, until callers take it.
+  std::shared_ptr<ActivityLog> activity_log;
+  std::string BLAD;  // the failure text of the last readout, posted line or send
 
   // --- posting: the working values of a posting run ------------------------------------------
   std::string M_RD, M_MAG, M_INDEKS, M_NRD;

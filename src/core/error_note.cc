@@ -11,8 +11,8 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";  // every line of the log ends so
 
 // True when the log ends with the record of `title` and `text` (whatever its time).
-bool log_ends_with_note(Context& ctx, std::string_view title, std::string_view text) {
-  auto log = ctx.fs.open(kErrorLogFile, platform::OpenMode::Read, platform::Share::None);
+bool log_ends_with_note(platform::FileSystem& fs, std::string_view title, std::string_view text) {
+  auto log = fs.open(kErrorLogFile, platform::OpenMode::Read, platform::Share::None);
   if (log == nullptr) return false;
   // CR LF, title, " hh:mm dd.mm" (12 bytes), CR LF, text, CR LF.
   const std::string head = std::string(kCrLf) + std::string(title) + " ";
@@ -42,14 +42,14 @@ std::string error_note_record(std::string_view title, std::string_view text, dou
   return record;
 }
 
-bool append_error_note(Context& ctx, std::string_view title, std::string_view text,
-                       NoteRepeat repeat) {
+bool append_error_note(platform::FileSystem& fs, platform::Clock& clock, std::string_view title,
+                       std::string_view text, NoteRepeat repeat) {
   // Date and time from one reading of the clock.
-  const platform::Stamp now = ctx.clock.now();
+  const platform::Stamp now = clock.now();
   const int64_t day = now.day;
   const double seconds = now.seconds;
-  if (repeat == NoteRepeat::kNotTwiceInARow && log_ends_with_note(ctx, title, text)) return false;
-  auto log = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
+  if (repeat == NoteRepeat::kNotTwiceInARow && log_ends_with_note(fs, title, text)) return false;
+  auto log = fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
   if (!log) return false;
   const std::string record = error_note_record(title, text, seconds, day);
   return log->append(record.data(), record.size());

@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/context.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
 
 namespace rd {
 
@@ -30,7 +31,7 @@ enum class NoteRepeat {
 
 // Adds the note at the end of the log (created when missing), time and date from the clock.
 // False when nothing was written (skipped as a repeat, or the log cannot be written).
-bool append_error_note(Context& ctx, std::string_view title, std::string_view text,
-                       NoteRepeat repeat = NoteRepeat::kAlways);
+bool append_error_note(platform::FileSystem& fs, platform::Clock& clock, std::string_view title,
+                       std::string_view text, NoteRepeat repeat = NoteRepeat::kAlways);
 
 }  // namespace rd

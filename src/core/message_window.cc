@@ -27,14 +27,13 @@ int okno_text_column(int length) {
   return kLeft + 1 + (kInside - length) / 2;
 }
 
-bool _OKNO_(Context& ctx, std::string_view text) {
-  platform::Screen& screen = ctx.screen;
+bool _OKNO_(platform::Screen& screen, platform::Keyboard& keyboard, std::string_view text) {
   const int row = screen.cursor_row(), col = screen.cursor_col();
   const platform::ColourSet colours = screen.colours;
   platform::SavedArea saved = screen.save(kTop, kLeft, kBottom + 1, kRight);
   draw(screen, text);
   screen.flush();
-  ctx.keyboard.inkey(1.0);  // a key ends the wait and is consumed
+  keyboard.inkey(1.0);  // a key ends the wait and is consumed
   screen.colours = colours;
   screen.restore(saved);
   screen.set_cursor(row, col);
@@ -42,8 +41,7 @@ bool _OKNO_(Context& ctx, std::string_view text) {
   return true;
 }
 
-bool _OKNO_(Context& ctx, std::string_view text, std::string_view /*mark*/) {
-  platform::Screen& screen = ctx.screen;
+bool _OKNO_(platform::Screen& screen, std::string_view text, std::string_view /*mark*/) {
   const int row = screen.cursor_row(), col = screen.cursor_col();
   const platform::ColourSet colours = screen.colours;
   draw(screen, text);
@@ -53,13 +51,13 @@ bool _OKNO_(Context& ctx, std::string_view text, std::string_view /*mark*/) {
   return true;
 }
 
-bool MONITOR(Context& ctx) {
-  ctx.screen.colours.set(ctx.screen.colour_console ? "W,W+" : "U,U+");
+bool MONITOR(platform::Screen& screen) {
+  screen.colours.set(screen.colour_console ? "W,W+" : "U,U+");
   return true;
 }
 
-bool MONITOR(Context& ctx, bool /*highlight*/) {
-  ctx.screen.colours.set(ctx.screen.colour_console ? "N/W" : "U+");
+bool MONITOR(platform::Screen& screen, bool /*highlight*/) {
+  screen.colours.set(screen.colour_console ? "N/W" : "U+");
   return true;
 }
 

@@ -12,24 +12,25 @@
 
 #include <string_view>
 
-#include "core/context.h"
+#include "platform/console/screen.h"
+#include "platform/keyboard.h"
 
 namespace rd {
 
 // The one-second form: shows `text`, waits at most one second for a key (a key ends the wait and
 // is consumed: it becomes the last key read and is lost to the rest of the program), then puts
 // the screen area, colours and cursor back. Always true.
-bool _OKNO_(Context& ctx, std::string_view text);
+bool _OKNO_(platform::Screen& screen, platform::Keyboard& keyboard, std::string_view text);
 
 // The lasting form: shows `text` and returns at once, leaving the window on screen. The second
 // argument is accepted and not read (callers pass "..", "...", "" and others). Always true.
-bool _OKNO_(Context& ctx, std::string_view text, std::string_view mark);
+bool _OKNO_(platform::Screen& screen, std::string_view text, std::string_view mark);
 
 // Sets the normal colour pair (W,W+ on a colour console, U,U+ on a monochrome one). Always true.
-bool MONITOR(Context& ctx);
+bool MONITOR(platform::Screen& screen);
 // Sets the highlight pair (N/W on a colour console, U+ on a monochrome one); the argument is not
 // read. Always true.
-bool MONITOR(Context& ctx, bool highlight);
+bool MONITOR(platform::Screen& screen, bool highlight);
 
 // Column at which the message window writes a text of `length` characters.
 int okno_text_column(int length);

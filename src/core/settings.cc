@@ -98,19 +98,20 @@ std::vector<Default> defaults() {
 
 }  // namespace
 
-void create_default_settings(Context& ctx) {
-  for (const Default& d : defaults()) ctx.settings.set(d.name, d.value);
+void create_default_settings(tables::VariableStore& settings) {
+  for (const Default& d : defaults()) settings.set(d.name, d.value);
 }
 
 int default_settings_count() { return static_cast<int>(defaults().size()); }
 
-std::optional<std::string> setting_text(const Context& ctx, std::string_view name) {
-  return ctx.settings.text(name);
+std::optional<std::string> setting_text(const tables::VariableStore& settings,
+                                        std::string_view name) {
+  return settings.text(name);
 }
 
-std::optional<std::string> vat_group_setting(const Context& ctx, char group) {
+std::optional<std::string> vat_group_setting(const tables::VariableStore& settings, char group) {
   if (!((group >= 'A' && group <= 'F') || group == 'Z')) return std::nullopt;
-  return setting_text(ctx, std::string("J_PTU") + group);
+  return setting_text(settings, std::string("J_PTU") + group);
 }
 
 }  // namespace rd

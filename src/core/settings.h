@@ -11,22 +11,23 @@
 #include <string>
 #include <string_view>
 
-#include "core/context.h"
+#include "tables/mem_file.h"
 
 namespace rd {
 
 inline constexpr const char* kSettingsFile = "parametr.mem";
 
 // Creates the 74 defaulted settings in ctx.settings (in their file order).
-void create_default_settings(Context& ctx);
+void create_default_settings(tables::VariableStore& settings);
 // The number of settings create_default_settings makes.
 int default_settings_count();
 
 // The text of a character setting; nullopt when the setting does not exist or is not a text.
-std::optional<std::string> setting_text(const Context& ctx, std::string_view name);
+std::optional<std::string> setting_text(const tables::VariableStore& settings,
+                                        std::string_view name);
 
 // The VAT-rate code of tax group 'A' .. 'F' (J_PTUA .. J_PTUF) or 'Z' (J_PTUZ); nullopt when the
 // settings file did not hold it.
-std::optional<std::string> vat_group_setting(const Context& ctx, char group);
+std::optional<std::string> vat_group_setting(const tables::VariableStore& settings, char group);
 
 }  // namespace rd

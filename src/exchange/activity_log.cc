@@ -21,34 +21,41 @@ std::string shortened(std::string_view text, size_t width) {
   return out + "...";
 }
 
-bool WYSWIETL(Context& ctx) {
-  Routine routine(ctx, "WYSWIETL");
-  ctx.screen.clear(kActivityTopRow, 0, kStatusRow, platform::kCols - 1);
-  if (ctx.LINIA < kActivityLines + 1) ++ctx.LINIA;
-  std::string message = ctx.TTT;
+bool ActivityLog::WYSWIETL() {
+  Routine routine(ctx_, "WYSWIETL");
+  ctx_.screen.clear(kActivityTopRow, 0, kStatusRow, platform::kCols - 1);
+  if (LINIA < kActivityLines + 1) ++LINIA;
+  std::string message = TTT;
   if (message.size() > kActivityMessageWidth) {
     const size_t start = message.find_first_not_of(' ');
-    append_error_note(ctx, cp852("Pełny komunikat"),
+    append_error_note(ctx_.fs, ctx_.clock, cp852("Pełny komunikat"),
                       start == std::string::npos ? "" : message.substr(start),
                       NoteRepeat::kNotTwiceInARow);
     message = shortened(message, kActivityMessageWidth);
   }
-  std::string line = platform::time_of_day_text(ctx.clock.seconds()) + message;
-  if (ctx.LINIA <= kActivityLines) {
-    ctx.TEKST[ctx.LINIA] = std::move(line);
+  std::string line = platform::time_of_day_text(ctx_.clock.seconds()) + message;
+  if (LINIA <= kActivityLines) {
+    TEKST[LINIA] = std::move(line);
   } else {
-    for (int i = 1; i < kActivityLines; ++i) ctx.TEKST[i] = std::move(ctx.TEKST[i + 1]);
-    ctx.TEKST[kActivityLines] = std::move(line);
+    for (int i = 1; i < kActivityLines; ++i) TEKST[i] = std::move(TEKST[i + 1]);
+    TEKST[kActivityLines] = std::move(line);
   }
   for (int i = 1; i <= kActivityLines; ++i) {
-    if (!ctx.TEKST[i].empty()) ctx.screen.say(kActivityTopRow + i - 1, 0, ctx.TEKST[i]);
+    if (!TEKST[i].empty()) ctx_.screen.say(kActivityTopRow + i - 1, 0, TEKST[i]);
   }
   return true;
 }
 
-void log_activity(Context& ctx, std::string_view message) {
-  ctx.TTT = std::string(message);
-  WYSWIETL(ctx);
+void ActivityLog::add(std::string_view message) {
+  TTT = std::string(message);
+  WYSWIETL();
 }
+
+ActivityLog& activity_log(Context& ctx) {
+  if (!ctx.activity_log) ctx.activity_log = std::make_shared<ActivityLog>(ctx);
+  return *ctx.activity_log;
+}
+
+void log_activity(Context& ctx, std::string_view message) { activity_log(ctx).add(message); }
 
 }  // namespace rd

@@ -7,6 +7,8 @@
 // "..." while the whole of it goes to the error log.
 #pragma once
 
+#include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,13 +27,36 @@ inline constexpr size_t kActivityMessageWidth = platform::kCols - kActivityTimeW
 // REQUIRES: width > 3.
 std::string shortened(std::string_view text, size_t width);
 
-// Adds TTT, prefixed with the time of day (hh:mm:ss), to the log and redraws rows 6 to 22.
-// Invariant: 0 <= LINIA <= 16; from the sixteenth message on, each message scrolls the list up by
-// one and lands on row 20. A message longer than kActivityMessageWidth is shown shortened and
-// written whole into the error log (not twice in a row).
-bool WYSWIETL(Context& ctx);
+// The log's lines and the screen rows they are shown on. The program holds one for its run; the
+// main screen, the readout, the posting and the upload write into it.
+class ActivityLog {
+ public:
+  // Draws on the context's screen, stamps lines with its clock, and writes a message too long for
+  // its row into the context's error log.
+  explicit ActivityLog(Context& ctx) : ctx_(ctx) {}
+  ActivityLog(const ActivityLog&) = delete;
+  ActivityLog& operator=(const ActivityLog&) = delete;
 
-// Sets TTT to `message` and adds it to the activity log.
+  // WYSWIETL ("show"): adds TTT, prefixed with the time of day (hh:mm:ss), to the log and redraws
+  // rows 6 to 22.
+  // Invariant: 0 <= LINIA <= 16; from the sixteenth message on, each message scrolls the list up
+  // by one and lands on row 20. A message longer than kActivityMessageWidth is shown shortened and
+  // written whole into the error log (not twice in a row).
+  bool WYSWIETL();
+
+  // Sets TTT to `message` and adds it to the log.
+  void add(std::string_view message);
+
+  std::string TTT;                    // the message being added
+  int LINIA = 0;                      // lines in use (at most 16: 16 means the list scrolls)
+  std::array<std::string, 16> TEKST;  // the lines shown, TEKST[1] .. TEKST[15]
+
+ private:
+  Context& ctx_;
+};
+
+// TRANSITION: the activity log kept with the context (made at the first use).
+ActivityLog& activity_log(Context& ctx);
 void log_activity(Context& ctx, std::string_view message);
 
 }  // namespace rd

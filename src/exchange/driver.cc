@@ -77,7 +77,7 @@ platform::ProcessResult run_driver(Context& ctx, std::string_view command_line) 
   if (!result.started) {
     // The system's reason is too long for a screen row and not in the operator's language; the
     // row names the error log, which holds it.
-    append_error_note(ctx, cp852("Nie uruchomiono ") + std::string(kDriverProgram),
+    append_error_note(ctx.fs, ctx.clock, cp852("Nie uruchomiono ") + std::string(kDriverProgram),
                       std::string(command_line) + ": " + result.error, NoteRepeat::kNotTwiceInARow);
   }
   return result;
@@ -109,7 +109,7 @@ std::string driver_cut_text(const platform::ProcessResult& result) {
 }
 
 void report_driver_cut(Context& ctx, std::string_view title, std::string_view text) {
-  append_error_note(ctx, title, text);
+  append_error_note(ctx.fs, ctx.clock, title, text);
   log_activity(ctx, " " + std::string(text));
 }
 

@@ -34,10 +34,10 @@ std::string driver_error_text(std::string_view file_bytes) {
   return result;
 }
 
-std::string ERROR_KORTO(Context& ctx) {
-  if (!ctx.fs.exists(kDriverErrorFile)) return {};
+std::string ERROR_KORTO(platform::FileSystem& fs) {
+  if (!fs.exists(kDriverErrorFile)) return {};
   std::string bytes;
-  if (!ctx.fs.read_file(kDriverErrorFile, &bytes)) {
+  if (!fs.read_file(kDriverErrorFile, &bytes)) {
     // The file is there but cannot be read: the run's outcome is unknown, so it counts as failed.
     return "ERROR.TXT: odczyt niemozliwy";
   }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/context.h"
+#include "platform/file_system.h"
 
 namespace rd {
 
@@ -21,6 +21,6 @@ std::string driver_error_text(std::string_view file_bytes);
 
 // The driver error text of "ERROR.TXT"; empty when the file is missing or empty (no error).
 // Callers trim blanks from both ends; a non-empty result is a failure of the driver's run.
-std::string ERROR_KORTO(Context& ctx);
+std::string ERROR_KORTO(platform::FileSystem& fs);
 
 }  // namespace rd

@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/context.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
 
 namespace rd {
 
@@ -23,7 +24,8 @@ std::string error_log_record(std::string_view sales_line, double seconds, int64_
 // creating the file when it is missing; an existing log is never emptied. The record is written
 // in one piece. False when the log can be neither opened nor created, or the write failed: the
 // record is lost and the caller has already reported the line in the activity log.
-bool append_error_log(Context& ctx, std::string_view sales_line);
+bool append_error_log(platform::FileSystem& fs, platform::Clock& clock,
+                      std::string_view sales_line);
 
 // A record of the log as read back: the sales line it names and the day and month it was written.
 struct NamedSale {

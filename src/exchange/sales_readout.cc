@@ -26,10 +26,9 @@ void fail(Context& ctx, std::string text) {
 
 }  // namespace
 
-bool ODCZYT_Z_KASY(Context& ctx) {
+ReadoutOutcome ODCZYT_Z_KASY(Context& ctx) {
   Routine routine(ctx, "ODCZYT_Z_KASY");
-  ctx.sales_file_new = false;
-  ctx.readout_cut = ctx.readout_cut_rewrote_sales = false;
+  ReadoutOutcome outcome;
   ctx.BLAD.clear();
   const bool request_written = write_sales_read_request(ctx);
   ctx.M_DATA = document_date(ctx.clock.today(), ctx.HH);
@@ -37,7 +36,7 @@ bool ODCZYT_Z_KASY(Context& ctx) {
   if (!request_written) {
     // The driver would act on whatever the upload file held before (an article list).
     fail(ctx, cp852("nie można zapisać pliku ") + std::string(kUploadFile));
-    return true;
+    return outcome;
   }
 
   const SalesFileStamp before = stamp_of(ctx.fs, kSalesFile);
@@ -45,17 +44,17 @@ bool ODCZYT_Z_KASY(Context& ctx) {
   platform::ProcessResult run = run_driver_readout(ctx);
   if (!run.started) {
     fail(ctx, driver_start_failure_text(run));
-    return true;
+    return outcome;
   }
   const SalesFileStamp after = stamp_of(ctx.fs, kSalesFile);
   if (driver_run_cut(run)) {
     // Whatever a cut run left behind is not its finished work: nothing of it is posted.
-    ctx.readout_cut = true;
-    ctx.readout_cut_rewrote_sales = after.exists() && !(after == before);
+    outcome.cut = true;
+    outcome.cut_rewrote_sales = after.exists() && !(after == before);
     ctx.BLAD = driver_cut_text(run);
-    return true;
+    return outcome;
   }
-  ctx.BLAD = trim(ERROR_KORTO(ctx));
+  ctx.BLAD = trim(ERROR_KORTO(ctx.fs));
   if (!ctx.BLAD.empty()) log_activity(ctx, " " + ctx.BLAD);
 
   const std::optional<SalesFileStamp> posted = read_posted_marker(ctx.fs, ctx.NR_KASY);
@@ -63,13 +62,13 @@ bool ODCZYT_Z_KASY(Context& ctx) {
   // Every sales file a driver run hands over is kept, before anything is done with it.
   if (rewritten) archive_sales_file(ctx);
   const bool already_posted = posted && *posted == after;
-  ctx.sales_file_new = rewritten && !already_posted;
-  if (after.exists() && !ctx.sales_file_new && ctx.BLAD.empty()) {
+  outcome.sales_file_new = rewritten && !already_posted;
+  if (after.exists() && !outcome.sales_file_new && ctx.BLAD.empty()) {
     // Posting this file again would book the same sales twice.
     fail(ctx, cp852("kasa ") + ctx.NR_KASY + cp852(": brak nowego pliku ") +
                   std::string(kSalesFile) + cp852(", nic nie wgrano"));
   }
-  return true;
+  return outcome;
 }
 
 }  // namespace rd

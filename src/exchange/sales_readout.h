@@ -11,14 +11,22 @@ namespace rd {
 // "DATA_IN.TXT", sets M_DATA from today and HH, shows "Trwa odbiór sprzedaży z kasy NN ..." on
 // the status row, runs the driver's readout and waits for it, and sets BLAD to the driver's error
 // text (trimmed; logged when not empty).
+// What a readout came to: whether its sales file is to be posted, and whether its driver run was
+// cut.
+struct ReadoutOutcome {
+  bool sales_file_new = false;     // the run wrote a sales file not posted before
+  bool cut = false;                // the driver run was ended at its time limit or by a signal
+  bool cut_rewrote_sales = false;  // ... after it had changed the sales file
+};
+
 // Sets sales_file_new only when the run wrote a sales file not posted before for this register:
 // the driver started, "DATA_OUT.TXT" changed during the run, and it is not the file last posted
 // for the register (the marker in ROBRD). A driver that could not be started, or an upload file
 // that could not be written (the driver is then not run), is shown in the activity log and put
-// into BLAD. A driver run that was cut (ended at its time limit or by a signal) sets readout_cut,
-// with readout_cut_rewrote_sales when it had changed the sales file, and its text in BLAD; it is
-// neither logged nor posted here (report_cut_readout does the reporting). Always true.
+// into BLAD. A driver run that was cut (ended at its time limit or by a signal) sets `cut`,
+// with cut_rewrote_sales when it had changed the sales file, and its text in BLAD; it is
+// neither logged nor posted here (report_cut_readout does the reporting).
 // Every sales file the run wrote is first kept in the readout archive (readout_archive.h).
-bool ODCZYT_Z_KASY(Context& ctx);
+ReadoutOutcome ODCZYT_Z_KASY(Context& ctx);
 
 }  // namespace rd

@@ -13,10 +13,8 @@
 
 namespace rd {
 
-void report_cut_readout(Context& ctx) {
+void report_cut_readout(Context& ctx, bool rewrote) {
   Routine routine(ctx, "ODCZYT_PRZERWANY");
-  const bool rewrote = ctx.readout_cut_rewrote_sales;
-  ctx.readout_cut = ctx.readout_cut_rewrote_sales = false;
   const std::string title = cp852("Przerwany odczyt kasy ") + ctx.NR_KASY;
   std::string content;
   const std::vector<SalesFileLine> lines = rewrote && ctx.fs.read_file(kSalesFile, &content)

@@ -7,11 +7,11 @@
 
 namespace rd {
 
-// After ODCZYT_Z_KASY set readout_cut: a note in the error log and a line in the activity log
+// After a readout whose run was cut: a note in the error log and a line in the activity log
 // (what happened, from BLAD, and what became of the sales); when the cut run had changed the sales
-// file, every line of it (lines end at CR LF, at a lone LF and at the end of the file) follows the
-// note as a "Nie odebrano" record, and the file is settled in the posting journal so that the next
-// start does not report it a second time. Clears readout_cut.
-void report_cut_readout(Context& ctx);
+// file (`rewrote`), every line of it (lines end at CR LF, at a lone LF and at the end of the file)
+// follows the note as a "Nie odebrano" record, and the file is settled in the posting journal so
+// that the next start does not report it a second time.
+void report_cut_readout(Context& ctx, bool rewrote);
 
 }  // namespace rd

@@ -15,7 +15,7 @@ std::string posting_note_record(std::string_view title, std::string_view text, d
 }
 
 bool append_posting_note(Context& ctx, std::string_view title, std::string_view text) {
-  return append_error_note(ctx, title, text);
+  return append_error_note(ctx.fs, ctx.clock, title, text);
 }
 
 bool name_unposted_sale(Context& ctx, std::string_view line, std::string_view title,

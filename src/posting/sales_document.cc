@@ -422,12 +422,10 @@ int64_t first_free_number(Context& ctx, int64_t first) {
   return first;
 }
 
-bool ZROB_SD_WIRA(Context& ctx, std::string_view file) {
+bool ZROB_SD_WIRA(Context& ctx, std::string_view file, bool fresh) {
   Routine routine(ctx, "ZROB_SD_WIRA");
   const JournalRelease release{ctx};
   bool result = false;
-  const bool fresh = ctx.sales_file_new;
-  ctx.sales_file_new = false;
   std::string content;
   if (fresh && ctx.fs.exists(file) && ctx.fs.read_file(file, &content)) {
     // Remembered before anything is written: a run cut short is not repeated from the same file.
@@ -480,7 +478,7 @@ bool WIRA_SD(Context& ctx, std::string_view content, std::string* document) {
 
   kinds->set_order(1);
   if (!kinds->seek(ctx.M_RD)) {
-    _OKNO_(ctx, "Brak w parametrach dowodu SD");
+    _OKNO_(ctx.screen, ctx.keyboard, "Brak w parametrach dowodu SD");
     stock->set_order(1);
     stock->go_top();
     keep_unposted_sales(ctx, sales);

@@ -23,13 +23,13 @@ std::string document_number_text(int64_t number);
 int64_t first_free_number(Context& ctx, int64_t first);
 
 // The posting run for the register: posts `file` (the cycle passes "data_out.txt") only when the
-// readout's driver run wrote it (sales_file_new), then clears that flag and remembers the file's
+// readout's driver run wrote it (`fresh`: the readout's sales_file_new), and remembers the file's
 // stamp as posted for the register. A file whose bytes equal the one last posted for the register
 // is not posted again: its lines go to the error log under a note naming the earlier document.
 // When the posting journal cannot be written nothing is posted and the file is set aside into
 // the side copy (side_copy.h). Sets the default colours. False when the file was not posted;
 // otherwise the result of WIRA_SD.
-bool ZROB_SD_WIRA(Context& ctx, std::string_view file);
+bool ZROB_SD_WIRA(Context& ctx, std::string_view file, bool fresh);
 
 // Reads the sales file's bytes `content` line by line (sales_file_lines.h) into the sales work
 // table (ADD_WIERSZ; a line too long to be read is refused into the error log) and writes the

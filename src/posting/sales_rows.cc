@@ -126,7 +126,7 @@ std::string stock_code(Context& ctx, Table& stock, const std::string& code) {
   if (bare.size() != 5 || !stock.has_field("KOD13")) return code;
   std::string company = company_name(ctx);
   if (company.find("SOKOLAN") != std::string::npos) return code;
-  if (company.find("FELUS") == std::string::npos && !FILE_X(ctx, "FELUS.TXT")) return code;
+  if (company.find("FELUS") == std::string::npos && !FILE_X(ctx.fs, "FELUS.TXT")) return code;
   return "28" + bare + std::string(6, ' ');
 }
 

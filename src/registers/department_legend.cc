@@ -11,7 +11,7 @@ std::vector<std::string> department_legend(const Context& ctx) {
   std::vector<std::string> lines;
   bool zero_listed = false;
   for (int i = 0; i < 7; ++i) {
-    const std::optional<std::string> code = vat_group_setting(ctx, kGroups[i]);
+    const std::optional<std::string> code = vat_group_setting(ctx.settings, kGroups[i]);
     const std::string shown = code ? *code : std::string(2, ' ');
     if (i > 0 && code && *code == " 0") {
       if (zero_listed) continue;

@@ -89,7 +89,7 @@ bool EDIT_PS(Context& ctx, int screen_row, bool has_pmag) {
 // it every article again.
 void forget_sent_articles(Context& ctx) {
   const std::string pkasa = ctx.areas.current()->get_string("PKASA");
-  _OKNO_(ctx, "Usuwam towary wyslane do kasy " + pkasa);
+  _OKNO_(ctx.screen, ctx.keyboard, "Usuwam towary wyslane do kasy " + pkasa);
   USUN_KASE_Z_AS5471(ctx, pkasa);
   ctx.areas.select(kAreaRegisters);
 }
@@ -107,7 +107,7 @@ void run_list(Context& ctx, tables::Table& table) {
   draw_help(ctx);
   draw_department_legend(ctx);
 
-  MONITOR(ctx);
+  MONITOR(ctx.screen);
   platform::Browse list(ctx.screen, ctx.keyboard, rows, register_columns(), kListTop, kListLeft,
                         kListBottom, kListRight);
   list.normal = ctx.screen.colours.standard;
@@ -161,7 +161,7 @@ bool PAR_KORTO(Context& ctx) {
     run_list(ctx, *ctx.areas.current());
     ctx.areas.close(kAreaRegisters);
   } else {
-    _OKNO_(ctx, kRegistersBusyText, "");
+    _OKNO_(ctx.screen, kRegistersBusyText, "");
     ctx.keyboard.pause(kRegistersBusySeconds);
   }
 

@@ -123,14 +123,14 @@ bool TWORZ_U(Context& ctx) {
 
   // 5, 6. The two tables of this system, held exclusively for the build.
   if (!prepare_article_table(ctx, kRejected)) {
-    _OKNO_(ctx, "PROBLEMY Z as3x.dbf");
+    _OKNO_(ctx.screen, ctx.keyboard, "PROBLEMY Z as3x.dbf");
     back_to_stock(ctx);
     return false;
   }
   // The ledger is looked up through a map of the register's rows built below, so the walk and
   // its appends do not go through an index of every register's rows.
   if (!prepare_article_table(ctx, kLedger, false)) {
-    _OKNO_(ctx, "PROBLEMY Z as5471.dbf");
+    _OKNO_(ctx.screen, ctx.keyboard, "PROBLEMY Z as5471.dbf");
     back_to_stock(ctx);
     return false;
   }
@@ -174,7 +174,7 @@ bool TWORZ_U(Context& ctx) {
   // 10. The upload file.
   UploadFileWriter upload(ctx.fs);
   if (!upload.begin(kArticleUploadHeader)) {
-    _OKNO_(ctx, "PROBLEMY Z data_in.txt");
+    _OKNO_(ctx.screen, ctx.keyboard, "PROBLEMY Z data_in.txt");
     ctx.areas.close(kAreaSortedCopy);
     ctx.areas.close(kAreaLedger);
     back_to_stock(ctx);
@@ -220,7 +220,7 @@ bool TWORZ_U(Context& ctx) {
   const bool written = upload.finish();
   if (!written) {
     undo_written_rows(ctx, *ledger);
-    _OKNO_(ctx, "PROBLEMY Z data_in.txt");
+    _OKNO_(ctx.screen, ctx.keyboard, "PROBLEMY Z data_in.txt");
   }
   ctx.areas.close(kAreaLedger);
   ctx.areas.close(kAreaSortedCopy);

@@ -22,7 +22,7 @@ std::string company_name(Context& ctx) {
 
 bool short_in_store_codes(Context& ctx, std::string_view company) {
   if (company.find("SOKOLAN") != std::string_view::npos) return false;
-  return company.find("FELUS") != std::string_view::npos || FILE_X(ctx, "FELUS.TXT");
+  return company.find("FELUS") != std::string_view::npos || FILE_X(ctx.fs, "FELUS.TXT");
 }
 
 ArticleCodeRules article_code_rules(Context& ctx) {

@@ -32,7 +32,7 @@ bool open_article_table(Context& ctx, const ArticleTable& table, bool with_index
 
 bool prepare_article_table(Context& ctx, const ArticleTable& table, bool with_index) {
   const std::string dbf = std::string(table.file) + ".DBF";
-  if (!FILE_X(ctx, dbf)) {
+  if (!FILE_X(ctx.fs, dbf)) {
     if (!TWORZ(ctx, table.definition, true, ctx.STACJA)) return false;
   } else {
     ctx.areas.select(table.area);
@@ -54,7 +54,7 @@ void replace_table_file(Context& ctx, std::string_view target, std::string_view 
 
 bool USUN_KASE_Z_AS5471(Context& ctx, std::string_view pkasa) {
   Routine routine(ctx, "USUN_KASE_Z_AS5471");
-  if (!FILE_X(ctx, "AS5471.DBF")) return false;
+  if (!FILE_X(ctx.fs, "AS5471.DBF")) return false;
   const int caller_area = ctx.areas.selected();
   bool done = false;
   if (open_article_table(ctx, kLedger)) {

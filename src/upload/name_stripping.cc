@@ -42,7 +42,7 @@ std::string strip_national_letters(std::string_view text) {
   return out;
 }
 
-bool keep_national_letters(Context& ctx) { return FILE_X(ctx, "DAJ.PL"); }
+bool keep_national_letters(Context& ctx) { return FILE_X(ctx.fs, "DAJ.PL"); }
 
 std::string USUN_PL_TARNIK(Context& ctx, std::string_view text) {
   if (keep_national_letters(ctx)) return std::string(text);

@@ -47,7 +47,7 @@ void drop_lines_from(Context& ctx, double first) {
 bool forget_unsent_lines(Context& ctx) {
   Routine routine(ctx, "forget_unsent_lines");
   const int caller_area = ctx.areas.selected();
-  bool opened = FILE_X(ctx, "AS5471.DBF") && open_article_table(ctx, kLedger);
+  bool opened = FILE_X(ctx.fs, "AS5471.DBF") && open_article_table(ctx, kLedger);
   if (opened) drop_lines_from(ctx, 1);
   ctx.areas.select(caller_area);
   return opened;
@@ -66,7 +66,7 @@ RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx) {
   const double refused = static_cast<double>(*line - 1);  // LICZNIK of the refused article
 
   const int caller_area = ctx.areas.selected();
-  if (!FILE_X(ctx, "AS5471.DBF") || !open_article_table(ctx, kLedger)) {
+  if (!FILE_X(ctx.fs, "AS5471.DBF") || !open_article_table(ctx, kLedger)) {
     ctx.areas.select(caller_area);
     return refused_article;
   }
@@ -80,8 +80,8 @@ RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx) {
     refused_article.named = true;
     refused_article.kod13 = kod13;
     refused_article.line = tekst;
-    if (FILE_X(ctx, "AS3X.DBF") ? open_article_table(ctx, kRejected)
-                                : prepare_article_table(ctx, kRejected)) {
+    if (FILE_X(ctx.fs, "AS3X.DBF") ? open_article_table(ctx, kRejected)
+                                   : prepare_article_table(ctx, kRejected)) {
       tables::Table* rejected = ctx.areas.area(kAreaRejected);
       if (rejected->append_blank()) {
         rejected->replace("PKASA", tables::Value::C(pkasa));

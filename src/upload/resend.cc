@@ -61,12 +61,12 @@ HeldLines write_held_lines(Context& ctx, const std::string& pkasa) {
   UploadFileWriter upload(ctx.fs);
   upload.begin(kArticleUploadHeader);
   // No table: nothing is held for anyone.
-  if (!FILE_X(ctx, "AS3X.DBF")) {
+  if (!FILE_X(ctx.fs, "AS3X.DBF")) {
     upload.finish();
     return result;
   }
   // No ledger at all: every held line is outdated, the next build sends every article.
-  const bool ledger_exists = FILE_X(ctx, "AS5471.DBF");
+  const bool ledger_exists = FILE_X(ctx.fs, "AS5471.DBF");
   if (!open_article_table(ctx, kRejected)) {
     result.problem = "PROBLEMY Z as3x.dbf";
   } else if (ledger_exists && !open_article_table(ctx, kLedger)) {
@@ -130,12 +130,12 @@ bool TWORZ_UX(Context& ctx) {
     const HeldLines held = write_held_lines(ctx, ctx.NR_KASY);
     bool sent = false;
     if (held.problem != nullptr) {
-      _OKNO_(ctx, held.problem);
+      _OKNO_(ctx.screen, ctx.keyboard, held.problem);
     } else if (upload_file_worth_sending(ctx)) {
       platform::ProcessResult run = run_driver_send(ctx);
       if (!run.started) {
         // The error file is still the one of an earlier run and says nothing about this one.
-        _OKNO_(ctx, driver_start_failure_text(run));
+        _OKNO_(ctx.screen, ctx.keyboard, driver_start_failure_text(run));
       } else if (driver_run_cut(run)) {
         // What the register took before the driver was ended is unknown: the rows stay held.
         report_driver_cut(ctx,
@@ -152,7 +152,7 @@ bool TWORZ_UX(Context& ctx) {
     clear_status_row(ctx);
   }
 
-  if (FILE_X(ctx, "AS3X.DBF") && open_article_table(ctx, kRejected)) {
+  if (FILE_X(ctx.fs, "AS3X.DBF") && open_article_table(ctx, kRejected)) {
     tables::Table* rejected = ctx.areas.area(kAreaRejected);
     rejected->go_top();
     const bool empty = rejected->eof();

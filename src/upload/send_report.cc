@@ -28,7 +28,7 @@ std::string failed_send_message(std::string_view nr_kasy, std::string_view drive
 void announce_send_failure(Context& ctx, const RefusedArticle& refused) {
   if (refused.named) {
     log_activity(ctx, refusal_message(ctx.NR_KASY, refused.kod13, refused.set_aside));
-    append_error_note(ctx, kNoteTitle,
+    append_error_note(ctx.fs, ctx.clock, kNoteTitle,
                       cp852("Kasa ") + ctx.NR_KASY + cp852(" odrzuciła towar") +
                           (refused.set_aside ? cp852(" (Alt+W wyśle go ponownie): ")
                                              : cp852(" (nie odłożony, as3x.dbf zajęty): ")) +
@@ -37,7 +37,7 @@ void announce_send_failure(Context& ctx, const RefusedArticle& refused) {
   }
   log_activity(ctx, failed_send_message(ctx.NR_KASY, ctx.BLAD));
   // The register is likely off or unplugged: every cycle fails the same way until it is back.
-  append_error_note(ctx, kNoteTitle,
+  append_error_note(ctx.fs, ctx.clock, kNoteTitle,
                     cp852("Kasa ") + ctx.NR_KASY + cp852(" - błąd wysyłania towarów: ") + ctx.BLAD,
                     NoteRepeat::kNotTwiceInARow);
 }

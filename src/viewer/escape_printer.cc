@@ -301,14 +301,14 @@ void W32TYPEFILE_X(Context& ctx, std::string_view file, std::string_view printer
   if (!source) return;
   auto printer = platform::create_page_printer(printer_name);
   if (!printer) {
-    show_alert(ctx, "Cannot Create Printer");
+    show_alert(ctx.screen, ctx.keyboard, "Cannot Create Printer");
     return;
   }
   platform::FontSpec font;  // Courier New, 12 point, 10 characters per inch, normal weight
   printer->set_font(font);
   printer->set_landscape(false);
   if (!printer->start_document(kDocumentName)) {
-    show_alert(ctx, "StartDoc() failed");
+    show_alert(ctx.screen, ctx.keyboard, "StartDoc() failed");
     return;
   }
   PageDriver driver(*printer, margin, first, last);
@@ -324,7 +324,7 @@ void W32TYPEFILE_X(Context& ctx, std::string_view file, std::string_view printer
     if (used == 0) used = static_cast<size_t>(got);  // never read the same block twice
     offset += used;
   }
-  if (!printer->end_document()) show_alert(ctx, "EndDoc() failed");
+  if (!printer->end_document()) show_alert(ctx.screen, ctx.keyboard, "EndDoc() failed");
 }
 
 }  // namespace rd

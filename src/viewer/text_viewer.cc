@@ -105,41 +105,41 @@ void copy_prompt(Context& ctx, ViewerState& v, bool table) {
   if (entered) v.copy_target = fields[0].value;  // Esc abandons what was typed
   const std::string name = fields[0].value;
   if (!entered) {
-    _OKNO_(ctx, "Nie kopiuje (brak Enter)");
+    _OKNO_(ctx.screen, ctx.keyboard, "Nie kopiuje (brak Enter)");
     return;
   }
   if (name.empty()) {
-    _OKNO_(ctx, "Nie kopiuje (nie podano pliku)");
+    _OKNO_(ctx.screen, ctx.keyboard, "Nie kopiuje (nie podano pliku)");
     return;
   }
   if (!table) {
     // Copying a file onto itself would erase it before it is read.
     if (platform::same_file_name(name, v.file_name)) {
-      _OKNO_(ctx, "Nie kopiuje (ten sam plik)");
+      _OKNO_(ctx.screen, ctx.keyboard, "Nie kopiuje (ten sam plik)");
       return;
     }
     ctx.fs.remove(name);
     if (KOP_TXT(ctx, v.file_name, name))
-      _OKNO_(ctx, "Skopiowano do " + name);
+      _OKNO_(ctx.screen, ctx.keyboard, "Skopiowano do " + name);
     else
-      _OKNO_(ctx, "Nie kopiuje (blad zapisu)");
+      _OKNO_(ctx.screen, ctx.keyboard, "Nie kopiuje (blad zapisu)");
     flush_tables(ctx);
     return;
   }
   tables::Table* t = ctx.areas.current();
   if (!t) {
-    _OKNO_(ctx, "Brak bazy", "");
+    _OKNO_(ctx.screen, "Brak bazy", "");
     flush_tables(ctx);
     return;
   }
   if (platform::same_file_name(with_dbf(name), t->path())) {
-    _OKNO_(ctx, "Nie kopiuje (ten sam plik)");
+    _OKNO_(ctx.screen, ctx.keyboard, "Nie kopiuje (ten sam plik)");
     return;
   }
   const uint32_t record = t->recno();
   t->copy_to(name);
   t->go_to(record);
-  _OKNO_(ctx, "Skopiowano do " + name);
+  _OKNO_(ctx.screen, ctx.keyboard, "Skopiowano do " + name);
   flush_tables(ctx);
 }
 
@@ -292,7 +292,7 @@ bool VIEW_DRUK(Context& ctx, std::string_view /*report_name*/, std::string_view 
   if (ctx.fs.exists(file))
     READTEXT(ctx, file);
   else
-    _OKNO_(ctx, "Brak pliku " + std::string(file));
+    _OKNO_(ctx.screen, ctx.keyboard, "Brak pliku " + std::string(file));
   s.colours = platform::ColourSet{};
   s.show_cursor(false);
   s.restore(saved);

@@ -61,10 +61,10 @@ bool TWORZ(Context& ctx, std::string_view definition, bool /*flag*/, int station
 
   // A leftover scratch table of this name is erased; one that cannot be erased (another program
   // holds it) moves the name on. At most every two-digit name is tried once.
-  for (int tries = 0; FILE_X(ctx, scratch + ".dbf"); ++tries) {
+  for (int tries = 0; FILE_X(ctx.fs, scratch + ".dbf"); ++tries) {
     ctx.areas.close();
     ctx.fs.remove(scratch + ".dbf");
-    if (!FILE_X(ctx, scratch + ".dbf")) break;
+    if (!FILE_X(ctx.fs, scratch + ".dbf")) break;
     if (tries >= 100) return false;
     scratch = "strukt" + STR2(platform::leading_digits(scratch.substr(6, 2)) + 1);
   }
@@ -73,7 +73,7 @@ bool TWORZ(Context& ctx, std::string_view definition, bool /*flag*/, int station
   const std::string target(definition.substr(0, comma));
   const std::string_view field_list =
       comma == std::string_view::npos ? std::string_view() : definition.substr(comma + 1);
-  if (FILE_X(ctx, target + ".dbf")) {
+  if (FILE_X(ctx.fs, target + ".dbf")) {
     ctx.areas.close();
     ctx.fs.remove(trim(target) + ".dbf");
   }
@@ -83,7 +83,7 @@ bool TWORZ(Context& ctx, std::string_view definition, bool /*flag*/, int station
   ctx.areas.select(area);
   tables::create_table(ctx.table_env, scratch, scratch_fields());
   if (!NET_USE(ctx, scratch, "strukt", true, 5)) {
-    _OKNO_(ctx, "Plik strukt.dbf niedostepny");
+    _OKNO_(ctx.screen, ctx.keyboard, "Plik strukt.dbf niedostepny");
     ctx.areas.select(caller_area);
     return false;
   }

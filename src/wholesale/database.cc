@@ -21,7 +21,7 @@ namespace {
 // Shows why the database cannot be opened and keeps the text for the record of the program's end.
 void refused(Context& ctx, const std::string& message) {
   ctx.database_failure = message;
-  _OKNO_(ctx, message);
+  _OKNO_(ctx.screen, ctx.keyboard, message);
 }
 
 void unavailable(Context& ctx, const std::string& path) {
@@ -61,7 +61,7 @@ bool INIT_DBF(Context& ctx) {
 
   ctx.areas.select(kAreaAs);
   const std::string as_path = ctx.HH + "\\as";
-  if (!FILE_X(ctx, as_path + ".dbf")) {
+  if (!FILE_X(ctx.fs, as_path + ".dbf")) {
     ctx.screen.clear_all();
     unavailable(ctx, as_path);
     end_for_database(ctx);
@@ -103,7 +103,7 @@ bool INIT_DBF(Context& ctx) {
 
 bool OUT_NET(Context& ctx) {
   if (!ctx.database_failure.empty()) {
-    append_error_note(ctx, cp852("Koniec pracy programu"),
+    append_error_note(ctx.fs, ctx.clock, cp852("Koniec pracy programu"),
                       ctx.database_failure + cp852(" - baza hurtowni niedostępna"));
   }
   return true;

@@ -13,7 +13,7 @@ std::string STR2(double n) {
   return s.size() == 1 ? "0" + s : s;
 }
 
-bool FILE_X(Context& ctx, std::string_view name) {
+bool FILE_X(platform::FileSystem& fs, std::string_view name) {
   std::string bare = USUN_SPACJE(name);
   std::string upper = bare, lower = bare;
   for (char& c : upper) {
@@ -22,7 +22,7 @@ bool FILE_X(Context& ctx, std::string_view name) {
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return ctx.fs.exists(upper) || ctx.fs.exists(lower);
+  return fs.exists(upper) || fs.exists(lower);
 }
 
 std::string USUN_SPACJE(std::string_view text) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/context.h"
+#include "platform/file_system.h"
 
 namespace rd {
 
@@ -14,7 +14,7 @@ std::string STR2(double n);
 
 // True when the file exists; blanks anywhere in the name are removed first, and the name is
 // tried in upper case, then in lower case.
-bool FILE_X(Context& ctx, std::string_view name);
+bool FILE_X(platform::FileSystem& fs, std::string_view name);
 
 // The text with every blank (character 32) removed.
 std::string USUN_SPACJE(std::string_view text);

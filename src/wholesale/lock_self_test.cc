@@ -45,7 +45,7 @@ LockCheck check_byte_range_locks(platform::FileSystem& fs) {
 
 void lock_self_test(Context& ctx) {
   if (check_byte_range_locks(ctx.fs) != LockCheck::NotEnforced) return;
-  _OKNO_(ctx, cp852("Dysk bazy nie obsługuje blokad plików!"), "");
+  _OKNO_(ctx.screen, cp852("Dysk bazy nie obsługuje blokad plików!"), "");
   ctx.keyboard.inkey(kMessageSeconds);
   throw ProgramExit{
       1, cp852("Katalog bazy danych nie blokuje plików: blokada założona przez jedno otwarcie "

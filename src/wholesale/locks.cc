@@ -41,7 +41,7 @@ bool NET_USE(Context& ctx, std::string_view file, std::string_view alias, bool e
   platform::SavedArea saved = ctx.screen.save(15, 30, 20, 72);
   const std::string upper = upper_ascii(file);
   if (ex && !starts_with(upper, "ROB\\") && !starts_with(upper, "STRUKT")) {
-    _OKNO_(ctx, "Otwieram plik " + std::string(file) + ".dbf", "...");
+    _OKNO_(ctx.screen, "Otwieram plik " + std::string(file) + ".dbf", "...");
   }
   bool opened = false;
   double remaining = wait;

@@ -11,6 +11,7 @@
 #include "app/settings_check.h"
 #include "app/startup.h"
 #include "core/settings.h"
+#include "exchange/activity_log.h"
 #include "platform/cp852.h"
 #include "platform/keyboard.h"
 #include "tables/mem_file.h"
@@ -34,7 +35,8 @@ class Announcements : public ::testing::Test, public test::ContextFixture {
   // The activity-log messages so far, without their times.
   std::vector<std::string> activity() {
     std::vector<std::string> out;
-    for (int i = 1; i <= ctx.LINIA && i <= 15; ++i) out.push_back(ctx.TEKST[i].substr(8));
+    for (int i = 1; i <= activity_log(ctx).LINIA && i <= 15; ++i)
+      out.push_back(activity_log(ctx).TEKST[i].substr(8));
     return out;
   }
 };
@@ -122,10 +124,11 @@ TEST(SettingsAnnouncements, SettingsThatMatchNothingOrAreDamagedAreNamedAtStartU
       bytes.resize(bytes.size() - c.cut);
       ASSERT_TRUE(f.fs.write_file("parametr.mem", bytes + c.tail));
     }
-    start_up(f.ctx);
+    start_up(f.link);
     f.ctx.areas.close_all();
     std::vector<std::string> lines;
-    for (int i = 1; i <= f.ctx.LINIA; ++i) lines.push_back(f.ctx.TEKST[i].substr(8));
+    for (int i = 1; i <= activity_log(f.ctx).LINIA; ++i)
+      lines.push_back(activity_log(f.ctx).TEKST[i].substr(8));
     EXPECT_EQ(lines, c.lines);
     std::string expected_log;
     for (const std::string& note : c.notes) {
@@ -136,7 +139,7 @@ TEST(SettingsAnnouncements, SettingsThatMatchNothingOrAreDamagedAreNamedAtStartU
     EXPECT_EQ(log, expected_log);
     // What was read stays in use.
     if (!c.file.empty()) {
-      EXPECT_EQ(setting_text(f.ctx, "J_PTUA"), "23");
+      EXPECT_EQ(setting_text(f.ctx.settings, "J_PTUA"), "23");
     }
   }
 }
@@ -157,7 +160,7 @@ TEST_F(Announcements, EndForAnUnavailableDatabaseLeavesARecordWithTheMessageShow
     const double start = clock.seconds();
     std::string console;
     try {
-      run_cycle(ctx);
+      run_cycle(link);
       ADD_FAILURE() << "the program goes on";
     } catch (const ProgramExit& e) {
       EXPECT_EQ(e.code, 0);
@@ -175,7 +178,7 @@ TEST_F(Announcements, EndForAnUnavailableDatabaseLeavesARecordWithTheMessageShow
     EXPECT_EQ(error_log(), expected_log);
   }
   // A cycle that opens the database writes nothing.
-  run_cycle(ctx);
+  run_cycle(link);
   EXPECT_EQ(error_log(), expected_log);
 }
 
@@ -196,7 +199,7 @@ TEST_F(Announcements, HoldOnSendingAfterAnEscIsSaidOnceWhenItBeginsAndOnceWhenIt
   for (const Step& s : steps) {
     keyboard.set_lastkey(s.last_key);
     EXPECT_EQ(note_upload_hold(ctx), s.held);
-    EXPECT_EQ(ctx.LINIA, s.lines);
+    EXPECT_EQ(activity_log(ctx).LINIA, s.lines);
   }
   EXPECT_EQ(activity(),
             (std::vector<std::string>{upload_held_message(), upload_resumed_message()}));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "exchange/activity_log.h"
 #include "platform/cp852.h"
 #include "upload/ledger.h"
 #include "wholesale/context_fixture.h"
@@ -39,12 +40,12 @@ class InterruptedUpload : public ::testing::Test, public test::ContextFixture {
 TEST_F(InterruptedUpload, NoteLeftByAStopMakesTheRegisterGetEverythingAgain) {
   ctx.NR_KASY = "01";
   begin_upload_note(ctx);  // the stop came during the build or the send
-  start_up(ctx);
+  start_up(link);
   ctx.areas.close_all();
   EXPECT_EQ(ledger_registers(), std::vector<std::string>{"02"});
   EXPECT_FALSE(fs.exists(kUploadNote));
-  ASSERT_EQ(ctx.LINIA, 1);
-  EXPECT_EQ(ctx.TEKST[1].substr(8),
+  ASSERT_EQ(activity_log(ctx).LINIA, 1);
+  EXPECT_EQ(activity_log(ctx).TEKST[1].substr(8),
             cp852(" przerwane wysyłanie do kasy 01 - cała lista pójdzie ponownie"));
 }
 
@@ -52,10 +53,10 @@ TEST_F(InterruptedUpload, EndedSendLeavesTheLedgerAlone) {
   ctx.NR_KASY = "01";
   begin_upload_note(ctx);
   end_upload_note(ctx);
-  start_up(ctx);
+  start_up(link);
   ctx.areas.close_all();
   EXPECT_EQ(ledger_registers(), (std::vector<std::string>{"01", "02"}));
-  EXPECT_EQ(ctx.LINIA, 0);
+  EXPECT_EQ(activity_log(ctx).LINIA, 0);
 }
 
 }  // namespace

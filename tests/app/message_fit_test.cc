@@ -95,9 +95,9 @@ class MessageFit : public ::testing::Test, public test::ContextFixture {
 TEST_F(MessageFit, EveryActivityLogTextIsShownWhole) {
   for (const std::string& text : activity_texts()) {
     SCOPED_TRACE(platform::utf8_from_cp852(text));
-    ctx.LINIA = 0;
+    activity_log(ctx).LINIA = 0;
     log_activity(ctx, text);
-    const std::string line = ctx.TEKST[1];
+    const std::string line = activity_log(ctx).TEKST[1];
     EXPECT_EQ(line.substr(8), text);  // not shortened
     EXPECT_LE(line.size(), 80u);
     EXPECT_EQ(screen.text(6).substr(0, line.size()), line);  // not cut at the edge
@@ -120,7 +120,7 @@ TEST_F(MessageFit, TooLongATextIsShortenedOnScreenAndWholeInTheErrorLog) {
       "E;0;communication timeout on COM1 while waiting for the register to acknowledge the "
       "article table transfer";
   log_activity(ctx, " " + driver_text);
-  const std::string line = ctx.TEKST[1];
+  const std::string line = activity_log(ctx).TEKST[1];
   EXPECT_EQ(line.substr(8),
             " E;0;communication timeout on COM1 while waiting for the register to...");
   EXPECT_EQ(screen.text(6).substr(0, line.size()), line);
@@ -128,7 +128,7 @@ TEST_F(MessageFit, TooLongATextIsShortenedOnScreenAndWholeInTheErrorLog) {
   EXPECT_EQ(error_log(), record);
   // The same text again at once (the next cycle's readout): a second line, no second record.
   log_activity(ctx, " " + driver_text);
-  EXPECT_EQ(ctx.LINIA, 2);
+  EXPECT_EQ(activity_log(ctx).LINIA, 2);
   EXPECT_EQ(error_log(), record);
   // Once something else was logged, the text is recorded again.
   const std::string other(100, 'x');

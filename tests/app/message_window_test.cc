@@ -18,7 +18,7 @@ TEST_F(MessageWindowTest, TextColumnByLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     EXPECT_EQ(okno_text_column(c.length), c.column);
-    _OKNO_(ctx, std::string(c.length, 'x'), "..");
+    _OKNO_(ctx.screen, std::string(c.length, 'x'), "..");
     const std::string row = screen.text(17);
     if (c.length > 0) {
       EXPECT_EQ(row.find('x'), static_cast<size_t>(c.column));
@@ -29,8 +29,8 @@ TEST_F(MessageWindowTest, TextColumnByLength) {
 
 TEST_F(MessageWindowTest, LastingFormDrawsAndReturnsAtOnce) {
   screen.put(16, 40, "under", platform::kDefaultAttr);
-  _OKNO_(ctx, "Pierwszy komunikat", "...");
-  _OKNO_(ctx, "Drugi", "");
+  _OKNO_(ctx.screen, "Pierwszy komunikat", "...");
+  _OKNO_(ctx.screen, "Drugi", "");
   EXPECT_EQ(keys.waits(), 0);
   EXPECT_EQ(screen.text(17).find("Pierwszy"), std::string::npos);
   EXPECT_NE(screen.text(17).find("Drugi"), std::string::npos);
@@ -53,7 +53,7 @@ TEST_F(MessageWindowTest, OneSecondFormWaitsAndPutsTheScreenBack) {
   std::string shown;
   keys.on_wait = [&](double) { shown = screen.text(17); };
   const double start = now();
-  EXPECT_TRUE(_OKNO_(ctx, "Brak bledow"));
+  EXPECT_TRUE(_OKNO_(ctx.screen, ctx.keyboard, "Brak bledow"));
   EXPECT_DOUBLE_EQ(now() - start, 1.0);
   EXPECT_NE(shown.find("Brak bledow"), std::string::npos);
   EXPECT_EQ(screen.save(0, 0, 24, 79).cells, before.cells);
@@ -66,7 +66,7 @@ TEST_F(MessageWindowTest, AKeyEndsTheWaitAndIsConsumed) {
   keys.push(27, now() + 0.3);
   keys.push('a', now() + 5);
   const double start = now();
-  _OKNO_(ctx, "Kasuje plik 5471ERRO.TXT");
+  _OKNO_(ctx.screen, ctx.keyboard, "Kasuje plik 5471ERRO.TXT");
   EXPECT_NEAR(now() - start, 0.3, 1e-9);
   EXPECT_EQ(keyboard.lastkey(), 27);
   // The Esc is gone: the next key read is the one typed later.
@@ -74,15 +74,15 @@ TEST_F(MessageWindowTest, AKeyEndsTheWaitAndIsConsumed) {
 }
 
 TEST_F(MessageWindowTest, MonitorPairs) {
-  MONITOR(ctx, true);
+  MONITOR(ctx.screen, true);
   EXPECT_EQ(screen.colours.standard, platform::parse_colour("N/W"));
-  MONITOR(ctx);
+  MONITOR(ctx.screen);
   EXPECT_EQ(screen.colours.standard, platform::parse_colour("W"));
   EXPECT_EQ(screen.colours.enhanced, platform::parse_colour("W+"));
   screen.colour_console = false;
-  MONITOR(ctx);
+  MONITOR(ctx.screen);
   EXPECT_EQ(screen.colours.standard, platform::parse_colour("U"));
-  MONITOR(ctx, false);
+  MONITOR(ctx.screen, false);
   EXPECT_EQ(screen.colours.standard, platform::parse_colour("U+"));
 }
 

@@ -45,14 +45,14 @@ class PollingLoopTest : public ::testing::Test, public test::ContextFixture {
       return r;
     };
     start = now();
-    start_up(ctx);
+    start_up(link);
   }
 
   // Passes of the loop until `seconds` of fake time have gone by (or Esc).
   bool run_for(double seconds) {
     const double until = now() + seconds;
     while (now() < until) {
-      if (!poll_once(ctx)) return false;
+      if (!poll_once(link)) return false;
     }
     return true;
   }
@@ -98,7 +98,7 @@ TEST_F(PollingLoopTest, CommandsRestartTheTimerButErasingKeysDoNot) {
     events.clear();
     cycle_times.clear();
     const double last_end = now();
-    ctx.last_cycle_end_monotonic = last_end;  // as if a cycle ended now
+    link.last_cycle_end_monotonic = last_end;  // as if a cycle ended now
     keys.push(c.key, last_end + 10);
     // Taken by the window the key opened; had none opened, it would end the loop.
     if (c.opens) keys.push(key::kEsc, last_end + 11);
@@ -118,9 +118,9 @@ TEST_F(PollingLoopTest, CommandsRestartTheTimerButErasingKeysDoNot) {
 
 TEST_F(PollingLoopTest, EditorAndViewerLeaveOneBlankInTheKeyboard) {
   keys.push(key::kAltP);
-  keys.push(key::kEsc);         // closes the editor
-  keys.push('q');               // typed meanwhile
-  ASSERT_TRUE(poll_once(ctx));  // Alt+P
+  keys.push(key::kEsc);          // closes the editor
+  keys.push('q');                // typed meanwhile
+  ASSERT_TRUE(poll_once(link));  // Alt+P
   EXPECT_TRUE(keyboard.has_key());
   EXPECT_EQ(keyboard.inkey(0), ' ');
   EXPECT_FALSE(keyboard.has_key());  // the key typed meanwhile was dropped
@@ -128,7 +128,7 @@ TEST_F(PollingLoopTest, EditorAndViewerLeaveOneBlankInTheKeyboard) {
 
 TEST_F(PollingLoopTest, CyclesGoOnAcrossMidnight) {
   clock.set_seconds(86400 - 30);
-  start_up(ctx);
+  start_up(link);
   ASSERT_TRUE(run_for(100));
   ASSERT_EQ(cycle_times.size(), 4u);
   for (size_t i = 1; i < cycle_times.size(); ++i) {
@@ -139,7 +139,7 @@ TEST_F(PollingLoopTest, CyclesGoOnAcrossMidnight) {
 }
 
 TEST_F(PollingLoopTest, ReceiveOnlyModeReadsAndPostsOnly) {
-  ctx.POMIN_WYS = true;
+  link.POMIN_WYS = true;
   ASSERT_TRUE(run_for(20.5));
   EXPECT_EQ(events, (std::vector<std::string>{"readout 01", "readout 04"}));
   // No article list was built: the upload file holds the last readout's request.
@@ -172,7 +172,7 @@ TEST_F(PollingLoopTest, SendOnlyWhenTheUploadHoldsMoreThan15Bytes) {
     driver_runs = c.runs;
     events.clear();
     ctx.BLAD = "old";
-    send_and_recover(ctx);
+    send_and_recover(link);
     EXPECT_EQ(events, c.runs_seen);
     EXPECT_EQ(ctx.BLAD, c.blad);
     EXPECT_EQ(screen.text(22), std::string(80, ' '));
@@ -185,24 +185,24 @@ TEST_F(PollingLoopTest, ErasingKeys) {
     std::ofstream(f) << "x";
   }
   keys.push(key::kF8);
-  ASSERT_TRUE(poll_once(ctx));
+  ASSERT_TRUE(poll_once(link));
   EXPECT_FALSE(std::filesystem::exists("5471erro.txt"));
   EXPECT_TRUE(std::filesystem::exists("as5471.dbf"));
   keys.push(key::kF9);
-  ASSERT_TRUE(poll_once(ctx));
+  ASSERT_TRUE(poll_once(link));
   for (const char* f : {"as5471.dbf", "as5471.ntx", "as3x.dbf", "as3x.ntx"}) {
     EXPECT_FALSE(std::filesystem::exists(f)) << f;
   }
   keys.push(key::kF8);  // nothing left to erase: nothing happens
-  ASSERT_TRUE(poll_once(ctx));
+  ASSERT_TRUE(poll_once(link));
   // Alt+E without an error log, Alt+W without refused articles: "Brak bledow", no viewer/resend.
   std::vector<std::string> shown;
   keys.on_wait = [&](double) { shown.push_back(screen.text(17, 31, 71)); };
   keys.push(key::kAltE);
-  ASSERT_TRUE(poll_once(ctx));
-  ASSERT_TRUE(poll_once(ctx));  // the blank left by Alt+E
+  ASSERT_TRUE(poll_once(link));
+  ASSERT_TRUE(poll_once(link));  // the blank left by Alt+E
   keys.push(key::kAltW);
-  ASSERT_TRUE(poll_once(ctx));
+  ASSERT_TRUE(poll_once(link));
   EXPECT_TRUE(events.empty());
   int brak = 0;
   for (auto& s : shown) brak += s.find("Brak bledow") != std::string::npos;
@@ -210,7 +210,7 @@ TEST_F(PollingLoopTest, ErasingKeys) {
   // With an (empty) AS3X.DBF the resend runs: nothing to send, the emptied table is erased.
   test::make_table(ctx, kRejectedSpec, {}, {});
   keys.push(key::kAltW);
-  ASSERT_TRUE(poll_once(ctx));
+  ASSERT_TRUE(poll_once(link));
   EXPECT_TRUE(events.empty());
   EXPECT_FALSE(std::filesystem::exists("as3x.dbf"));
 }
@@ -257,7 +257,7 @@ TEST_F(PollingLoopTest, AHungDriverIsEndedTheCycleGoesOnAndEscTypedMeanwhileIsSe
   keys.push(key::kEsc, now() + 25);  // typed while the cycle waits for the hung driver
 
   int passes = 0;
-  while (poll_once(ctx) && ++passes < 10000) {
+  while (poll_once(link) && ++passes < 10000) {
   }
   EXPECT_LT(passes, 10000) << "Esc was never served";
   EXPECT_EQ(processes.ended, 1);

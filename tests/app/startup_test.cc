@@ -48,13 +48,14 @@ class StartupTest : public ::testing::Test, public test::ContextFixture {
     platform::Screen screen2;
     tables::TableEnv env2{fs, clock2, {}};
     Context ctx2{Services{fs, clock2, keyboard2, screen2, processes}, env2};
-    start_up(ctx2);
+    Link link2{ctx2};
+    start_up(link2);
     ctx2.areas.close_all();
   }
 };
 
 TEST_F(StartupTest, FirstStartCreatesExactlyTheseFiles) {
-  start_up(ctx);
+  start_up(link);
   ctx.areas.close_all();
   auto files = snapshot();
   std::vector<std::string> names;
@@ -116,7 +117,7 @@ TEST_F(StartupTest, FirstStartCreatesExactlyTheseFiles) {
 }
 
 TEST_F(StartupTest, SecondStartChangesNoByte) {
-  start_up(ctx);
+  start_up(link);
   ctx.areas.close_all();
   const auto before = snapshot();
   start_again();
@@ -138,7 +139,7 @@ TEST_F(StartupTest, ExistingFilesAreLeftAsTheyWere) {
   ctx.areas.close_all();
   const std::string table = bytes_of("rd5471.dbf");
 
-  start_up(ctx);
+  start_up(link);
   for (auto& [name, bytes] : existing) EXPECT_EQ(bytes_of(name), bytes) << name;
   EXPECT_EQ(bytes_of("rd5471.dbf"), table);
   EXPECT_EQ(ctx.areas.area(99), nullptr);  // an existing table is not opened
@@ -153,11 +154,11 @@ TEST_F(StartupTest, SettingsFileIsLoadedAdditively) {
   file.set("J_PTUB", tables::Value::C(""));
   ASSERT_TRUE(tables::save_mem(fs, "parametr.mem", file, "J_*"));
   const std::string bytes = bytes_of("parametr.mem");
-  start_up(ctx);
-  EXPECT_EQ(setting_text(ctx, "J_PTUA"), "23");
-  EXPECT_EQ(setting_text(ctx, "J_MAG_K"), "X");
-  EXPECT_EQ(setting_text(ctx, "J_KOLOR"), "T");  // not in the file: the default
-  EXPECT_EQ(setting_text(ctx, "J_PTUC"), std::nullopt);
+  start_up(link);
+  EXPECT_EQ(setting_text(ctx.settings, "J_PTUA"), "23");
+  EXPECT_EQ(setting_text(ctx.settings, "J_MAG_K"), "X");
+  EXPECT_EQ(setting_text(ctx.settings, "J_KOLOR"), "T");  // not in the file: the default
+  EXPECT_EQ(setting_text(ctx.settings, "J_PTUC"), std::nullopt);
   EXPECT_EQ(bytes_of("parametr.mem"), bytes);  // never rewritten
 }
 
@@ -168,18 +169,18 @@ TEST_F(StartupTest, DamagedSettingsFileIsReportedAsCorruption) {
   file.set("J_PTUA", tables::Value::C("23"));
   ASSERT_TRUE(tables::save_mem(fs, "parametr.mem", file, "J_*"));
   ASSERT_TRUE(fs.write_file("parametr.mem", bytes_of("parametr.mem") + "garbage"));
-  start_up(ctx);
+  start_up(link);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].message().rfind("Error TABLES/1012  Corruption detected: parametr.mem (", 0),
             0u)
       << errors[0].message();
   EXPECT_EQ(env.last_corruption().file, "parametr.mem");
   EXPECT_EQ(env.last_corruption().offset, 32u + 3u);
-  EXPECT_EQ(setting_text(ctx, "J_PTUA"), "23");  // what was read stays in use
+  EXPECT_EQ(setting_text(ctx.settings, "J_PTUA"), "23");  // what was read stays in use
 }
 
 TEST_F(StartupTest, MissingVatGroupSettingMatchesNothing) {
-  create_default_settings(ctx);
+  create_default_settings(ctx.settings);
   ctx.settings.set("J_PTUA", tables::Value::C("23"));
   ctx.settings.set("J_PTUB", tables::Value::C(""));
   // The groups as the article build reads them from the loaded settings: C to F are missing and
@@ -196,13 +197,13 @@ TEST_F(StartupTest, MissingVatGroupSettingMatchesNothing) {
   }
   ctx.settings.set("J_PTUB", tables::Value::N(0));  // not a text: missing
   EXPECT_EQ(vat_group(vat_groups_from_settings(ctx.settings), " 8"), std::nullopt);
-  EXPECT_EQ(vat_group_setting(ctx, 'C'), std::nullopt);
-  EXPECT_EQ(vat_group_setting(ctx, 'A'), "23");
+  EXPECT_EQ(vat_group_setting(ctx.settings, 'C'), std::nullopt);
+  EXPECT_EQ(vat_group_setting(ctx.settings, 'A'), "23");
 }
 
 TEST_F(StartupTest, MainScreenRows) {
   test::write_settings_with_vat_groups(fs);  // the activity log stays empty
-  start_up(ctx);
+  start_up(link);
   const std::string title = cp852("KASA RD-5471 - obsługa sprzedaży w trybie online");
   EXPECT_EQ(screen.text(3).substr(0, title.size() + 6), title + "      ");
   EXPECT_EQ(screen.text(3).substr(77), "2.1");
@@ -217,13 +218,13 @@ TEST_F(StartupTest, MainScreenRows) {
   EXPECT_NE(screen.text(0), std::string(80, ' '));
   EXPECT_NE(screen.text(1), std::string(80, ' '));
   for (int row : {2, 5, 6, 20, 21, 22}) EXPECT_EQ(screen.text(row), std::string(80, ' '));
-  EXPECT_FALSE(ctx.POMIN_WYS);
+  EXPECT_FALSE(link.POMIN_WYS);
 }
 
 TEST_F(StartupTest, ReceiveOnlyMarkerShowsTheBanner) {
   std::ofstream("pomin.rd5") << "anything";
-  start_up(ctx);
-  EXPECT_TRUE(ctx.POMIN_WYS);
+  start_up(link);
+  EXPECT_TRUE(link.POMIN_WYS);
   EXPECT_EQ(screen.text(4, 0, 51), std::string(28, ' ') + cp852("T Y L K O   O D B I Ó R "));
   EXPECT_EQ(screen.at(4, 0).attr, platform::Attr{0x3C} /* bright red on cyan */);
   EXPECT_EQ(screen.at(4, 51).attr, platform::Attr{0x3C} /* bright red on cyan */);

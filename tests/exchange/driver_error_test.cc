@@ -35,11 +35,11 @@ TEST(DriverErrorText, CasesAsTable) {
 
 TEST(DriverErrorFile, MissingEmptyAndPresent) {
   test::ExchangeWorld world;
-  EXPECT_EQ(ERROR_KORTO(world.ctx), "");  // no file: no error
+  EXPECT_EQ(ERROR_KORTO(world.ctx.fs), "");  // no file: no error
   test::spit("error.txt", "");
-  EXPECT_EQ(ERROR_KORTO(world.ctx), "");
+  EXPECT_EQ(ERROR_KORTO(world.ctx.fs), "");
   test::spit("error.txt", "A;5;x\r\n");
-  EXPECT_EQ(ERROR_KORTO(world.ctx), "A;5;x ");
+  EXPECT_EQ(ERROR_KORTO(world.ctx.fs), "A;5;x ");
 }
 
 }  // namespace

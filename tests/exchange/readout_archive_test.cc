@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "exchange/activity_log.h"
 #include "exchange/exchange_fixture.h"
 #include "exchange/sales_readout.h"
 #include "platform/clock.h"
@@ -37,23 +38,24 @@ class Archive : public ::testing::Test {
     };
   }
   ExchangeWorld w;
+  ReadoutOutcome readout;  // of the last readout
 };
 
 TEST_F(Archive, KeepsEveryHandedOverFileByteForByte) {
   // Bytes the posting may refuse or not read whole: kept exactly as handed over.
   const std::string first = "S#5901;BULKA;500;2000;B;14:05:33;\r\nS#77;X;1;1;\nno end";
   driver(first.c_str());
-  ODCZYT_Z_KASY(w.ctx);
-  EXPECT_TRUE(w.ctx.sales_file_new);  // archiving does not change what is posted
+  readout = ODCZYT_Z_KASY(w.ctx);
+  EXPECT_TRUE(readout.sales_file_new);  // archiving does not change what is posted
   EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-140533.txt"), first);
 
   // A second readout in the same second, and one with the file left as it was (not taken).
   driver("S#5901;BULKA;250;1000;B;14:05:33;\r\n");
-  ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx);
   EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-140533-2.txt"),
             "S#5901;BULKA;250;1000;B;14:05:33;\r\n");
   driver(nullptr);
-  ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx);
   int files = 0;
   for (const auto& f : fs::directory_iterator("robrd/arch/2024-05-15")) {
     EXPECT_EQ(f.path().extension(), ".txt") << f.path();
@@ -77,11 +79,11 @@ TEST_F(Archive, NamesAreSafeAndDatedByTheDayTaken) {
 TEST_F(Archive, AFailedWriteIsAnnouncedAndTheReadoutGoesOn) {
   spit("robrd/arch", "a file where the archive folder should be");
   driver("S#5901;BULKA;500;2000;B;14:05:33;\r\n");
-  ODCZYT_Z_KASY(w.ctx);
-  EXPECT_TRUE(w.ctx.sales_file_new);
+  readout = ODCZYT_Z_KASY(w.ctx);
+  EXPECT_TRUE(readout.sales_file_new);
   EXPECT_TRUE(w.ctx.BLAD.empty());
-  ASSERT_EQ(w.ctx.LINIA, 1);
-  EXPECT_EQ(w.ctx.TEKST[1].substr(8),
+  ASSERT_EQ(activity_log(w.ctx).LINIA, 1);
+  EXPECT_EQ(activity_log(w.ctx).TEKST[1].substr(8),
             cp852(" błąd zapisu archiwum kasy 02 (robrd\\arch\\2024-05-15\\02-"
                   "140533.txt)"));
 }
@@ -98,7 +100,7 @@ TEST_F(Archive, AFileLeftByAStoppedReadoutIsArchivedOnceAtTheStart) {
     return n;
   };
   driver("S#1;A;100;1000;B;14:05:33;\r\n");
-  ODCZYT_Z_KASY(w.ctx);  // archived
+  readout = ODCZYT_Z_KASY(w.ctx);  // archived
   archive_left_sales_file(w.ctx);
   EXPECT_EQ(files(), 1);
 
@@ -115,7 +117,7 @@ TEST_F(Archive, AFileLeftByAStoppedReadoutIsArchivedOnceAtTheStart) {
 // A stop between the archive file's sync and its rename: the next start gives it its name, once.
 TEST_F(Archive, AFileSyncedButNotRenamedBeforeAStopIsNamedAtTheStart) {
   driver("S#1;A;100;1000;B;14:05:33;\r\n");
-  ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx);
   const std::string archived = "robrd/arch/2024-05-15/02-140533";
   ASSERT_TRUE(fs::exists(archived + ".txt"));
   fs::rename(archived + ".txt", archived + ".tmp");  // as the stop left it

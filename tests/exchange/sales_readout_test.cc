@@ -55,17 +55,17 @@ TEST(PeriodDates, DocumentDate) {
 TEST(ActivityLog, ScrollsFromTheSixteenthMessage) {
   ExchangeWorld w;
   for (int i = 1; i <= 15; ++i) log_activity(w.ctx, " msg" + std::to_string(i));
-  EXPECT_EQ(w.ctx.LINIA, 15);
+  EXPECT_EQ(activity_log(w.ctx).LINIA, 15);
   EXPECT_EQ(w.screen.text(6).substr(0, 13), "10:00:00 msg1");
   EXPECT_EQ(w.screen.text(20).substr(0, 14), "10:00:00 msg15");
   w.clock.advance(61);
   log_activity(w.ctx, " msg16");
-  EXPECT_EQ(w.ctx.LINIA, 16);
+  EXPECT_EQ(activity_log(w.ctx).LINIA, 16);
   EXPECT_EQ(w.screen.text(6).substr(0, 13), "10:00:00 msg2");
   EXPECT_EQ(w.screen.text(19).substr(0, 14), "10:00:00 msg15");
   EXPECT_EQ(w.screen.text(20).substr(0, 14), "10:01:01 msg16");
   log_activity(w.ctx, " msg17");
-  EXPECT_EQ(w.ctx.LINIA, 16);
+  EXPECT_EQ(activity_log(w.ctx).LINIA, 16);
   EXPECT_EQ(w.screen.text(6).substr(0, 13), "10:00:00 msg3");
   // A message wider than the screen stays one line, shortened to end at the edge with "..." (the
   // whole of it goes to the error log); the status row is cleared.
@@ -100,8 +100,11 @@ class Readout : public ::testing::Test {
       return r;
     };
   }
-  std::string log_line(int n) { return w.ctx.TEKST[n].size() > 8 ? w.ctx.TEKST[n].substr(8) : ""; }
+  std::string log_line(int n) {
+    return activity_log(w.ctx).TEKST[n].size() > 8 ? activity_log(w.ctx).TEKST[n].substr(8) : "";
+  }
   ExchangeWorld w;
+  ReadoutOutcome readout;  // of the last readout
 };
 
 TEST_F(Readout, RunsTheDriverAndDatesTheDocuments) {
@@ -113,23 +116,23 @@ TEST_F(Readout, RunsTheDriverAndDatesTheDocuments) {
     status = w.screen.text(22);
     return inner(cmd);
   };
-  EXPECT_TRUE(ODCZYT_Z_KASY(w.ctx));
+  readout = ODCZYT_Z_KASY(w.ctx);
   ASSERT_EQ(w.processes.calls.size(), 1u);
   EXPECT_EQ(w.processes.calls[0], "kortodrv.exe if=data_in.txt af=T cp=3 ct=20000 cs=9600");
   EXPECT_EQ(slurp("data_in.txt"), "S;U;2; ; ;\r\n");
   EXPECT_EQ(status.substr(0, 35), cp852("Trwa odbiór sprzedaży z kasy 01 ..."));
   EXPECT_EQ(w.ctx.M_DATA, day(2024, 5, 31));
   EXPECT_TRUE(w.ctx.BLAD.empty());
-  EXPECT_TRUE(w.ctx.sales_file_new);
-  EXPECT_EQ(w.ctx.LINIA, 0);
+  EXPECT_TRUE(readout.sales_file_new);
+  EXPECT_EQ(activity_log(w.ctx).LINIA, 0);
 }
 
 TEST_F(Readout, DriverErrorGoesToTheLogAndBlad) {
   driver("", "  COM3 timeout\r\n");
-  ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx);
   EXPECT_EQ(w.ctx.BLAD, "COM3 timeout");
   EXPECT_EQ(log_line(1), " COM3 timeout");
-  EXPECT_TRUE(w.ctx.sales_file_new);  // what the run wrote is posted
+  EXPECT_TRUE(readout.sales_file_new);  // what the run wrote is posted
 }
 
 // Which sales files count as written by this readout. Each "false" row would book sales twice if
@@ -138,19 +141,19 @@ TEST_F(Readout, PostsOnlyAFileThisRunWrote) {
   spit("data_out.txt", "XX1;A;100;1000;\r\n");
 
   driver(nullptr, nullptr, /*starts=*/false);  // driver cannot be started
-  ODCZYT_Z_KASY(w.ctx);
-  EXPECT_FALSE(w.ctx.sales_file_new);
+  readout = ODCZYT_Z_KASY(w.ctx);
+  EXPECT_FALSE(readout.sales_file_new);
   EXPECT_EQ(log_line(1), cp852(" nie można uruchomić kortodrv.exe - przyczyna w 5471ERRO.TXT"));
   EXPECT_FALSE(w.ctx.BLAD.empty());
 
   driver(nullptr);  // ran, but left the old file as it was
-  ODCZYT_Z_KASY(w.ctx);
-  EXPECT_FALSE(w.ctx.sales_file_new);
+  readout = ODCZYT_Z_KASY(w.ctx);
+  EXPECT_FALSE(readout.sales_file_new);
   EXPECT_EQ(log_line(2), cp852(" kasa 01: brak nowego pliku DATA_OUT.TXT, nic nie wgrano"));
 
   driver("XX2;B;200;1000;\r\n");  // a new readout
-  ODCZYT_Z_KASY(w.ctx);
-  EXPECT_TRUE(w.ctx.sales_file_new);
+  readout = ODCZYT_Z_KASY(w.ctx);
+  EXPECT_TRUE(readout.sales_file_new);
 }
 
 // A driver that puts back a file already posted (same bytes, same time) over another one: the
@@ -171,8 +174,8 @@ TEST_F(Readout, FileEqualToThePostedOneIsNotNew) {
     utimensat(AT_FDCWD, "data_out.txt", times, 0);
     return r;
   };
-  ODCZYT_Z_KASY(w.ctx);
-  EXPECT_FALSE(w.ctx.sales_file_new);
+  readout = ODCZYT_Z_KASY(w.ctx);
+  EXPECT_FALSE(readout.sales_file_new);
 }
 
 }  // namespace

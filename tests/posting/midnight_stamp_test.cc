@@ -25,7 +25,8 @@ TEST(MidnightStamp, ErrorLogRecordsTakeDateAndTimeFromOneReading) {
     std::function<void(Context&)> write;
     const char* stamped;  // the stamp line as written
   } cases[] = {
-      {"sales line not posted", [](Context& c) { append_error_log(c, "S;1;111;1;100"); },
+      {"sales line not posted",
+       [](Context& c) { append_error_log(c.fs, c.clock, "S;1;111;1;100"); },
        "Nie odebrano 23:59 15.05"},
       {"posting note", [](Context& c) { append_posting_note(c, "Nie zmieniono", "stanu"); },
        "Nie zmieniono 23:59 15.05"},

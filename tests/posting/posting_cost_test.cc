@@ -102,9 +102,8 @@ Cost post_into_period(int articles, int lines, int sales) {
   std::vector<std::string> sold;
   for (int i = 0; i < sales; ++i) sold.push_back(sale(code_of((i * 37) % articles), "250", "1000"));
   w.write_sales(sold);
-  w.ctx.sales_file_new = true;
   files.read = files.written = 0;
-  EXPECT_TRUE(ZROB_SD_WIRA(w.ctx, "data_out.txt"));
+  EXPECT_TRUE(ZROB_SD_WIRA(w.ctx, "data_out.txt", true));
   Cost cost{files.read, files.written, 0};
   EXPECT_EQ(w.records("dow").size(), static_cast<size_t>(lines + sales));
   EXPECT_TRUE(w.errors.empty()) << w.errors[0];

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "exchange/activity_log.h"
 #include "exchange/error_log.h"
 #include "exchange/exchange_files.h"
 #include "exchange/sales_file_stamp.h"
@@ -58,9 +59,8 @@ struct FaultWorld {
       w.ctx.OPIS = "Stoisko 1";
       w.ctx.PS_MAG = "    ";
       w.ctx.M_DATA = w.clock.today();
-      w.ctx.sales_file_new = true;
       faults.arm(nth, nth > 0 ? Fault::Kill : Fault::None);
-      ZROB_SD_WIRA(w.ctx, "data_out.txt");
+      ZROB_SD_WIRA(w.ctx, "data_out.txt", true);
       std::string count = std::to_string(faults.writes());
       platform::real_file_system().write_file("writes.txt", count);
       _exit(0);
@@ -84,7 +84,8 @@ struct FaultWorld {
     Context ctx{Services{platform::real_file_system(), clock, keyboard, screen, w.processes}, env};
     report_interrupted_posting(ctx);
     std::vector<std::string> activity;
-    for (int i = 1; i <= std::min(ctx.LINIA, 15); ++i) activity.push_back(ctx.TEKST[i].substr(8));
+    for (int i = 1; i <= std::min(activity_log(ctx).LINIA, 15); ++i)
+      activity.push_back(activity_log(ctx).TEKST[i].substr(8));
     return activity;
   }
   std::string error_log() { return w.file(std::string(kErrorLogFile)); }

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/link.h"
 #include "core/context.h"
+#include "exchange/activity_log.h"
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
@@ -163,8 +165,7 @@ class PostingWorld {
   // Writes the sales file and posts it as after a readout that wrote it.
   bool post(const std::vector<std::string>& lines) {
     write_sales(lines);
-    ctx.sales_file_new = true;
-    return ZROB_SD_WIRA(ctx, "data_out.txt");
+    return ZROB_SD_WIRA(ctx, "data_out.txt", true);
   }
 
   void write_sales(const std::vector<std::string>& lines) {
@@ -203,7 +204,8 @@ class PostingWorld {
   // The activity-log lines without their time (TEKST[1..LINIA]).
   std::vector<std::string> activity() {
     std::vector<std::string> out;
-    for (int i = 1; i <= std::min(ctx.LINIA, 15); ++i) out.push_back(ctx.TEKST[i].substr(8));
+    for (int i = 1; i <= std::min(activity_log(ctx).LINIA, 15); ++i)
+      out.push_back(activity_log(ctx).TEKST[i].substr(8));
     return out;
   }
 
@@ -218,6 +220,7 @@ class PostingWorld {
   std::vector<std::string> errors;
   tables::TableEnv env;
   Context ctx;
+  Link link{ctx};  // what the running program keeps beside the context
   PostingOptions options;
 
  private:

@@ -42,9 +42,9 @@ TEST(ReadoutAndPosting, EachSalesFileIsBookedOnce) {
       if (c.starts && c.writes) w.fs().write_file("data_out.txt", *c.writes);
       return r;
     };
-    ODCZYT_Z_KASY(w.ctx);
-    ZROB_SD_WIRA(w.ctx, "data_out.txt");
-    ZROB_SD_WIRA(w.ctx, "data_out.txt");
+    const ReadoutOutcome readout = ODCZYT_Z_KASY(w.ctx);
+    ZROB_SD_WIRA(w.ctx, "data_out.txt", readout.sales_file_new);
+    ZROB_SD_WIRA(w.ctx, "data_out.txt", false);  // the same readout's file a second time
     EXPECT_EQ(w.records("dowod").size(), c.documents);
     EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
   }
@@ -81,8 +81,8 @@ TEST(ReadoutAndPosting, TheSameBytesWrittenAgainAreNotPostedTwice) {
       w.fs().write_file("data_out.txt", c.bytes);
       return r;
     };
-    ODCZYT_Z_KASY(w.ctx);
-    ZROB_SD_WIRA(w.ctx, "data_out.txt");
+    const ReadoutOutcome readout = ODCZYT_Z_KASY(w.ctx);
+    ZROB_SD_WIRA(w.ctx, "data_out.txt", readout.sales_file_new);
     EXPECT_EQ(w.records("dowod").size(), c.documents);
     EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
     EXPECT_EQ(named_sales(w)[line], c.named);
@@ -144,8 +144,7 @@ TEST(ReadoutAndPosting, ACutDriverRunPostsNothingAndNamesWhatItLeft) {
       return r;
     };
     const int ended = w.processes.ended;
-    read_register(w.ctx);
-    post_register_sales(w.ctx);
+    post_register_sales(w.link, read_register(w.link));
     EXPECT_EQ(w.processes.ended, ended + (c.run == Run::kHangs ? 1 : 0));
     if (c.run == Run::kHangs) {
       // Ten times the driver's timeout of 20 s is less than the shortest limit, five minutes; to

@@ -42,8 +42,7 @@ std::string joined(const std::vector<std::string>& lines) {
 // Posts `bytes` as the sales file just read.
 bool post_bytes(PostingWorld& w, const std::string& bytes) {
   w.fs().write_file(std::string(kSalesFile), bytes);
-  w.ctx.sales_file_new = true;
-  return ZROB_SD_WIRA(w.ctx, "data_out.txt");
+  return ZROB_SD_WIRA(w.ctx, "data_out.txt", true);
 }
 
 TEST(SalesPromise, EveryByteOfTheSalesFileIsPostedOrNamed) {
@@ -135,9 +134,8 @@ TEST(SalesPromise, DefaultAfterAFailedDocumentWriteKeepsTotalsAndLinesTogether) 
     w.make(two_articles());
     w.open();
     w.write_sales({line_a, line_b});
-    w.ctx.sales_file_new = true;
     faulty.arm(nth, FaultFileSystem::Fault::Fail);
-    ZROB_SD_WIRA(w.ctx, "data_out.txt");
+    ZROB_SD_WIRA(w.ctx, "data_out.txt", true);
     w.ctx.areas.close_all();
     if (faulty.writes() < nth) break;
     const std::string file = platform::normalize_file_name(faulty.log()[nth - 1].file);
@@ -178,9 +176,8 @@ TEST(SalesPromise, NoJournalNoTableWriteAndTheFileSetAside) {
   w.open();
   const std::string before = w.file(PostingWorld::path("dowod") + ".dbf");
   w.write_sales({line_a, line_b});
-  w.ctx.sales_file_new = true;
   faulty.arm(1, FaultFileSystem::Fault::Full);  // the journal's first write on: a full disk
-  EXPECT_FALSE(ZROB_SD_WIRA(w.ctx, "data_out.txt"));
+  EXPECT_FALSE(ZROB_SD_WIRA(w.ctx, "data_out.txt", true));
   w.ctx.areas.close_all();
   EXPECT_EQ(w.file(PostingWorld::path("dowod") + ".dbf"), before);
   EXPECT_TRUE(w.records("dow").empty());

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "app/link.h"
 #include "app/polling_loop.h"
 #include "app/startup.h"
 #include "proof/proof_support.h"
@@ -131,12 +132,13 @@ constexpr double kRunSpacing = 120;
                          return platform::ErrorAction::Default;
                        }};
   Context ctx{Services{fs, clock, keyboard, screen, processes}, env};
+  Link link{ctx};
   try {
-    start_up(ctx);
+    start_up(link);
     tell(fd, kStarted);
     for (int cycle = 1; cycle <= cycles; ++cycle) {
       const double until = clock.monotonic() + kCyclePeriod + 1;
-      while (clock.monotonic() < until) poll_once(ctx);
+      while (clock.monotonic() < until) poll_once(link);
       tell(fd, kCycleDone);
     }
   } catch (const ProgramExit& e) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "app/link.h"
 #include "app/startup.h"
 #include "platform/cp852.h"
 #include "support/fakes.h"
@@ -62,6 +63,7 @@ struct Station {
   test::ScriptedProcesses processes;
   tables::TableEnv env{fs, clock, {}};
   Context ctx{Services{fs, clock, keyboard, screen, processes}, env};
+  Link link{ctx};
 };
 
 bool directory_is_empty() {
@@ -96,7 +98,7 @@ TEST(LockSelfTest, StartUpEndsBeforeItsCycleWhereLocksAreIgnored) {
   LockFakeFileSystem fs(platform::real_file_system(), LockFakeFileSystem::Mode::GrantAll);
   Station station(fs);
   try {
-    start_up(station.ctx);
+    start_up(station.link);
     FAIL() << "start-up went on over a file system that ignores locks";
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.code, 1);
@@ -115,7 +117,7 @@ TEST(LockSelfTest, StartUpEndsBeforeItsCycleWhereLocksAreIgnored) {
 TEST(LockSelfTest, StartUpOnSoundLocksLeavesNoScratchFile) {
   test::TempDir dir;
   Station station(platform::real_file_system());
-  start_up(station.ctx);
+  start_up(station.link);
   station.ctx.areas.close_all();
   EXPECT_TRUE(std::filesystem::exists("data_in.txt"));
   EXPECT_FALSE(std::filesystem::exists(kLockCheckFile));

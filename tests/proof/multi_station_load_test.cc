@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/link.h"
 #include "app/polling_loop.h"
 #include "app/startup.h"
 #include "platform/cp852.h"
@@ -276,7 +277,8 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
                          return platform::ErrorAction::Default;
                        }};
   Context ctx{Services{platform::real_file_system(), clock, keyboard, screen, processes}, env};
-  start_up(ctx);
+  Link link{ctx};
+  start_up(link);
 
   // Several registers: start-up made the register table and left it open; the first rows are
   // described, each on its own port.
@@ -294,7 +296,7 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
   try {
     for (int cycle = 1; cycle <= size.cycles; ++cycle) {
       const double until = clock.monotonic() + kCyclePeriod + 1;
-      while (clock.monotonic() < until) ASSERT_TRUE(poll_once(ctx));
+      while (clock.monotonic() < until) ASSERT_TRUE(poll_once(link));
       // Between cycles the program holds no table: room for the stations' exclusive opens.
       test::sleep_ms(30);
     }

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/link.h"
 #include "app/polling_loop.h"
 #include "app/startup.h"
 #include "proof/proof_support.h"
@@ -69,7 +70,8 @@ TEST(ResourceBounds, ManyCyclesLeakNoDescriptorAndNoLock) {
                          return platform::ErrorAction::Default;
                        }};
   Context ctx{Services{platform::real_file_system(), clock, keyboard, screen, processes}, env};
-  start_up(ctx);
+  Link link{ctx};
+  start_up(link);
 
   const int cycles = cycles_to_run();
   const int warm_up = 5;
@@ -78,7 +80,7 @@ TEST(ResourceBounds, ManyCyclesLeakNoDescriptorAndNoLock) {
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     // Up to the next due cycle and through it (passes of at most 0.1 s of fake time each).
     const double until = clock.monotonic() + kCyclePeriod + 1;
-    while (clock.monotonic() < until) ASSERT_TRUE(poll_once(ctx));
+    while (clock.monotonic() < until) ASSERT_TRUE(poll_once(link));
     if (cycle == warm_up) {
       fds_after_warm_up = open_descriptors();
       locks_after_warm_up = test::held_locks(dir.path());

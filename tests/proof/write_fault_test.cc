@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/activity_log.h"
 #include "exchange/exchange_files.h"
 #include "posting/posting_recovery.h"
 #include "posting/posting_world.h"
@@ -692,12 +693,12 @@ class PostingFaults : public ::testing::Test {
     ctx.PORT = 1;
     ctx.PS_MAG = "    ";
     ctx.M_DATA = w.clock.today();
-    ctx.sales_file_new = true;
     fs.arm(nth, fault);
-    const bool ok = ZROB_SD_WIRA(ctx, "data_out.txt");
+    const bool ok = ZROB_SD_WIRA(ctx, "data_out.txt", true);
     ctx.areas.close_all();
     if (activity) {
-      for (int i = 1; i <= std::min(ctx.LINIA, 15); ++i) activity->push_back(ctx.TEKST[i]);
+      for (int i = 1; i <= std::min(activity_log(ctx).LINIA, 15); ++i)
+        activity->push_back(activity_log(ctx).TEKST[i]);
     }
     return ok;
   }

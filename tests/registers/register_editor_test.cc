@@ -267,7 +267,7 @@ TEST_F(RegisterEditorTest, ClearedDescriptionTakesTheRegisterOutOfTheNextCycle) 
     f.processes.calls.clear();
     return ports;
   };
-  run_cycle(ctx);
+  run_cycle(f.link);
   EXPECT_EQ(read_ports(), (std::vector<std::string>{"1", "2"}));
 
   keys({key::kF4});
@@ -275,7 +275,7 @@ TEST_F(RegisterEditorTest, ClearedDescriptionTakesTheRegisterOutOfTheNextCycle) 
   keys({key::kEnter, key::kEnter, key::kEnter, key::kEnter, key::kEsc});
   PAR_KORTO(ctx);
   EXPECT_EQ(registers()[0].popis, std::string(26, ' '));
-  run_cycle(ctx);
+  run_cycle(f.link);
   EXPECT_EQ(read_ports(), (std::vector<std::string>{"2"}));
 }
 

@@ -57,7 +57,7 @@ struct SimWorld {
     EXPECT_TRUE(upload.finish());
     platform::ProcessResult r = run_driver_send(ctx);
     EXPECT_TRUE(r.started) << r.error;
-    std::string text = ERROR_KORTO(ctx);
+    std::string text = ERROR_KORTO(ctx.fs);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
@@ -128,7 +128,7 @@ TEST(KortodrvSim, ScriptedDriverErrorsLeaveTheSalesQueued) {
   spit("kortosim.txt", "once readout-error BRAK POLACZENIA Z KASA\r\n");
   spit("data_out.txt", "old\r\n");
   w.readout();
-  EXPECT_EQ(ERROR_KORTO(w.ctx), "BRAK POLACZENIA Z KASA ");
+  EXPECT_EQ(ERROR_KORTO(w.ctx.fs), "BRAK POLACZENIA Z KASA ");
   EXPECT_EQ(slurp("data_out.txt"), "old\r\n");   // a failed readout writes no sales file
   std::vector<std::string> lines = w.readout();  // the next one hands the sale over
   ASSERT_EQ(lines.size(), 1u);
@@ -167,7 +167,7 @@ TEST(KortodrvSim, BadCommandLineIsADriverError) {
   platform::ProcessResult r = w.ctx.processes.run("kortodrv.exe if=data_in.txt cp=abc");
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(ERROR_KORTO(w.ctx).find("bad argument cp=abc"), std::string::npos);
+  EXPECT_NE(ERROR_KORTO(w.ctx.fs).find("bad argument cp=abc"), std::string::npos);
 }
 
 }  // namespace

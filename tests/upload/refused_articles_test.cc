@@ -338,7 +338,7 @@ TEST(SendStep, DriverThatCannotStartOrIsCutLeavesTheLinesToBeSentAgain) {
       if (driver == Driver::kSignal) r.signal = 11;
       return r;
     };
-    EXPECT_FALSE(send_register_upload(world.ctx));
+    EXPECT_FALSE(send_register_upload(world.link));
     EXPECT_EQ(sorted(world.read_article_table("AS5471")),
               sorted(without(ledger_after_build(), {"16", "11", "15", "12", "14", "13"})));
     EXPECT_EQ(world.processes.ended, driver == Driver::kHangs ? 1 : 0);

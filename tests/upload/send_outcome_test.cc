@@ -11,6 +11,7 @@
 
 #include "app/register_cycle.h"
 #include "core/error_note.h"
+#include "exchange/activity_log.h"
 #include "platform/cp852.h"
 #include "upload/resend.h"
 #include "upload/send_report.h"
@@ -36,9 +37,9 @@ std::vector<std::string> fields(const std::string& line) {
 }
 
 // Register 01 with two articles, bread at 11.11 and milk at 3.50, and the register's memory.
-class Link {
+class RegisterLink {
  public:
-  Link() {
+  RegisterLink() {
     StockRow bread, milk;
     bread.kod13 = kBread, bread.indeks = "00000001", bread.nazwa = "CHLEB", bread.cena2 = 11.11;
     milk.kod13 = kMilk, milk.indeks = "00000002", milk.nazwa = "MLEKO", milk.cena2 = 3.5;
@@ -71,8 +72,8 @@ class Link {
   // The upload part of one cycle for register 01: build, send, driver error, recovery.
   void cycle() {
     world.open_for(kRegister01);
-    build_register_upload(world.ctx);
-    send_and_recover(world.ctx);
+    build_register_upload(world.link);
+    send_and_recover(world.link);
     ZAMKNIECIE_ZB(world.ctx);
   }
 
@@ -97,7 +98,7 @@ class Link {
   int sends = 0;
 };
 
-class SendOutcome : public ::testing::Test, public Link {};
+class SendOutcome : public ::testing::Test, public RegisterLink {};
 
 TEST(SendOutcomeTable, AltWNeverPutsTheRegisterBackToAnOutdatedLine) {
   struct Case {
@@ -114,7 +115,7 @@ TEST(SendOutcomeTable, AltWNeverPutsTheRegisterBackToAnOutdatedLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Link link;
+    RegisterLink link;
     link.refuse = {kBread};
     link.cycle();  // the bread at 11.11 is refused and set aside
     ASSERT_EQ(link.world.read_article_table("AS3X").size(), 1u);
@@ -155,16 +156,19 @@ TEST_F(SendOutcome, OutdatedLineIsDroppedEvenWhenTheResendOfTheOthersFails) {
 
 // --- announcements -------------------------------------------------------------------------
 
-std::string log_line(test::UploadWorld& world, int n) { return world.ctx.TEKST[n].substr(8); }
+std::string log_line(test::UploadWorld& world, int n) {
+  return activity_log(world.ctx).TEKST[n].substr(8);
+}
 
 TEST_F(SendOutcome, RefusedArticleIsAnnouncedOnScreenAndInTheErrorLog) {
   refuse = {kMilk};
   cycle();
-  ASSERT_EQ(world.ctx.LINIA, 1);
+  ASSERT_EQ(activity_log(world.ctx).LINIA, 1);
   const std::string expected =
       cp852(" kasa 01 odrzuciła towar ") + kMilk + cp852(" - Alt+W wyśle go ponownie");
   EXPECT_EQ(log_line(world, 1), expected);
-  EXPECT_EQ(world.screen.text(6).substr(0, world.ctx.TEKST[1].size()), world.ctx.TEKST[1]);
+  EXPECT_EQ(world.screen.text(6).substr(0, activity_log(world.ctx).TEKST[1].size()),
+            activity_log(world.ctx).TEKST[1]);
   const std::string log = world.file("5471erro.txt");
   EXPECT_TRUE(log.starts_with("\r\nNie wyslano 10:00 15.05\r\n")) << log;
   EXPECT_NE(log.find(cp852("Kasa 01 odrzuciła towar (Alt+W wyśle go ponownie): I#00;1;") + kMilk),
@@ -184,11 +188,11 @@ TEST_F(SendOutcome, FailedSendIsAnnouncedWithTheDriverTextShortenedAndWholeInThe
   };
   cycle();
   cycle();  // the same failure again: a second line on screen, but not a second record
-  ASSERT_EQ(world.ctx.LINIA, 2);
+  ASSERT_EQ(activity_log(world.ctx).LINIA, 2);
   const std::string line = log_line(world, 1);
   EXPECT_TRUE(line.starts_with(cp852(" kasa 01 - błąd wysyłania: Brak odpowiedzi z kasy"))) << line;
   EXPECT_TRUE(line.ends_with("...")) << line;
-  EXPECT_LE(world.ctx.TEKST[1].size(), 80u);
+  EXPECT_LE(activity_log(world.ctx).TEKST[1].size(), 80u);
   EXPECT_EQ(world.file("5471erro.txt"),
             cp852("\r\nNie wyslano 10:00 15.05\r\nKasa 01 - błąd wysyłania towarów: ") +
                 driver_text + "\r\n");
@@ -204,7 +208,7 @@ TEST_F(SendOutcome, DriverThatCannotStartIsAnnouncedInPolishWithTheReasonInTheLo
     return r;
   };
   cycle();
-  ASSERT_EQ(world.ctx.LINIA, 1);
+  ASSERT_EQ(activity_log(world.ctx).LINIA, 1);
   EXPECT_EQ(log_line(world, 1),
             cp852(" nie można uruchomić kortodrv.exe - przyczyna w 5471ERRO.TXT"));
   EXPECT_EQ(world.file("5471erro.txt"),
@@ -217,7 +221,7 @@ TEST_F(SendOutcome, NothingIsAnnouncedWhenTheSendWentThrough) {
   cycle();
   cycle();  // nothing changed: no send at all
   EXPECT_EQ(sends, 1);
-  EXPECT_EQ(world.ctx.LINIA, 0);
+  EXPECT_EQ(activity_log(world.ctx).LINIA, 0);
   EXPECT_EQ(world.file("5471erro.txt"), "");
   EXPECT_EQ(held_price(kBread), "1111");
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/link.h"
 #include "core/context.h"
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
@@ -219,6 +220,7 @@ class UploadWorld {
   std::vector<std::string> errors;
   tables::TableEnv env;
   Context ctx;
+  Link link{ctx};  // what the running program keeps beside the context
 };
 
 }  // namespace rd::test

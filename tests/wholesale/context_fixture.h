@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/link.h"
 #include "core/context.h"
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
@@ -68,6 +69,7 @@ struct ContextFixture {
                          return platform::ErrorAction::Default;
                        }};
   Context ctx{Services{fs, clock, keyboard, screen, processes}, env};
+  Link link{ctx};  // what the running program keeps beside the context
 
   double now() { return clock.monotonic(); }
 };

@@ -38,7 +38,7 @@ TEST_F(CreateTableTest, CreatesTheTableReplacingAnOldOneAndLeavesNoScratchBehind
   ASSERT_TRUE(TWORZ(ctx, "AS3X,PKASA     ,C, 2,  0,DATA,D,8,0,TEKST     ,C,100,  0", true, 7));
   EXPECT_EQ(ctx.areas.selected(), 12);
   EXPECT_EQ(fs.opens["strukt07.dbf"] > 0, true);
-  EXPECT_FALSE(FILE_X(ctx, "strukt07.dbf"));
+  EXPECT_FALSE(FILE_X(ctx.fs, "strukt07.dbf"));
   for (int area = 88; area <= 98; ++area) EXPECT_EQ(ctx.areas.area(area), nullptr);
   EXPECT_TRUE(std::filesystem::exists("as3x.dbf"));  // lower case on disk
 
@@ -90,9 +90,9 @@ TEST(FileNames, UsunSpacje) {
 
 TEST_F(CreateTableTest, FileXIgnoresBlanksAndCase) {
   std::ofstream("pomin.rd5") << "";
-  EXPECT_TRUE(FILE_X(ctx, "  POMIN.RD5 "));
-  EXPECT_TRUE(FILE_X(ctx, "pom in.rd5"));
-  EXPECT_FALSE(FILE_X(ctx, "pomin.rd6"));
+  EXPECT_TRUE(FILE_X(ctx.fs, "  POMIN.RD5 "));
+  EXPECT_TRUE(FILE_X(ctx.fs, "pom in.rd5"));
+  EXPECT_FALSE(FILE_X(ctx.fs, "pomin.rd6"));
 }
 
 }  // namespace

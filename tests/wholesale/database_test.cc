@@ -142,7 +142,7 @@ TEST_F(DatabaseTest, TheCycleEndsTheProgramWhenATableStaysHeld) {
   ASSERT_TRUE(holder->ready());
   int code = -1;
   try {
-    run_cycle(ctx);
+    run_cycle(link);
   } catch (const ProgramExit& e) {
     code = e.code;
   }

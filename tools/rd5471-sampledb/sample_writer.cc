@@ -281,7 +281,7 @@ bool write_settings(Writer& w) {
   rd::Context ctx(rd::Services{rd::platform::real_file_system(), rd::platform::real_clock(),
                                keyboard, screen, rd::platform::real_process_runner()},
                   w.env());
-  rd::create_default_settings(ctx);
+  rd::create_default_settings(ctx.settings);
   const char* groups[][2] = {{"J_PTUA", "23"}, {"J_PTUB", " 8"}, {"J_PTUC", " 5"}, {"J_PTUD", " 0"},
                              {"J_PTUE", " 0"}, {"J_PTUF", " 0"}, {"J_PTUZ", "ZW"}};
   for (const auto& g : groups) ctx.settings.set(g[0], Value::C(g[1]));

@@ -1,0 +1,23 @@
+// The running link: the context (services and the state the whole program shares) and what the
+// top of the program keeps for the whole run. run_program makes one; start-up, the polling loop
+// and one register's turn take it, and hand each routine below only what that routine uses.
+#pragma once
+
+#include "core/context.h"
+#include "exchange/activity_log.h"
+
+namespace rd {
+
+struct Link {
+  explicit Link(Context& context) : ctx(context), log(activity_log(context)) {}
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  Context& ctx;
+  ActivityLog& log;  // the activity log on the main screen
+
+  bool POMIN_WYS = false;               // receive-only mode ("pomin.rd5"): no article upload
+  double last_cycle_end_monotonic = 0;  // end of the last cycle on the monotonic clock
+};
+
+}  // namespace rd
