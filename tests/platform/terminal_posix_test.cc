@@ -27,11 +27,11 @@ TEST(TerminalSize, MessageOnlyBelow80x25) {
   EXPECT_NE(terminal_size_message(25, 79).find("79 x 25"), std::string::npos);
 }
 
-// The child: runs only inside the tmux pane, when the parent test sets RD_TERMINAL_CHILD to a
-// file for the key codes it reads.
-TEST(TerminalChild, DrawAndEchoKeys) {
-  const char* out_path = std::getenv("RD_TERMINAL_CHILD");
-  if (!out_path) GTEST_SKIP() << "run by TerminalEndToEnd inside tmux";
+// The child of the end-to-end tests, run inside the tmux pane by a copy of this program that the
+// parent starts with RD_TERMINAL_CHILD set to a file for the key codes it reads: takes over the
+// terminal, draws, writes its process id and the terminal settings beside that file, echoes the
+// codes of the keys it reads until Esc (or ten seconds), and ends the process.
+[[noreturn]] void draw_and_echo_keys(const std::string& out_path) {
   std::string error;
   auto terminal = Terminal::open(&error);
   if (!terminal) {
@@ -45,9 +45,9 @@ TEST(TerminalChild, DrawAndEchoKeys) {
   screen.put(24, 79, "#", kDefaultAttr);  // the last cell must not scroll the screen
   screen.flush();
   Keyboard keyboard(*terminal, real_clock());
-  std::ofstream(std::string(out_path) + ".pid") << getpid();
+  std::ofstream(out_path + ".pid") << getpid();
   // The settings while the terminal is ours, for the parent to look at.
-  if (std::system(("stty -a > " + std::string(out_path) + ".raw").c_str()) != 0) std::exit(4);
+  if (std::system(("stty -a > " + out_path + ".raw").c_str()) != 0) std::exit(4);
   std::ofstream out(out_path);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -60,6 +60,16 @@ TEST(TerminalChild, DrawAndEchoKeys) {
   }
   std::exit(0);
 }
+
+// Becomes the child before any test runs when RD_TERMINAL_CHILD is set; otherwise does nothing.
+class TerminalChild : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (const char* out_path = std::getenv("RD_TERMINAL_CHILD")) draw_and_echo_keys(out_path);
+  }
+};
+[[maybe_unused]] ::testing::Environment* const terminal_child =
+    ::testing::AddGlobalTestEnvironment(new TerminalChild);
 
 class TerminalEndToEnd : public ::testing::Test {
  protected:
@@ -100,7 +110,9 @@ class TerminalEndToEnd : public ::testing::Test {
     }
     return done();
   }
-  // Starts the child in a pane of the given size; after it ends the shell records stty -a.
+  // Starts the child in a pane of the given size; after it ends the shell records stty -a. The
+  // child's program is given one quick test to run, as its environment (where the child takes
+  // over and ends the process) is set up only when some test is to run.
   void start(int cols, int rows) {
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -108,7 +120,7 @@ class TerminalEndToEnd : public ::testing::Test {
     self[n] = '\0';
     std::string script = (dir_.path() / "run.sh").string();
     std::ofstream(script) << "RD_TERMINAL_CHILD=" << keys_file_ << " " << self
-                          << " --gtest_filter=TerminalChild.*\n"
+                          << " --gtest_filter=TerminalSize.*\n"
                           << "echo rc=$?\nstty -a > " << stty_file_ << "\nsleep 30\n";
     ASSERT_EQ(tmux("new-session -d -s " + session_ + " -x " + std::to_string(cols) + " -y " +
                    std::to_string(rows) + " 'sh " + script + "'"),

@@ -1,4 +1,5 @@
-// The sales-line syntax, the number reading, NEWROUND and the amount picture.
+// The sales-line syntax, NEWROUND and the amount picture (the number reading is the platform's
+// leading-number rule, tested with the text helpers).
 #include "posting/sales_line.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "platform/text.h"
 #include "posting/rounding.h"
 
 namespace rd {
@@ -50,14 +50,6 @@ TEST(SalesLine, SyntaxCases) {
     EXPECT_DOUBLE_EQ(sale->value, c.value);
     EXPECT_DOUBLE_EQ(sale->quantity, c.quantity);
   }
-}
-
-TEST(SalesLine, NumberReading) {
-  const std::pair<const char*, double> cases[] = {
-      {"1250", 1250}, {"  42", 42}, {"-7", -7}, {"+3", 3},   {"1.5x", 1.5},
-      {"x1", 0},      {"", 0},      {"-", 0},   {".5", 0.5}, {"1 2", 1},
-  };
-  for (auto [text, value] : cases) EXPECT_DOUBLE_EQ(platform::leading_number(text), value) << text;
 }
 
 TEST(Rounding, Newround) {

@@ -1,5 +1,5 @@
-// A table-layer test fixture: a temporary working directory, the real file system, a fake clock
-// and an error hook that records every run-time error (and answers Default).
+// A table-layer test fixture: a temporary working directory, the real file system (or a double
+// over it), a fake clock and an error hook that records every run-time error (and answers Default).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,8 +18,10 @@ namespace rd::test {
 
 class TableTest : public ::testing::Test {
  protected:
-  TableTest()
-      : env_(platform::real_file_system(), clock_, [this](const platform::RuntimeError& e) {
+  TableTest() : TableTest(platform::real_file_system()) {}
+  // The environment over `fs` (a double over the real file system) in place of the real one.
+  explicit TableTest(platform::FileSystem& fs)
+      : env_(fs, clock_, [this](const platform::RuntimeError& e) {
           errors_.push_back(e);
           return platform::ErrorAction::Default;
         }) {

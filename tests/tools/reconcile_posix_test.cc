@@ -217,6 +217,35 @@ std::vector<Case> cases() {
                  {"  posted twice  robrd\\arch\\2026-12-15\\01-100000.txt  10:00:00  " + b +
                   "  (SD 7 (26\\12) and SD 8 (26\\12))"}});
 
+  // A second document no readout took, holding a line the program also named.
+  s.archive = {{"2026-12-15/01-100000.txt", a + "\r\n" + b + "\r\n" + c + "\r\n"}};
+  s.documents[1].lines = {{"A1", 1, 2.50}};
+  s.error_log = named(c);
+  out.push_back({"a line named and in a document no readout took",
+                 s,
+                 1,
+                 {"  in both       robrd\\arch\\2026-12-15\\01-100000.txt  10:00:00  " + c +
+                  "  (SD 8 (26\\12) and 5471erro.txt)"}});
+
+  s.archive = {{"2026-12-15/01-100000.txt", a + "\r\n" + b + "\r\n"}};
+  s.error_log.clear();
+  s.documents = {posted_ab};
+  s.documents[0].lines.push_back({"C3", 1, 9.90});
+  out.push_back({"a document line from no handed-over line",
+                 s,
+                 1,
+                 {"fault: SD 7 (26\\12) line 3 (MAG 1 INDEKS C3) comes from no handed-over line of "
+                  "robrd\\arch\\2026-12-15\\01-100000.txt"}});
+
+  s.documents = {posted_ab, posted_ab};
+  s.documents[1].number = 9;
+  s.documents[1].lines = {{"C3", 1, 9.90}};
+  out.push_back({"a document of the register's day that no readout holds",
+                 s,
+                 0,
+                 {"register 01  2026-12-15  handed over 2  posted 2  named 0",
+                  "note: SD 9 (26\\12) of register 01: no archived readout holds its lines"}});
+
   // The driver wrote the same bytes again 20 s later; the program refused them into the log.
   s.archive = {{"2026-12-15/01-100000.txt", a + "\r\n" + b + "\r\n"},
                {"2026-12-15/01-100020.txt", a + "\r\n" + b + "\r\n"}};

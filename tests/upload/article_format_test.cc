@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/cp852.h"
-#include "platform/text.h"
 #include "upload/article_code.h"
 #include "upload/article_line.h"
 #include "upload/name_stripping.h"
@@ -216,15 +215,6 @@ TEST(ArticleLine, LayoutHasFourteenFields) {
   EXPECT_EQ(longest.text.size(), 97u);
   EXPECT_EQ(article_line({"1", "X", 1, "17"}, groups).status, ArticleLineStatus::NoVatGroup);
   EXPECT_EQ(article_line({"1", "X", 1e9, " 8"}, groups).status, ArticleLineStatus::PriceTooLarge);
-}
-
-TEST(ArticleLine, LeadingNumber) {
-  EXPECT_EQ(platform::leading_number("23"), 23);
-  EXPECT_EQ(platform::leading_number(" 8"), 8);
-  EXPECT_EQ(platform::leading_number("ZW"), 0);
-  EXPECT_EQ(platform::leading_number("2 3"), 2);
-  EXPECT_EQ(platform::leading_number("-5x"), -5);
-  EXPECT_EQ(platform::leading_number("24"), 24);
 }
 
 }  // namespace

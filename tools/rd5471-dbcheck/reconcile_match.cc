@@ -93,18 +93,26 @@ std::vector<std::pair<size_t, size_t>> pair_lines(const Readout& r, const std::v
   return pairs;
 }
 
-}  // namespace
+// The state of one matching. Invariants: documents are in the order they were written (period,
+// then record); line_taken[k][l] once line l of documents[k] is paired with a readout line;
+// claimed_by[k] the readout that took documents[k], at most one readout per document.
+struct Matching {
+  Matching(const std::vector<Readout>& readouts, const std::vector<Document>& documents);
 
-Reconciliation reconcile(const std::vector<Readout>& readouts, std::vector<Document>& documents,
-                         std::vector<NamedLine>& named) {
+  // Whether document `d` can have been written from readouts[r].
+  bool fits(const Document& d, size_t r) const { return may_come_from(d, readouts[r], next[r]); }
+
+  const std::vector<Readout>& readouts;
+  const std::vector<Document>& documents;
+  std::vector<int64_t> next;  // next[r]: when the register's readout after readouts[r] was taken
+  std::vector<std::vector<bool>> line_taken;
+  std::vector<std::optional<size_t>> claimed_by;
   Reconciliation out;
-  std::stable_sort(documents.begin(), documents.end(), [](const Document& a, const Document& b) {
-    return std::make_tuple(period_start(a.period), a.record) <
-           std::make_tuple(period_start(b.period), b.record);
-  });
-  out.results.resize(readouts.size());
-  for (size_t r = 0; r < readouts.size(); ++r) out.results[r].resize(readouts[r].lines.size());
-  // When the register's next readout was taken: its documents are written before that.
+};
+
+// When the register's next readout was taken, for each readout: its documents are written before
+// that (or within the longest posting, for the register's last readout).
+std::vector<int64_t> next_readout_times(const std::vector<Readout>& readouts) {
   std::vector<int64_t> next(readouts.size());
   for (size_t r = 0; r < readouts.size(); ++r) {
     next[r] = taken_at(readouts[r]) + kLongestPosting;
@@ -115,71 +123,103 @@ Reconciliation reconcile(const std::vector<Readout>& readouts, std::vector<Docum
       }
     }
   }
-  auto fits = [&](const Document& d, size_t r) { return may_come_from(d, readouts[r], next[r]); };
+  return next;
+}
 
-  // Each readout takes its document and its lines there.
-  std::vector<std::vector<bool>> line_taken(documents.size());
-  for (size_t k = 0; k < documents.size(); ++k) line_taken[k].assign(documents[k].lines.size(), 0);
-  std::vector<int> claimed_by(documents.size(), -1);
-  std::map<std::pair<std::string, std::string>, uint32_t> last_record;  // (register, period)
-  for (size_t r = 0; r < readouts.size(); ++r) {
-    const Readout& readout = readouts[r];
-    std::vector<bool> open(readout.lines.size());
-    bool any = false;
-    for (size_t i = 0; i < open.size(); ++i) {
-      open[i] = readout.lines[i].sale.has_value();
-      any = any || open[i];
-    }
-    if (!any) continue;
-    int best = -1;
-    size_t best_score = 0;
-    for (size_t k = 0; k < documents.size(); ++k) {
-      const Document& d = documents[k];
-      if (claimed_by[k] >= 0 || !fits(d, r)) continue;
-      auto last = last_record.find({d.register_number, d.period});
-      if (last != last_record.end() && d.record <= last->second) continue;
-      const size_t score = pair_lines(readout, open, d, line_taken[k]).size();
-      if (score > best_score) {
-        best = static_cast<int>(k);
-        best_score = score;
-      }
-    }
-    if (best < 0) continue;
-    const size_t k = static_cast<size_t>(best);
-    Document& d = documents[k];
-    claimed_by[k] = static_cast<int>(r);
-    last_record[{d.register_number, d.period}] = d.record;
-    for (auto [i, l] : pair_lines(readout, open, d, line_taken[k])) {
-      line_taken[k][l] = true;
-      out.results[r][i] = {Outcome::kPosted, d.name()};
+Matching::Matching(const std::vector<Readout>& readouts_in, const std::vector<Document>& docs)
+    : readouts(readouts_in),
+      documents(docs),
+      next(next_readout_times(readouts_in)),
+      line_taken(docs.size()),
+      claimed_by(docs.size()) {
+  for (size_t k = 0; k < documents.size(); ++k)
+    line_taken[k].assign(documents[k].lines.size(), false);
+  out.results.resize(readouts.size());
+  for (size_t r = 0; r < readouts.size(); ++r) out.results[r].resize(readouts[r].lines.size());
+}
+
+// The documents in the order they were written: by period, then by record.
+void sort_as_written(std::vector<Document>& documents) {
+  std::stable_sort(documents.begin(), documents.end(), [](const Document& a, const Document& b) {
+    return std::make_tuple(period_start(a.period), a.record) <
+           std::make_tuple(period_start(b.period), b.record);
+  });
+}
+
+// The record of the document each register last took in each period: (register, period).
+using LastRecords = std::map<std::pair<std::string, std::string>, uint32_t>;
+
+// The document readouts[r] takes: of the free documents that fit it and come after the one its
+// register last took in their period, the one holding most of its open lines, the earliest on a
+// tie; none when no document holds any.
+std::optional<size_t> best_document(const Matching& m, size_t r, const std::vector<bool>& open,
+                                    const LastRecords& last_record) {
+  std::optional<size_t> best;
+  size_t best_score = 0;
+  for (size_t k = 0; k < m.documents.size(); ++k) {
+    const Document& d = m.documents[k];
+    if (m.claimed_by[k] || !m.fits(d, r)) continue;
+    auto last = last_record.find({d.register_number, d.period});
+    if (last != last_record.end() && d.record <= last->second) continue;
+    const size_t score = pair_lines(m.readouts[r], open, d, m.line_taken[k]).size();
+    if (score > best_score) {
+      best = k;
+      best_score = score;
     }
   }
+  return best;
+}
 
-  // The lines not posted, named by the program, in the order they were handed over and the
-  // records written.
-  std::vector<bool> name_used(named.size(), false);
-  for (size_t r = 0; r < readouts.size(); ++r) {
-    for (size_t i = 0; i < readouts[r].lines.size(); ++i) {
-      if (out.results[r][i].outcome != Outcome::kNeither) continue;
+// Each readout, in the order they were taken, takes its document and its lines there.
+void claim_documents(Matching& m) {
+  LastRecords last_record;
+  for (size_t r = 0; r < m.readouts.size(); ++r) {
+    const Readout& readout = m.readouts[r];
+    std::vector<bool> open(readout.lines.size());
+    for (size_t i = 0; i < open.size(); ++i) open[i] = readout.lines[i].sale.has_value();
+    if (std::find(open.begin(), open.end(), true) == open.end()) continue;
+    const std::optional<size_t> k = best_document(m, r, open, last_record);
+    if (!k) continue;
+    const Document& d = m.documents[*k];
+    m.claimed_by[*k] = r;
+    last_record[{d.register_number, d.period}] = d.record;
+    for (auto [i, l] : pair_lines(readout, open, d, m.line_taken[*k])) {
+      m.line_taken[*k][l] = true;
+      m.out.results[r][i] = {Outcome::kPosted, d.name()};
+    }
+  }
+}
+
+bool names_handed_line(const NamedLine& n, const Readout& r, size_t i) {
+  return names_line(n, r.lines[i]) && date_fits(n, r.day);
+}
+
+// The lines not posted, named by the program, in the order they were handed over and the
+// records written; name_used[n] once named[n] has named a line.
+void name_unposted_lines(Matching& m, const std::vector<NamedLine>& named,
+                         std::vector<bool>& name_used) {
+  for (size_t r = 0; r < m.readouts.size(); ++r) {
+    for (size_t i = 0; i < m.readouts[r].lines.size(); ++i) {
+      if (m.out.results[r][i].outcome != Outcome::kNeither) continue;
       for (size_t n = 0; n < named.size(); ++n) {
-        if (name_used[n] || !names_line(named[n], readouts[r].lines[i]) ||
-            !date_fits(named[n], readouts[r].day)) {
-          continue;
-        }
+        if (name_used[n] || !names_handed_line(named[n], m.readouts[r], i)) continue;
         name_used[n] = true;
-        out.results[r][i] = {Outcome::kNamed, named[n].where};
+        m.out.results[r][i] = {Outcome::kNamed, named[n].where};
         break;
       }
     }
   }
-  // A naming left over that names a posted line: the line is in both.
+}
+
+// A naming left over that names a posted line: the line is in both.
+void name_posted_lines(Matching& m, const std::vector<NamedLine>& named,
+                       std::vector<bool>& name_used) {
   for (size_t n = 0; n < named.size(); ++n) {
     if (name_used[n]) continue;
-    for (size_t r = 0; r < readouts.size() && !name_used[n]; ++r) {
-      for (size_t i = 0; i < readouts[r].lines.size(); ++i) {
-        LineResult& result = out.results[r][i];
-        if (result.outcome != Outcome::kPosted || !names_line(named[n], readouts[r].lines[i]) ||
-            !date_fits(named[n], readouts[r].day)) {
+    for (size_t r = 0; r < m.readouts.size() && !name_used[n]; ++r) {
+      for (size_t i = 0; i < m.readouts[r].lines.size(); ++i) {
+        LineResult& result = m.out.results[r][i];
+        if (result.outcome != Outcome::kPosted || !names_handed_line(named[n], m.readouts[r], i)) {
           continue;
         }
         name_used[n] = true;
@@ -188,61 +228,91 @@ Reconciliation reconcile(const std::vector<Readout>& readouts, std::vector<Docum
       }
     }
   }
+}
 
-  // Document lines left over: a second posting or a naming of a handed-over line, or a line
-  // from no readout at all.
-  for (size_t k = 0; k < documents.size(); ++k) {
-    const Document& d = documents[k];
-    std::vector<size_t> left;
-    for (size_t l = 0; l < d.lines.size(); ++l) {
-      if (!line_taken[k][l]) left.push_back(l);
-    }
-    if (left.empty()) continue;
-    // The readout it belongs to, or the one it repeats whole.
-    int source = claimed_by[k];
-    if (source < 0) {
-      bool in_range = false;
-      for (size_t r = 0; r < readouts.size() && source < 0; ++r) {
-        if (!fits(d, r)) continue;
-        in_range = true;
-        std::vector<bool> all(readouts[r].lines.size(), true);
-        if (pair_lines(readouts[r], all, d, line_taken[k]).size() == left.size()) {
-          source = static_cast<int>(r);
-        }
-      }
-      if (source < 0) {
-        if (in_range) {
-          out.notes.push_back(d.name() + " of register " + d.register_number +
-                              ": no archived readout holds its lines");
-        }
-        continue;
-      }
-    }
-    const Readout& readout = readouts[static_cast<size_t>(source)];
-    std::vector<bool> all(readout.lines.size(), true);
-    std::vector<bool> others_taken(d.lines.size(), true);
-    for (size_t l : left) others_taken[l] = false;
-    std::vector<bool> matched_left(d.lines.size(), false);
-    for (auto [i, l] : pair_lines(readout, all, d, others_taken)) {
-      matched_left[l] = true;
-      LineResult& result = out.results[static_cast<size_t>(source)][i];
-      if (result.outcome == Outcome::kNamed || result.outcome == Outcome::kInBoth) {
-        result = {Outcome::kInBoth, d.name() + " and " + result.where};
-      } else if (result.outcome == Outcome::kNeither) {
-        result = {Outcome::kPosted, d.name()};  // a document no readout took: this one's
-      } else {
-        result = {Outcome::kPostedTwice, result.where + " and " + d.name()};
-      }
-    }
-    for (size_t l : left) {
-      if (!matched_left[l]) {
-        out.faults.push_back(d.name() + " line " + std::to_string(d.lines[l].lp) + " (MAG " +
-                             d.lines[l].mag + " INDEKS " + trim(d.lines[l].indeks) +
-                             ") comes from no handed-over line of " + readout.file);
-      }
+// The lines of documents[k] no readout line took.
+std::vector<size_t> left_over_lines(const Matching& m, size_t k) {
+  std::vector<size_t> left;
+  for (size_t l = 0; l < m.documents[k].lines.size(); ++l) {
+    if (!m.line_taken[k][l]) left.push_back(l);
+  }
+  return left;
+}
+
+// The readout whose lines documents[k], which no readout took, repeats whole: the first that it
+// fits. When it fits some readout but repeats none, a note.
+std::optional<size_t> readout_repeated(Matching& m, size_t k, size_t left_count) {
+  const Document& d = m.documents[k];
+  bool in_range = false;
+  for (size_t r = 0; r < m.readouts.size(); ++r) {
+    if (!m.fits(d, r)) continue;
+    in_range = true;
+    std::vector<bool> all(m.readouts[r].lines.size(), true);
+    if (pair_lines(m.readouts[r], all, d, m.line_taken[k]).size() == left_count) return r;
+  }
+  if (in_range) {
+    m.out.notes.push_back(d.name() + " of register " + d.register_number +
+                          ": no archived readout holds its lines");
+  }
+  return std::nullopt;
+}
+
+// Pairs the left-over lines of documents[k] again with any line of readouts[source], and shows
+// each paired line as posted twice, in both, or (in a document no readout took) posted; which
+// left-over lines were paired.
+std::vector<bool> settle_repeated_lines(Matching& m, size_t k, size_t source,
+                                        const std::vector<size_t>& left) {
+  const Document& d = m.documents[k];
+  std::vector<bool> all(m.readouts[source].lines.size(), true);
+  std::vector<bool> others_taken(d.lines.size(), true);
+  for (size_t l : left) others_taken[l] = false;
+  std::vector<bool> matched_left(d.lines.size(), false);
+  for (auto [i, l] : pair_lines(m.readouts[source], all, d, others_taken)) {
+    matched_left[l] = true;
+    LineResult& result = m.out.results[source][i];
+    if (result.outcome == Outcome::kNamed || result.outcome == Outcome::kInBoth) {
+      result = {Outcome::kInBoth, d.name() + " and " + result.where};
+    } else if (result.outcome == Outcome::kNeither) {
+      result = {Outcome::kPosted, d.name()};  // a document no readout took: this one's
+    } else {
+      result = {Outcome::kPostedTwice, result.where + " and " + d.name()};
     }
   }
-  return out;
+  return matched_left;
+}
+
+// Document lines left over: a second posting or a naming of a handed-over line, or a line from no
+// readout at all (a fault).
+void account_left_over_lines(Matching& m, size_t k) {
+  const std::vector<size_t> left = left_over_lines(m, k);
+  if (left.empty()) return;
+  // The readout it belongs to, or the one it repeats whole.
+  const std::optional<size_t> source =
+      m.claimed_by[k] ? m.claimed_by[k] : readout_repeated(m, k, left.size());
+  if (!source) return;
+  const std::vector<bool> matched_left = settle_repeated_lines(m, k, *source, left);
+  const Document& d = m.documents[k];
+  for (size_t l : left) {
+    if (!matched_left[l]) {
+      m.out.faults.push_back(d.name() + " line " + std::to_string(d.lines[l].lp) + " (MAG " +
+                             d.lines[l].mag + " INDEKS " + trim(d.lines[l].indeks) +
+                             ") comes from no handed-over line of " + m.readouts[*source].file);
+    }
+  }
+}
+
+}  // namespace
+
+Reconciliation reconcile(const std::vector<Readout>& readouts, std::vector<Document>& documents,
+                         const std::vector<NamedLine>& named) {
+  sort_as_written(documents);
+  Matching m(readouts, documents);
+  claim_documents(m);
+  std::vector<bool> name_used(named.size(), false);
+  name_unposted_lines(m, named, name_used);
+  name_posted_lines(m, named, name_used);
+  for (size_t k = 0; k < documents.size(); ++k) account_left_over_lines(m, k);
+  return std::move(m.out);
 }
 
 }  // namespace rd::dbcheck

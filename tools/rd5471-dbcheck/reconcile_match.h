@@ -34,7 +34,8 @@ struct Reconciliation {
   std::vector<std::string> notes;   // documents of the register without an archived readout
 };
 
+// Sorts `documents` in the order they were written (period, then record).
 Reconciliation reconcile(const std::vector<Readout>& readouts, std::vector<Document>& documents,
-                         std::vector<NamedLine>& named);
+                         const std::vector<NamedLine>& named);
 
 }  // namespace rd::dbcheck
