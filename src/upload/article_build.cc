@@ -19,6 +19,7 @@
 #include "upload/price_error_log.h"
 #include "upload/sent_rows.h"
 #include "upload/work_copies.h"
+#include "wholesale/company.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
 
