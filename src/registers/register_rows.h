@@ -50,9 +50,9 @@ class RegisterRows : public platform::BrowseSource {
   std::vector<uint32_t> recnos_;
 };
 
-// Loads the current-register variables from the current row of the current table: NR_KASY,
-// OPIS, PORT, PREDKOSC and PS_MAG (a single blank when the table has no PMAG).
-// REQUIRES: a register table in the current work area, on a record.
+// Loads the current-register variables from the current row of the current table as every other
+// user does (load_current_register). Nothing is loaded when no table is open in the current
+// work area or it is at its end.
 void PS_READ(Context& ctx);
 
 // Saves the current-register variables into the current row under its record lock (REC_LOCK,
