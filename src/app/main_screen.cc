@@ -1,6 +1,7 @@
 // Drawing the main screen.
 #include "app/main_screen.h"
 
+#include "exchange/activity_log.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
 
@@ -53,7 +54,7 @@ void draw_main_screen(Context& ctx) {
 }
 
 void clear_status_row(Context& ctx) {
-  ctx.screen.clear(kMainStatusRow, 0, kMainStatusRow, platform::kCols - 1);
+  ctx.screen.clear(kStatusRow, 0, kStatusRow, platform::kCols - 1);
   ctx.screen.flush();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/message_window.h"
+#include "exchange/activity_log.h"
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
@@ -26,7 +27,6 @@
 namespace rd {
 namespace {
 
-constexpr int kStatusRow = 22;
 // LICZNIK has five digits: one upload carries at most this many article lines. Articles beyond
 // it are not recorded in the ledger, so the next build sends them.
 constexpr int kMaxLinesPerUpload = 99999;

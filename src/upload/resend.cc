@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/message_window.h"
+#include "exchange/activity_log.h"
 #include "exchange/driver.h"
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"
@@ -16,8 +17,6 @@
 
 namespace rd {
 namespace {
-
-constexpr int kStatusRow = 22;
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
