@@ -30,7 +30,7 @@ std::vector<platform::BrowseColumn> register_columns();
 std::string register_number(uint32_t recno);
 
 // The visible rows of a register table in record order.
-// Invariant: row i of the list is record recnos()[i]; reading a cell moves the table's record
+// Invariant: row i of the list is record recnos_[i]; reading a cell moves the table's record
 // pointer, so callers position with go_to_row() before they act on a row.
 class RegisterRows : public platform::BrowseSource {
  public:
@@ -43,7 +43,6 @@ class RegisterRows : public platform::BrowseSource {
   void go_to_row(int row) { table_.go_to(recnos_[row]); }
   // The row of the table's current record; 0 when it is not one of the rows.
   int row_of_current() const;
-  const std::vector<uint32_t>& recnos() const { return recnos_; }
 
  private:
   tables::Table& table_;
