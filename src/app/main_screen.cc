@@ -1,6 +1,7 @@
 // Drawing the main screen.
 #include "app/main_screen.h"
 
+#include "exchange/activity_log.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
 
@@ -52,7 +53,7 @@ void draw_main_screen(platform::Screen& s, bool receive_only) {
 }
 
 void clear_status_row(platform::Screen& screen) {
-  screen.clear(kMainStatusRow, 0, kMainStatusRow, platform::kCols - 1);
+  screen.clear(kStatusRow, 0, kStatusRow, platform::kCols - 1);
   screen.flush();
 }
 

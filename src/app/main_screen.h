@@ -17,8 +17,6 @@
 
 namespace rd {
 
-inline constexpr int kMainStatusRow = 22;
-
 // The texts of rows 0, 1, 3 and 24 (CP852, 80 characters each).
 std::string main_screen_row(int row);
 

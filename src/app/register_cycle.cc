@@ -86,7 +86,7 @@ void send_and_recover(Link& link) {
   Context& ctx = link.ctx;
   // Only a file holding at least one article line after its 12-byte header is sent.
   if (ctx.fs.file_size("data_in.txt") <= 15) return;
-  ctx.screen.put(kMainStatusRow, 0, "Przesylam dane kasa " + ctx.NR_KASY + " - czekac...",
+  ctx.screen.put(kStatusRow, 0, "Przesylam dane kasa " + ctx.NR_KASY + " - czekac...",
                  platform::kDefaultAttr);
   ctx.screen.flush();
   // A driver that did not run left no answer: the error file is from an earlier run.

@@ -12,6 +12,7 @@
 #include "posting/posting_recovery.h"
 #include "tables/mem_file.h"
 #include "upload/interrupted_upload.h"
+#include "wholesale/current_register.h"
 #include "wholesale/lock_self_test.h"
 #include "wholesale/table_helpers.h"
 
@@ -95,14 +96,7 @@ void empty_keyboard(platform::Keyboard& keyboard) {
 
 void mark_cycle_end(Link& link) { link.last_cycle_end_monotonic = link.ctx.clock.monotonic(); }
 
-void take_current_register(Context& ctx) {
-  tables::Table* t = ctx.areas.current();
-  ctx.NR_KASY = t->get_string("PKASA");
-  ctx.OPIS = t->get_string("POPIS");
-  ctx.PORT = t->get_number("PPORT");
-  ctx.PREDKOSC = t->get_number("PPREDKOSC");
-  ctx.PS_MAG = t->has_field("PMAG") ? t->get_string("PMAG") : std::string(kAllWarehouses);
-}
+void take_current_register(Context& ctx) { load_current_register(ctx, *ctx.areas.current()); }
 
 void start_up(Link& link) {
   Context& ctx = link.ctx;

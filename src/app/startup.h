@@ -21,7 +21,7 @@ inline constexpr const char* kSalesReadRequestFile = "S;U;2; ; ;\r\n";
 void start_up(Link& link);
 
 // Makes the current row of the register table (current work area) the current register:
-// NR_KASY, OPIS, PORT, PREDKOSC and PS_MAG (every warehouse when the table has no PMAG).
+// NR_KASY, OPIS, PORT, PREDKOSC and PS_MAG (load_current_register).
 void take_current_register(Context& ctx);
 
 // Empties the type-ahead: the keyboard's queue and the keys already waiting at the key source.

@@ -16,9 +16,9 @@
 
 namespace rd {
 
-inline constexpr int kActivityTopRow = 6;        // TEKST[1] is shown here
-inline constexpr int kActivityLines = 15;        // TEKST[1] .. TEKST[15]
-inline constexpr int kStatusRow = 22;            // cleared with the log
+inline constexpr int kActivityTopRow = 6;  // TEKST[1] is shown here
+inline constexpr int kActivityLines = 15;  // TEKST[1] .. TEKST[15]
+inline constexpr int kStatusRow = 22;      // the main screen's status row, cleared with the log
 inline constexpr size_t kActivityTimeWidth = 8;  // "hh:mm:ss" before each message
 inline constexpr size_t kActivityMessageWidth = platform::kCols - kActivityTimeWidth;  // 72
 

@@ -5,8 +5,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "exchange/activity_log.h"
@@ -23,6 +21,15 @@ constexpr int kMostDays = 100000;  // a setting above this is taken as a typing 
 constexpr int kMostSameSecond = 99;
 constexpr std::string_view kReadoutNote = "robrd\\arch\\odczyt.txt";
 constexpr std::string_view kReadoutNoteTemp = "robrd\\arch\\odczyt.tmp";
+
+// A name ending in ".txt" or ".tmp" (after at least one other character): a readout file, or
+// one being written.
+bool is_readout_file(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = name.substr(dot);
+  return extension == ".txt" || extension == ".tmp";
+}
 
 std::string stamp_text(const SalesFileStamp& stamp) {
   char buf[96];
@@ -186,22 +193,25 @@ int archive_days(Context& ctx) {
 void prune_readout_archive(Context& ctx) {
   const int days = archive_days(ctx);
   const int64_t oldest_kept = ctx.clock.today() - days + 1;
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path root = platform::normalize_file_name(kArchiveFolder);
-  if (!fs::is_directory(root, ec)) return;
-  std::vector<fs::path> old_days;
-  for (const auto& entry : fs::directory_iterator(root, ec)) {
-    const int64_t day = archive_folder_day(entry.path().filename().string());
-    if (day != 0 && day < oldest_kept && entry.is_directory(ec)) old_days.push_back(entry.path());
-  }
-  for (const fs::path& day : old_days) {
-    // Only the readout files are removed one by one; a day folder holding anything else stays.
-    for (const auto& file : fs::directory_iterator(day, ec)) {
-      const std::string ext = file.path().extension().string();
-      if (ext == ".txt" || ext == ".tmp") fs::remove(file.path(), ec);
+  std::vector<std::string> old_days;
+  for (const platform::DirectoryEntry& entry : ctx.fs.list_directory(kArchiveFolder)) {
+    const int64_t day = archive_folder_day(entry.name);
+    if (day != 0 && day < oldest_kept && entry.directory) {
+      old_days.push_back(std::string(kArchiveFolder) + "\\" + entry.name);
     }
-    fs::remove(day, ec);
+  }
+  for (const std::string& day : old_days) {
+    // Only the readout files are removed one by one; a day folder holding anything else stays.
+    for (const platform::DirectoryEntry& entry : ctx.fs.list_directory(day)) {
+      if (!is_readout_file(entry.name)) continue;
+      const std::string path = day + "\\" + entry.name;
+      if (entry.directory) {
+        ctx.fs.remove_directory(path);
+      } else {
+        ctx.fs.remove(path);
+      }
+    }
+    ctx.fs.remove_directory(day);
   }
 }
 

@@ -47,6 +47,12 @@ enum class OpenMode {
 enum class OpenStatus { Ok, NotFound, SharingConflict, Error };
 
 enum class LockKind { Shared, Exclusive };
+
+// One entry of a directory listing.
+struct DirectoryEntry {
+  std::string name;  // as on disk, without the directory
+  bool directory = false;
+};
 enum class LockWait { FailAtOnce, UntilGranted };
 
 class File {
@@ -80,6 +86,11 @@ class FileSystem {
   virtual int64_t file_size(std::string_view name) = 0;  // -1 when missing
   // Modification time in nanoseconds since the epoch, -1 when missing.
   virtual int64_t modified_ns(std::string_view name) = 0;
+  // The entries of the directory `name` ("." and ".." left out) in no set order; empty when it is
+  // missing or cannot be read.
+  virtual std::vector<DirectoryEntry> list_directory(std::string_view name) = 0;
+  // Removes the directory `name` when it is empty; false when it is not removed.
+  virtual bool remove_directory(std::string_view name) = 0;
   // Whole-file helpers for small text files (exchange files, logs), built on open() and the
   // positioned calls of File, so every backend and test double shares them.
   virtual bool read_file(std::string_view name, std::string* out);

@@ -41,6 +41,7 @@
 // wait on for ever.
 #include "platform/file_system_posix.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -282,6 +283,26 @@ class PosixFileSystem : public FileSystem {
     struct stat st;
     if (::stat(on_disk(name).c_str(), &st) != 0) return -1;
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  }
+
+  std::vector<DirectoryEntry> list_directory(std::string_view name) override {
+    const std::string path = on_disk(name);
+    std::vector<DirectoryEntry> entries;
+    DIR* d = ::opendir(path.c_str());
+    if (d == nullptr) return entries;
+    while (const struct dirent* e = ::readdir(d)) {
+      const std::string entry = e->d_name;
+      if (entry == "." || entry == "..") continue;
+      struct stat st;
+      const bool directory = ::stat((path + "/" + entry).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      entries.push_back({entry, directory});
+    }
+    ::closedir(d);
+    return entries;
+  }
+
+  bool remove_directory(std::string_view name) override {
+    return ::rmdir(on_disk(name).c_str()) == 0;
   }
 
  private:

@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/cp852.h"
 #include "platform/file_system.h"
@@ -173,6 +174,22 @@ class Win32File : public File {
   bool share_byte_;  // holds the share-mode byte (a table or index open)
 };
 
+// A name from the wide API as CP852 bytes; a character CP852 does not have becomes "?".
+std::string cp852_name(const wchar_t* wide) {
+  std::string out;
+  for (; *wide != L'\0'; ++wide) {
+    unsigned char byte = '?';
+    for (int c = 0; c < 256; ++c) {
+      if (unicode_of_cp852(static_cast<unsigned char>(c)) == static_cast<char32_t>(*wide)) {
+        byte = static_cast<unsigned char>(c);
+        break;
+      }
+    }
+    out.push_back(static_cast<char>(byte));
+  }
+  return out;
+}
+
 bool attributes(std::string_view name, WIN32_FILE_ATTRIBUTE_DATA* data) {
   return GetFileAttributesExW(wide_path(name).c_str(), GetFileExInfoStandard, data) != 0;
 }
@@ -278,6 +295,26 @@ class Win32FileSystem : public FileSystem {
     uint64_t ticks = (static_cast<uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32) |
                      d.ftLastWriteTime.dwLowDateTime;
     return (static_cast<int64_t>(ticks) - 116444736000000000LL) * 100;
+  }
+
+  std::vector<DirectoryEntry> list_directory(std::string_view name) override {
+    std::vector<DirectoryEntry> entries;
+    const std::wstring pattern = wide_path(name) + L"\\*";
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return entries;
+    do {
+      const std::wstring entry = found.cFileName;
+      if (entry == L"." || entry == L"..") continue;
+      entries.push_back(
+          {cp852_name(found.cFileName), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return entries;
+  }
+
+  bool remove_directory(std::string_view name) override {
+    return RemoveDirectoryW(wide_path(name).c_str()) != 0;
   }
 };
 

@@ -10,7 +10,7 @@ int Keyboard::take(int code) {
 }
 
 void Keyboard::run_binding(int code) {
-  if (in_binding_ || !bindings_on_) return;
+  if (in_binding_) return;
   auto it = bindings_.find(code);
   if (it == bindings_.end()) return;
   // The action's own key reads must not re-enter it.

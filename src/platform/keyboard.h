@@ -56,8 +56,8 @@ class Keyboard {
   int inkey(double seconds);
   // Waits without end for a key (no action for a bound key).
   int wait_key();
-  // The key read of an input routine: waits without end; a bound key runs its action (unless
-  // bindings are off), then the key is returned. ran_binding() tells whether it did.
+  // The key read of an input routine: waits without end; a bound key runs its action, then the
+  // key is returned. ran_binding() tells whether it did.
   int input_key();
   bool ran_binding() const { return ran_binding_; }
   // The pause of every retry: waits up to `seconds`, ends early at a key, which is consumed.
@@ -72,9 +72,6 @@ class Keyboard {
   void bind(int code, std::function<void()> action) { bindings_[code] = std::move(action); }
   void unbind(int code) { bindings_.erase(code); }
   bool is_bound(int code) const { return bindings_.count(code) != 0; }
-  // While off, input_key() returns a bound key without running its action. On at start.
-  void enable_bindings(bool on) { bindings_on_ = on; }
-  bool bindings_enabled() const { return bindings_on_; }
 
   // The numeric field an input routine is editing now; null when none. REQUIRES: the field
   // outlives its publication (the form takes it back before it returns).
@@ -92,7 +89,6 @@ class Keyboard {
   int last_key_ = 0;
   std::map<int, std::function<void()>> bindings_;
   bool in_binding_ = false;
-  bool bindings_on_ = true;
   bool ran_binding_ = false;
   const NumericField* numeric_field_ = nullptr;
 };

@@ -12,6 +12,8 @@
 #include "posting/posting_notes.h"
 #include "posting/rounding.h"
 #include "posting/sales_line.h"
+#include "tables/key_expression.h"
+#include "wholesale/company.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
 
@@ -24,12 +26,6 @@ using tables::Value;
 using platform::upper_ascii;
 
 using platform::rtrim;
-
-std::string company_name(Context& ctx) {
-  Table* firma = ctx.areas.area(kAreaFirma);
-  if (!firma || firma->eof()) return {};
-  return upper_ascii(firma->get_string("NODB") + firma->get_string("NODB1"));
-}
 
 // The register's warehouse for the search: the first non-blank character of PS_MAG.
 std::string register_warehouse(const Context& ctx) {
@@ -115,18 +111,10 @@ void reject(Context& ctx, std::string_view line) {
 
 }  // namespace
 
-std::string descend(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>((256 - static_cast<unsigned char>(c)) % 256);
-  return out;
-}
-
 std::string stock_code(Context& ctx, Table& stock, const std::string& code) {
   std::string bare = rtrim(code);
   if (bare.size() != 5 || !stock.has_field("KOD13")) return code;
-  std::string company = company_name(ctx);
-  if (company.find("SOKOLAN") != std::string::npos) return code;
-  if (company.find("FELUS") == std::string::npos && !FILE_X(ctx.fs, "FELUS.TXT")) return code;
+  if (!short_in_store_codes(ctx.fs, company_name(ctx.areas))) return code;
   return "28" + bare + std::string(6, ' ');
 }
 
@@ -137,7 +125,7 @@ bool find_article(Context& ctx, Table& stock, const std::string& code) {
     bool by_warehouse =
         title && upper_ascii(title->str).find("KOD13") != std::string::npos && !warehouse.empty();
     stock.set_order(2);
-    return stock.seek(descend(by_warehouse ? code + warehouse : code));
+    return stock.seek(tables::descend_bytes(by_warehouse ? code + warehouse : code));
   }
   stock.set_order(1);
   return stock.seek((warehouse.empty() ? "1" : warehouse) + code.substr(0, 8));

@@ -13,12 +13,9 @@
 
 namespace rd {
 
-// The descending form of a text: every byte b as (256 - b) mod 256.
-std::string descend(std::string_view text);
-
 // The code the register sends for an article, as the stock table knows it: a code of exactly five
 // characters (trailing blanks aside) becomes "28" + the five + six blanks when the stock table has
-// KOD13, the company name does not contain "SOKOLAN" and it contains "FELUS" or FELUS.TXT exists.
+// KOD13 and the company uses short in-store codes (short_in_store_codes).
 std::string stock_code(Context& ctx, tables::Table& stock, const std::string& code);
 
 // Positions the stock table on the article of `code` (13 characters or more) for the current

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "wholesale/current_register.h"
 #include "wholesale/locks.h"
 
 namespace rd {
@@ -61,11 +62,7 @@ int RegisterRows::row_of_current() const {
 void PS_READ(Context& ctx) {
   tables::Table* t = ctx.areas.current();
   if (t == nullptr || t->eof()) return;
-  ctx.NR_KASY = t->get_string("PKASA");
-  ctx.OPIS = t->get_string("POPIS");
-  ctx.PORT = t->get_number("PPORT");
-  ctx.PREDKOSC = t->get_number("PPREDKOSC");
-  ctx.PS_MAG = t->has_field("PMAG") ? t->get_string("PMAG") : std::string(" ");
+  load_current_register(ctx, *t);
 }
 
 bool PS_REP(Context& ctx) {

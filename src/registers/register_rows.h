@@ -30,7 +30,7 @@ std::vector<platform::BrowseColumn> register_columns();
 std::string register_number(uint32_t recno);
 
 // The visible rows of a register table in record order.
-// Invariant: row i of the list is record recnos()[i]; reading a cell moves the table's record
+// Invariant: row i of the list is record recnos_[i]; reading a cell moves the table's record
 // pointer, so callers position with go_to_row() before they act on a row.
 class RegisterRows : public platform::BrowseSource {
  public:
@@ -43,16 +43,15 @@ class RegisterRows : public platform::BrowseSource {
   void go_to_row(int row) { table_.go_to(recnos_[row]); }
   // The row of the table's current record; 0 when it is not one of the rows.
   int row_of_current() const;
-  const std::vector<uint32_t>& recnos() const { return recnos_; }
 
  private:
   tables::Table& table_;
   std::vector<uint32_t> recnos_;
 };
 
-// Loads the current-register variables from the current row of the current table: NR_KASY,
-// OPIS, PORT, PREDKOSC and PS_MAG (a single blank when the table has no PMAG).
-// REQUIRES: a register table in the current work area, on a record.
+// Loads the current-register variables from the current row of the current table as every other
+// user does (load_current_register). Nothing is loaded when no table is open in the current
+// work area or it is at its end.
 void PS_READ(Context& ctx);
 
 // Saves the current-register variables into the current row under its record lock (REC_LOCK,

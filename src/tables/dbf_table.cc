@@ -423,7 +423,7 @@ bool DbfTable::skip(int64_t count) {
 
 bool DbfTable::can_change(const char* operation) {
   if (exclusive_ || table_locked_ || locked_records_.count(recno_) != 0) return true;
-  fail(1022, "Lock required", path_ + ": " + operation);
+  fail(error_code::kLockRequired, "Lock required", path_ + ": " + operation);
   return false;
 }
 
@@ -431,7 +431,7 @@ bool DbfTable::write_record() {
   const size_t rl = header_.record_length;
   uint64_t offset = header_.header_length + static_cast<uint64_t>(recno_ - 1) * rl;
   while (!file_->write_at(offset, record_.data(), rl)) {
-    if (!fail(1011, "Write error", path_, true)) return false;
+    if (!fail(error_code::kWriteFailed, "Write error", path_, true)) return false;
   }
   if (recno_ >= window_first_ && recno_ < window_first_ + window_records_) {
     window_.replace(static_cast<size_t>(recno_ - window_first_) * rl, rl, record_);
@@ -447,7 +447,7 @@ bool DbfTable::write_header_prefix() {
   header_.record_count = count_;
   std::string prefix = dbf::encode_header_prefix(header_);
   while (!file_->write_at(0, prefix.data(), prefix.size())) {
-    if (!fail(1011, "Write error", path_, true)) return false;
+    if (!fail(error_code::kWriteFailed, "Write error", path_, true)) return false;
   }
   env_.note_write(path_);
   return true;
@@ -465,7 +465,7 @@ bool DbfTable::replace(std::string_view name, const Value& value) {
   std::string bytes;
   EncodeResult result = encode_field(field, value, &bytes);
   if (result == EncodeResult::TypeMismatch) {
-    fail(1020, "Data type error", field.name);
+    fail(error_code::kDataType, "Data type error", field.name);
     return false;
   }
   std::vector<std::string> old_keys;
@@ -480,7 +480,7 @@ bool DbfTable::replace(std::string_view name, const Value& value) {
     }
   }
   if (result == EncodeResult::TooWide) {
-    fail(1021, "Data width error", field.name);
+    fail(error_code::kDataWidth, "Data width error", field.name);
     return false;
   }
   return ok;
@@ -537,7 +537,7 @@ bool DbfTable::append_record(const FieldValues& values) {
   if (!exclusive_) {
     while (!file_->lock(header_lock.offset, header_lock.length, platform::LockKind::Exclusive,
                         platform::LockWait::UntilGranted)) {
-      if (!fail(1011, "Lock error", path_ + ": append", true)) return false;
+      if (!fail(error_code::kWriteFailed, "Lock error", path_ + ": append", true)) return false;
     }
     refresh_count();
     uint32_t r = count_ + 1;
@@ -592,8 +592,10 @@ bool DbfTable::append_record(const FieldValues& values) {
   cursor_synced_ = false;
   // The record stands; its value errors are reported as replace reports them.
   for (std::string_view name : unknown) get(name);
-  for (std::string_view name : mismatched) fail(1020, "Data type error", std::string(name));
-  for (std::string_view name : too_wide) fail(1021, "Data width error", std::string(name));
+  for (std::string_view name : mismatched)
+    fail(error_code::kDataType, "Data type error", std::string(name));
+  for (std::string_view name : too_wide)
+    fail(error_code::kDataWidth, "Data width error", std::string(name));
   return ok;
 }
 
@@ -756,7 +758,7 @@ bool DbfTable::locate(const Condition& condition) {
 bool DbfTable::copy_to(std::string_view name, const Condition& condition) {
   std::string path = platform::normalize_file_name(with_extension(name, ".dbf"));
   if (platform::same_file_name(path, path_)) {
-    fail(1004, "Create error", path + " (copy onto itself)");
+    fail(error_code::kCreateFailed, "Create error", path + " (copy onto itself)");
     return false;
   }
   std::unique_ptr<platform::File> out;
@@ -764,7 +766,7 @@ bool DbfTable::copy_to(std::string_view name, const Condition& condition) {
     platform::OpenStatus status;
     out = env_.fs().open(path, platform::OpenMode::Create, platform::Share::Exclusive, &status);
     if (out) break;
-    if (!fail(1004, "Create error", path, true)) return false;
+    if (!fail(error_code::kCreateFailed, "Create error", path, true)) return false;
   }
   dbf::Header h = header_;
   h.version = dbf::kVersionPlain;
@@ -780,7 +782,7 @@ bool DbfTable::copy_to(std::string_view name, const Condition& condition) {
   bool ok = true;
   auto write = [&](const std::string& bytes, uint64_t at) {
     while (!out->write_at(at, bytes.data(), bytes.size())) {
-      if (!fail(1011, "Write error", path, true)) return false;
+      if (!fail(error_code::kWriteFailed, "Write error", path, true)) return false;
     }
     return true;
   };
@@ -808,7 +810,7 @@ bool DbfTable::copy_to(std::string_view name, const Condition& condition) {
 
 bool DbfTable::zap() {
   if (!exclusive_) {
-    fail(1023, "Exclusive required", path_ + ": zap");
+    fail(error_code::kExclusiveRequired, "Exclusive required", path_ + ": zap");
     return false;
   }
   window_records_ = 0;
@@ -817,7 +819,7 @@ bool DbfTable::zap() {
   env_.note_write(path_);
   bool ok = file_->truncate(header_.header_length) &&
             file_->write_at(header_.header_length, &end, 1) && write_header_prefix();
-  if (!ok) fail(1011, "Write error", path_ + ": zap");
+  if (!ok) fail(error_code::kWriteFailed, "Write error", path_ + ": zap");
   changed_ = true;
   set_eof();
   bof_ = true;
@@ -839,7 +841,7 @@ void DbfTable::finish_exclusive() {
       header_.header_length + static_cast<uint64_t>(count_) * header_.record_length;
   char eof_byte = static_cast<char>(dbf::kEndOfFile);
   if (!write_header_prefix() || !file_->write_at(end, &eof_byte, 1) || !file_->truncate(end + 1)) {
-    fail(1011, "Write error", path_);
+    fail(error_code::kWriteFailed, "Write error", path_);
   }
   changed_ = false;
 }

@@ -65,6 +65,8 @@ class KeyExpression {
 };
 
 // Encodings shared by the evaluator and the search side.
+// The descending form of a text (DESCEND of a character value): every byte b as (256 - b) mod 256,
+// so ascending order of the results is descending order of the texts.
 std::string descend_bytes(std::string_view text);
 // `value` right-aligned at `width` with `decimals` decimals (halves rounded away from zero);
 // `width` asterisks when it does not fit.

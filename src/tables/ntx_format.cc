@@ -139,7 +139,7 @@ bool decode_page(const uint8_t* p, uint32_t offset, const Header& h, uint64_t fi
     used.set(slot);
     uint32_t child = get32(p + slot);
     if (child != 0) {
-      if (child % kPageSize != 0 || child < kPageSize || child + kPageSize > file_size) {
+      if (!page_offset_ok(child, file_size)) {
         return fail("child offset " + std::to_string(child) + " outside the file");
       }
       if (child == offset) return fail("page names itself as a child");

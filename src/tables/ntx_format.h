@@ -53,6 +53,14 @@ inline constexpr size_t kTagSize = 12;
 // room to spare; a walk deeper than this has met a cycle.
 inline constexpr int kMaxDepth = 40;
 
+// A page offset is sound in a file of `file_size` bytes when it lies past the header, on a page
+// boundary, and the whole page lies inside the file. The end is reckoned in 64 bits, so an offset
+// just below 4 GiB (0xFFFFFC00) does not wrap round to a small end and pass.
+inline bool page_offset_ok(uint32_t offset, uint64_t file_size) {
+  return offset >= kPageSize && offset % kPageSize == 0 &&
+         static_cast<uint64_t>(offset) + kPageSize <= file_size;
+}
+
 // Header offsets.
 inline constexpr size_t kOffSignature = 0;
 inline constexpr size_t kOffVersion = 2;

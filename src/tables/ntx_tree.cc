@@ -13,11 +13,6 @@ namespace {
 // Pages kept in memory before the cache is emptied at the start of a call.
 constexpr size_t kCacheLimit = 4096;
 
-bool page_offset_ok(uint32_t offset, uint64_t file_size) {
-  return offset >= kPageSize && offset % kPageSize == 0 &&
-         offset + uint64_t{kPageSize} <= file_size;
-}
-
 // Compares the first value.size() bytes of a key with a value no longer than the key.
 int compare_prefix(const std::string& key, std::string_view value) {
   size_t n = std::min(key.size(), value.size());

@@ -76,16 +76,12 @@ class Tree {
   uint32_t seek(std::string_view value, bool* exact);
   bool position(std::string_view key, uint32_t record);
   const std::string& cursor_key() const { return cur_key_; }
-  uint32_t cursor_record() const { return on_entry_ ? cur_rec_ : 0; }
 
   // Takes the update lock (shared use) and keeps it until release_hold(), with the header checked
   // once. False with fault() set when the lock cannot be had; nothing is held then. Exclusive use
   // holds nothing and returns true. REQUIRES: nothing held already.
   bool hold_update();
   void release_hold();
-
-  // Pages held in memory (for tests of the cache).
-  size_t cached_pages() const { return cache_.size(); }
 
  private:
   struct Step {

@@ -31,7 +31,7 @@ class Walker {
     r_.header_ok = true;
     const Header& h = r_.header;
     if (size_ % kPageSize != 0) fault("file length " + std::to_string(size_) + " not whole pages");
-    if (h.root < kPageSize || h.root % kPageSize != 0 || h.root + uint64_t{kPageSize} > size_) {
+    if (!page_offset_ok(h.root, size_)) {
       fault("header: root offset " + std::to_string(h.root) + " outside the file");
       return;
     }
@@ -55,7 +55,7 @@ class Walker {
       fault("page " + std::to_string(offset) + ": reached twice (a cycle or a shared page)");
       return false;
     }
-    if (offset < kPageSize || offset % kPageSize != 0 || offset + uint64_t{kPageSize} > size_) {
+    if (!page_offset_ok(offset, size_)) {
       fault("child offset " + std::to_string(offset) + " outside the file");
       return false;
     }
@@ -178,7 +178,7 @@ class Walker {
         fault("free page " + std::to_string(offset) + ": also in the tree or listed twice");
         return;
       }
-      if (offset < kPageSize || offset % kPageSize != 0 || offset + uint64_t{kPageSize} > size_) {
+      if (!page_offset_ok(offset, size_)) {
         fault("free page offset " + std::to_string(offset) + " outside the file");
         return;
       }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/message_window.h"
+#include "exchange/activity_log.h"
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
@@ -19,13 +20,13 @@
 #include "upload/price_error_log.h"
 #include "upload/sent_rows.h"
 #include "upload/work_copies.h"
+#include "wholesale/company.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
 
 namespace rd {
 namespace {
 
-constexpr int kStatusRow = 22;
 // LICZNIK has five digits: one upload carries at most this many article lines. Articles beyond
 // it are not recorded in the ledger, so the next build sends them.
 constexpr int kMaxLinesPerUpload = 99999;
@@ -116,7 +117,7 @@ bool TWORZ_U(Context& ctx) {
   ctx.M_MAGAZYN = trim(ctx.PS_MAG).empty() ? std::string(kAllWarehouses) : ctx.PS_MAG;
   const std::string warehouses = trim(ctx.M_MAGAZYN);
   // 3. Stock check.
-  const std::string company = company_name(ctx);
+  const std::string company = company_name(ctx.areas);
   const bool stock_check = company.find("MIRA") != std::string::npos;
   // 4. Esc typed: nothing is sent.
   if (ctx.keyboard.lastkey() == platform::key::kEsc) return false;

@@ -1,34 +1,17 @@
-// Article codes from KOD13 or INDEKS, and the company words that pick the short in-store codes.
+// Article codes from KOD13 or INDEKS under the rules of the current build.
 #include "upload/article_code.h"
-
-#include "platform/text.h"
-#include "wholesale/file_names.h"
 
 namespace rd {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-using platform::upper_ascii;
-
 }  // namespace
-
-std::string company_name(Context& ctx) {
-  tables::Table* firma = ctx.areas.alias("firma");
-  if (firma == nullptr) return {};
-  std::string name = firma->get_string("NODB") + firma->get_string("NODB1");
-  return upper_ascii(name);
-}
-
-bool short_in_store_codes(Context& ctx, std::string_view company) {
-  if (company.find("SOKOLAN") != std::string_view::npos) return false;
-  return company.find("FELUS") != std::string_view::npos || FILE_X(ctx.fs, "FELUS.TXT");
-}
 
 ArticleCodeRules article_code_rules(Context& ctx) {
   ArticleCodeRules rules;
   rules.jest_kod13 = ctx.JEST_KOD13;
-  rules.short_codes = ctx.JEST_KOD13 && short_in_store_codes(ctx, company_name(ctx));
+  rules.short_codes = ctx.JEST_KOD13 && short_in_store_codes(ctx.fs, company_name(ctx.areas));
   return rules;
 }
 

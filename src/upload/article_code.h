@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/context.h"
+#include "wholesale/company.h"
 
 namespace rd {
 
@@ -15,14 +16,6 @@ struct ArticleCodeRules {
   bool jest_kod13 = true;    // the stock table has KOD13 (else codes come from INDEKS)
   bool short_codes = false;  // seven-digit "28" codes become their last five digits
 };
-
-// The company name as the customer words are searched in: NODB followed by NODB1 of the company
-// record (work area `firma`), in upper case. Empty when the company table is not open.
-std::string company_name(Context& ctx);
-
-// Short in-store codes are used when the company name does not contain "SOKOLAN" and either
-// contains "FELUS" or the file "FELUS.TXT" exists in the working directory.
-bool short_in_store_codes(Context& ctx, std::string_view company);
 
 // The rules of the current build: JEST_KOD13 and the short-code choice (looked up once).
 ArticleCodeRules article_code_rules(Context& ctx);

@@ -2,6 +2,7 @@
 // rewritten copies.
 #include "upload/ledger.h"
 
+#include "tables/key_expression.h"
 #include "wholesale/create_table.h"
 #include "wholesale/file_names.h"
 #include "wholesale/locks.h"
@@ -13,8 +14,7 @@ std::string ledger_key(std::string_view pkasa, std::string_view kod13) {
   key.resize(2, ' ');
   std::string code(kod13.substr(0, 13));
   code.resize(13, ' ');
-  for (char c : code) key += static_cast<char>((256 - static_cast<unsigned char>(c)) % 256);
-  return key;
+  return key + tables::descend_bytes(code);
 }
 
 bool open_article_table(Context& ctx, const ArticleTable& table, bool with_index) {

@@ -4,35 +4,25 @@
 #include <string>
 
 #include "core/message_window.h"
+#include "exchange/activity_log.h"
 #include "exchange/driver.h"
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
 #include "platform/text.h"
 #include "upload/ledger.h"
+#include "wholesale/current_register.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
 
 namespace rd {
 namespace {
 
-constexpr int kStatusRow = 22;
-
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 void clear_status_row(Context& ctx) {
   ctx.screen.clear(kStatusRow, 0, kStatusRow, 79);
   ctx.screen.flush();
-}
-
-// The register row becomes the current register, as the polling cycle does it.
-void load_register(Context& ctx, tables::Table& registers) {
-  ctx.NR_KASY = registers.get_string("PKASA");
-  ctx.OPIS = registers.get_string("POPIS");
-  ctx.PORT = registers.get_number("PPORT");
-  ctx.PREDKOSC = registers.get_number("PPREDKOSC");
-  ctx.PS_MAG =
-      registers.has_field("PMAG") ? registers.get_string("PMAG") : std::string(kAllWarehouses);
 }
 
 using platform::rtrim;
@@ -123,7 +113,7 @@ bool TWORZ_UX(Context& ctx) {
   tables::Table* registers = ctx.areas.area(kAreaRegisters);
   for (registers->go_top(); !registers->eof(); registers->skip()) {
     if (blank(registers->get_string("POPIS"))) continue;
-    load_register(ctx, *registers);
+    load_current_register(ctx, *registers);
     ctx.screen.say(kStatusRow, 0,
                    "Przesylam nie wyslane kartoteki, kasa " + ctx.NR_KASY + " - czekac...");
     ctx.screen.flush();

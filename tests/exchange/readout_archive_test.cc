@@ -14,11 +14,14 @@
 #include "exchange/sales_readout.h"
 #include "platform/clock.h"
 #include "platform/cp852.h"
+#include "support/forwarding_fs.h"
 
 namespace rd::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string day_path(const char* day) { return std::string("robrd/arch/") + day; }
 
 class Archive : public ::testing::Test {
  protected:
@@ -162,6 +165,36 @@ TEST_F(Archive, StartUpRemovesTheDaysPastKeeping) {
   EXPECT_TRUE(fs::exists("robrd/arch/2024-05-13/01-100000.txt"));  // the third day kept
   EXPECT_TRUE(fs::exists("robrd/arch/2024-05-15/01-100000.txt"));
   EXPECT_TRUE(fs::exists("robrd/arch/notes/01-100000.txt"));  // not a day folder: left alone
+}
+
+// The removals go through the file system: a readout file it refuses to remove (held by another
+// program) stays, and so does its day folder; the other old files and days go.
+TEST(ArchivePruning, AFileTheFileSystemRefusesStaysWithItsDay) {
+  class RefusingHeldFiles : public ForwardingFileSystem {
+   public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    bool remove(std::string_view name) override {
+      return name.find("held") == std::string_view::npos && ForwardingFileSystem::remove(name);
+    }
+  };
+  TempDir dir;
+  RefusingHeldFiles files{platform::real_file_system()};
+  FakeClock clock;
+  ScriptedKeys keys{clock};
+  platform::Keyboard keyboard{keys, clock};
+  platform::Screen screen;
+  ScriptedProcesses processes;
+  tables::TableEnv env{files, clock, nullptr};
+  Context ctx{Services{files, clock, keyboard, screen, processes}, env};
+  clock.set_date(2024, 5, 15);  // 400 days kept: 2022 is past keeping
+  for (const char* day : {"2022-01-01", "2022-01-02"}) fs::create_directories(day_path(day));
+  spit(day_path("2022-01-01") + "/01-100000.txt", "x");
+  spit(day_path("2022-01-01") + "/held-100000.txt", "x");
+  spit(day_path("2022-01-02") + "/01-100000.tmp", "x");
+  prune_readout_archive(ctx);
+  EXPECT_TRUE(fs::exists(day_path("2022-01-01") + "/held-100000.txt"));
+  EXPECT_FALSE(fs::exists(day_path("2022-01-01") + "/01-100000.txt"));
+  EXPECT_FALSE(fs::exists(day_path("2022-01-02")));
 }
 
 }  // namespace

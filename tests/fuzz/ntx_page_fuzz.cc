@@ -2,9 +2,11 @@
 // valid header whose root is the last whole page; the rest becomes the pages after it (and, with
 // the second byte odd, also replaces the header's volatile part). Walking, cursor moves, seeks,
 // inserts and removes must end without a crash or a read outside the file, and a damaged page must
-// come back as a fault.
+// come back as a fault. A page the decoder accepts must hold what it promises (child pages inside
+// the file).
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -36,8 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t off = ntx::kPageSize; off + ntx::kPageSize <= bytes.size(); off += ntx::kPageSize) {
     ntx::Page page;
     std::string error;
-    ntx::decode_page(reinterpret_cast<const uint8_t*>(bytes.data()) + off, off, header,
-                     bytes.size(), &page, &error);
+    if (!ntx::decode_page(reinterpret_cast<const uint8_t*>(bytes.data()) + off, off, header,
+                          bytes.size(), &page, &error)) {
+      continue;
+    }
+    // What the decoder accepts is what the tree then reads without further checks: no more keys
+    // than the maximum, and every child of an interior page (a leaf has none) a page of its own
+    // lying wholly inside the file, reckoned without 32-bit wrap-round.
+    if (page.entries.size() > header.max_keys) std::abort();
+    for (size_t i = 0; i <= page.entries.size(); ++i) {
+      const uint64_t child = page.child(i);
+      if (page.leaf() != (child == 0)) std::abort();
+      if (page.leaf()) continue;
+      if (child < ntx::kPageSize || child % ntx::kPageSize != 0 || child == off ||
+          child + ntx::kPageSize > bytes.size()) {
+        std::abort();
+      }
+    }
   }
   rd::test::MemoryFile file(file_data);
   ntx::walk_index(file);

@@ -50,12 +50,7 @@ TEST(Keyboard, BoundKeyRunsItsActionOnlyInInputReads) {
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(kb.ran_binding());
   }
-  kb.enable_bindings(false);
-  kb.put(key::kAltK);
-  EXPECT_EQ(kb.input_key(), key::kAltK);
-  EXPECT_EQ(runs, 1);
-  kb.enable_bindings(true);
-  kb.put(key::kAltK);
+  kb.put(key::kAltK);  // the next input read runs it again
   kb.input_key();
   EXPECT_EQ(runs, 2);
 }

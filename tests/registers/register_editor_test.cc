@@ -251,7 +251,8 @@ TEST_F(RegisterEditorTest, FormWithoutWarehouseFieldOnAnOlderTable) {
   keys({key::kEnter});
   PAR_KORTO(ctx);
   EXPECT_EQ(registers()[0], (Register{"01", pad("KStoisko 1", 26), 1, 9600, ""}));
-  EXPECT_EQ(ctx.PS_MAG, " ");
+  // Loaded as the cycle loads it: a table without PMAG serves every warehouse.
+  EXPECT_EQ(ctx.PS_MAG, kAllWarehouses);
 }
 
 TEST_F(RegisterEditorTest, ClearedDescriptionTakesTheRegisterOutOfTheNextCycle) {

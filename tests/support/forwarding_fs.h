@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -47,6 +48,10 @@ class ForwardingFileSystem : public platform::FileSystem {
   bool make_directory(std::string_view n) override { return real_.make_directory(n); }
   int64_t file_size(std::string_view n) override { return real_.file_size(n); }
   int64_t modified_ns(std::string_view n) override { return real_.modified_ns(n); }
+  std::vector<platform::DirectoryEntry> list_directory(std::string_view n) override {
+    return real_.list_directory(n);
+  }
+  bool remove_directory(std::string_view n) override { return real_.remove_directory(n); }
   bool read_file(std::string_view n, std::string* out) override { return real_.read_file(n, out); }
   bool write_file(std::string_view n, std::string_view d) override {
     return real_.write_file(n, d);

@@ -114,6 +114,22 @@ class MemoryFileSystem : public platform::FileSystem {
     return it == files.end() ? -1 : static_cast<int64_t>(it->second->bytes.size());
   }
   int64_t modified_ns(std::string_view name) override { return exists(name) ? 0 : -1; }
+  // A directory is only the common beginning of file names ("a\\b" lies in "a").
+  std::vector<platform::DirectoryEntry> list_directory(std::string_view name) override {
+    std::vector<platform::DirectoryEntry> entries;
+    for (const auto& [file, data] : files) {
+      if (file.size() <= name.size() + 1 || file.compare(0, name.size(), name) != 0) continue;
+      if (file[name.size()] != '\\' && file[name.size()] != '/') continue;
+      const std::string rest = file.substr(name.size() + 1);
+      const size_t end = rest.find_first_of("\\/");
+      platform::DirectoryEntry entry{rest.substr(0, end), end != std::string::npos};
+      bool listed = false;
+      for (const auto& e : entries) listed = listed || e.name == entry.name;
+      if (!listed) entries.push_back(entry);
+    }
+    return entries;
+  }
+  bool remove_directory(std::string_view name) override { return list_directory(name).empty(); }
   // read_file, write_file and append_file: the file system's own, over open().
 
   std::map<std::string, std::shared_ptr<MemoryFileData>> files;

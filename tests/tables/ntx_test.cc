@@ -125,6 +125,35 @@ TEST(NtxFormat, PageSlotsAndItems) {
   EXPECT_EQ(back.right, 4096u);
 }
 
+// A child page must lie wholly inside the file. The last page offset below 4 GiB ends at 2^32,
+// which must not wrap round to 0 and pass in a small file.
+TEST(NtxFormat, ChildPagesLieWhollyInsideTheFile) {
+  const Header h = make_header(3, 0, "K");
+  struct Case {
+    uint32_t child;
+    uint64_t file_size;
+    bool accepted;
+  } cases[] = {
+      {4 * kPageSize, 5 * kPageSize, true},       // the last page of the file
+      {5 * kPageSize, 5 * kPageSize, false},      // just past the end
+      {2 * kPageSize + 1, 5 * kPageSize, false},  // not on a page boundary
+      {0xFFFFFC00u, 5 * kPageSize, false},        // its end 2^32 is far past the file
+      {0xFFFFFC00u, uint64_t{1} << 32, true},     // a file of 4 GiB holds it
+  };
+  for (const Case& c : cases) {
+    Page page;
+    page.offset = kPageSize;
+    page.entries = {{c.child, 7, "ABC"}};
+    page.right = 2 * kPageSize;
+    uint8_t bytes[kPageSize];
+    encode_page(page, h, bytes);
+    Page back;
+    std::string error;
+    EXPECT_EQ(decode_page(bytes, kPageSize, h, c.file_size, &back, &error), c.accepted)
+        << c.child << " in " << c.file_size << ": " << error;
+  }
+}
+
 // Bulk build over sizes around page and level boundaries, with duplicate keys.
 TEST(NtxBuild, ScansBothWaysInKeyOrder) {
   for (int n : {0, 1, 38, 39, 40, 1000, 1483, 60000}) {
@@ -407,9 +436,9 @@ TEST(NtxTree, DamagedPagesAreClearErrors) {
       {"slot outside the page",
        [&](std::string& b) { put16(reinterpret_cast<uint8_t*>(b.data()) + root + slots, 1020); },
        "outside the item area"},
-      {"child beyond the file",
+      {"child beyond the file",  // the last page offset below 4 GiB: its end is 2^32
        [&](std::string& b) {
-         put32(reinterpret_cast<uint8_t*>(b.data()) + root + items, 0x7FFFFC00u);
+         put32(reinterpret_cast<uint8_t*>(b.data()) + root + items, 0xFFFFFC00u);
        },
        "outside the file"},
       {"cycle: a child names the root",
