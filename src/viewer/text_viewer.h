@@ -59,7 +59,8 @@ int DISP_ARRAY(platform::Screen& screen, platform::Keyboard& keyboard, ViewerSta
 // next key instead of taking the one the redraw polled).
 bool PROCESS_KEY(Context& ctx, ViewerSession& session, ViewerState& v, int key);
 
-// Binds Alt+K to the calculator everywhere; the binding keeps `calculator`, which must outlive it.
+// Binds Alt+K to the calculator everywhere. The binding refers to `ctx` and `calculator`, which
+// must outlive it (the link's viewer session does: it lasts the whole run).
 void bind_calculator_key(Context& ctx, CalculatorState& calculator);
 
 }  // namespace rd
