@@ -30,8 +30,9 @@ bool MOJSET_LPT(platform::FileSystem& fs, PrinterChoice& printer);
 std::string MARGINES(platform::Screen& screen, platform::Keyboard& keyboard);
 
 // Prints `file` (lines `from` to `to`, texts holding line numbers; the whole file without them).
-// A last key of F5 asks for a margin first. The plain printer device is `printer`'s only while
-// the job runs. False when nothing was sent.
+// A last key of F5 asks for a margin first. A plain job makes its printer the printer device
+// (printer.printer_device) while it runs and puts the one before back. False when nothing was
+// sent.
 bool FILETOPRINTER(Context& ctx, PrinterChoice& printer, std::string_view file,
                    std::optional<std::string_view> from = std::nullopt,
                    std::optional<std::string_view> to = std::nullopt);
