@@ -86,7 +86,7 @@ bool handle_key(Link& link, int key) {
         if (!FILE_X(ctx.fs, "5471ERRO.TXT")) {
           _OKNO_(ctx.screen, ctx.keyboard, "Brak bledow");
         } else {
-          VIEW_DRUK(ctx, "", "5471ERRO.TXT");
+          VIEW_DRUK(ctx, link.viewer, "", "5471ERRO.TXT");
         }
       });
       drop_typed_keys(ctx.keyboard);

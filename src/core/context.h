@@ -127,12 +127,6 @@ class Context {
   bool upload_held = false;
   // The stock rows and selections kept between builds.
   std::shared_ptr<ArticleBuildCache> article_build;
-
-  // --- viewer: the calculator and printing ---------------------------------------------------
-  int LX_KALK = 60;
-  std::string M_KALK;
-  std::string M_LPT;           // port chosen in the print prompt's menu ("LPT1"/"LPT2"), kept
-  std::string printer_device;  // where plain printer output goes; empty means "LPT1"
 };
 
 // Marks a routine on the call chain for as long as it runs.

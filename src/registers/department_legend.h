@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/context.h"
+#include "platform/console/screen.h"
+#include "tables/mem_file.h"
 
 namespace rd {
 
@@ -23,9 +24,9 @@ inline constexpr int kLegendTitleRow = 9;
 inline constexpr int kLegendFirstEntryRow = 11;
 
 // The entry lines of the legend, from row 11 down.
-std::vector<std::string> department_legend(const Context& ctx);
+std::vector<std::string> department_legend(const tables::VariableStore& settings);
 
 // Draws "DZIALY", the dashes and the entries in the default colour.
-void draw_department_legend(Context& ctx);
+void draw_department_legend(platform::Screen& screen, const tables::VariableStore& settings);
 
 }  // namespace rd

@@ -29,8 +29,7 @@ constexpr int kListTop = 2, kListLeft = 0, kListBottom = 14, kListRight = 47;
 constexpr int kKeyRow = 24;
 constexpr int kEditMarkColumn = 5;  // "Edycja" of "F4 - Edycja"
 
-void draw_fixed_parts(Context& ctx) {
-  platform::Screen& s = ctx.screen;
+void draw_fixed_parts(platform::Screen& s) {
   s.show_cursor(false);  // shown only while a row is edited
   s.clear_all();
   const Attr title = platform::parse_colour(s.colour_console ? "W+/R" : "N/W");
@@ -47,8 +46,7 @@ void draw_fixed_parts(Context& ctx) {
   s.put(kKeyRow, 67, "Esc", kBrightWhite);
 }
 
-void draw_help(Context& ctx) {
-  platform::Screen& s = ctx.screen;
+void draw_help(platform::Screen& s) {
   s.put(16, 0, "Pobieram z tych kas ktore maja wpisana nazwe", kDefaultAttr);
   s.put(18, 0, "Gdy puste Mag, wysylam z Mag=123456789ABCDEFGHIJKLMN...", kDefaultAttr);
   s.put(20, 0, "F9 - usuwa towary wyslane do zaznaczonej kasy", kDefaultAttr);
@@ -104,8 +102,8 @@ void run_list(Context& ctx, tables::Table& table) {
   table.go_to(start_recno);
   const int start_row = rows.row_of_current();
 
-  draw_help(ctx);
-  draw_department_legend(ctx);
+  draw_help(ctx.screen);
+  draw_department_legend(ctx.screen, ctx.settings);
 
   MONITOR(ctx.screen);
   platform::Browse list(ctx.screen, ctx.keyboard, rows, register_columns(), kListTop, kListLeft,
@@ -157,7 +155,7 @@ bool PAR_KORTO(Context& ctx) {
 
   ctx.areas.select(kAreaRegisters);
   if (NET_USE(ctx, kRegisterTable, kRegisterTable, true, 1)) {
-    draw_fixed_parts(ctx);
+    draw_fixed_parts(ctx.screen);
     run_list(ctx, *ctx.areas.current());
     ctx.areas.close(kAreaRegisters);
   } else {

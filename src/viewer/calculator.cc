@@ -44,7 +44,8 @@ std::string group(std::string_view digits, bool from_left) {
 
 class Calculator {
  public:
-  explicit Calculator(Context& ctx) : ctx_(ctx), s_(ctx.screen) {}
+  Calculator(platform::Screen& screen, platform::Keyboard& keyboard, CalculatorState& state)
+      : s_(screen), keyboard_(keyboard), state_(state) {}
   bool run();
 
  private:
@@ -59,8 +60,9 @@ class Calculator {
   void draw_band();
   void move(int delta);
 
-  Context& ctx_;
   platform::Screen& s_;
+  platform::Keyboard& keyboard_;
+  CalculatorState& state_;
   platform::SavedArea screen_;
   std::string A, B;
   char OBRABIANE = 'A';
@@ -70,7 +72,7 @@ class Calculator {
 };
 
 void Calculator::draw_band() {
-  const int lx = ctx_.LX_KALK;
+  const int lx = state_.LX_KALK;
   const platform::Attr band = parse_colour(s_.colour_console ? "B/B" : "G/G");
   s_.clear(kTapeRow, lx - 1, kBandRow, lx + kKalkWidth, band);
   s_.put(kBandRow, lx, kTitle, parse_colour(s_.colour_console ? "N/B" : "N/G"));
@@ -86,31 +88,32 @@ void Calculator::clear(double value, int decimals) {
   A = right(buf);
   B = right("0");
   draw_band();
-  s_.clear(kTapeRow, ctx_.LX_KALK, kTapeRow, ctx_.LX_KALK + kKalkWidth - 1, parse_colour("N/W"));
+  s_.clear(kTapeRow, state_.LX_KALK, kTapeRow, state_.LX_KALK + kKalkWidth - 1,
+           parse_colour("N/W"));
   GORA = kTapeRow;
   show(A);
 }
 
 void Calculator::show(const std::string& operand) {
-  s_.put(kEntryRow, ctx_.LX_KALK, _TRANS(operand), parse_colour("W+/RB"));
+  s_.put(kEntryRow, state_.LX_KALK, _TRANS(operand), parse_colour("W+/RB"));
 }
 
 void Calculator::say(std::string_view text) {
   const platform::Attr attr = parse_colour("N/W");
   for (size_t i = 0; i < text.size(); ++i)
     if (text[i] != ' ')
-      s_.put(kTapeRow, ctx_.LX_KALK + static_cast<int>(i), std::string_view(&text[i], 1), attr);
+      s_.put(kTapeRow, state_.LX_KALK + static_cast<int>(i), std::string_view(&text[i], 1), attr);
 }
 
 void Calculator::make_room(int n) {
-  const int lx = ctx_.LX_KALK;
+  const int lx = state_.LX_KALK;
   for (int r = GORA - n; r < GORA; ++r)
     if (r >= 0) s_.clear(r, lx, r, lx + kKalkWidth - 1, parse_colour("N/W"));
   GORA = GORA - n < 0 ? 0 : GORA - n;
 }
 
 void Calculator::move_up() {
-  const int lx = ctx_.LX_KALK;
+  const int lx = state_.LX_KALK;
   const int old_top = GORA;
   make_room(1);
   // Each tape row moves up by one (the top row leaves the screen when the tape is full).
@@ -178,7 +181,7 @@ void Calculator::operation(int k) {
     if (value_of(A) == 0 && trim(A).find('*') == std::string::npos) {
       if (k == '-' || k == '+') {
         minus_ = k == '-';
-        s_.put(kTapeRow, ctx_.LX_KALK + kKalkWidth - 1, minus_ ? "-" : " ", parse_colour("N/W"));
+        s_.put(kTapeRow, state_.LX_KALK + kKalkWidth - 1, minus_ ? "-" : " ", parse_colour("N/W"));
       }
       return;
     }
@@ -234,13 +237,13 @@ void Calculator::operation(int k) {
 }
 
 void Calculator::move(int delta) {
-  const int lx = ctx_.LX_KALK;
+  const int lx = state_.LX_KALK;
   const int nx = lx + delta;
   if (nx < kMinColumn || nx > kMaxColumn) return;
   platform::SavedArea tape = s_.save(GORA, lx, kTapeRow - 1, lx + kKalkWidth - 1);
   platform::SavedArea band = s_.save(kTapeRow, lx - 1, kBandRow, lx + kKalkWidth);
   s_.restore(screen_);
-  ctx_.LX_KALK = nx;
+  state_.LX_KALK = nx;
   tape.left += delta, tape.right += delta;
   band.left += delta, band.right += delta;
   if (GORA < kTapeRow) s_.restore(tape);
@@ -248,13 +251,13 @@ void Calculator::move(int delta) {
 }
 
 bool Calculator::run() {
-  ctx_.keyboard.clear();
+  keyboard_.clear();
   const int row = s_.cursor_row(), col = s_.cursor_col();
   const bool insert = s_.insert_cursor();
   const platform::ColourSet colours = s_.colours;
-  if (ctx_.LX_KALK < kMinColumn || ctx_.LX_KALK > kMaxColumn) ctx_.LX_KALK = kMaxColumn;
+  if (state_.LX_KALK < kMinColumn || state_.LX_KALK > kMaxColumn) state_.LX_KALK = kMaxColumn;
   screen_ = s_.save(0, 0, platform::kRows - 1, platform::kCols - 1);
-  const platform::NumericField* field = ctx_.keyboard.numeric_field();
+  const platform::NumericField* field = keyboard_.numeric_field();
   if (field) {
     const double v = field->get();
     clear(v, v != std::floor(v) ? 2 : 0);
@@ -264,7 +267,7 @@ bool Calculator::run() {
   s_.show_cursor(false);
   for (;;) {
     s_.flush();
-    int k = ctx_.keyboard.wait_key();
+    int k = keyboard_.wait_key();
     if (k == key::kEsc) break;
     if (k == ',') k = '.';
     if (is_operator(k) || k == '=' || k == key::kEnter) {
@@ -274,12 +277,12 @@ bool Calculator::run() {
     } else if (k == 'C' || k == 'c') {
       clear();
     } else if (k == 'M' || k == 'm') {
-      ctx_.M_KALK = value_of(B) != 0 ? B : A;
+      state_.M_KALK = value_of(B) != 0 ? B : A;
     } else if (k == 'N' || k == 'n') {
-      if (!ctx_.M_KALK.empty()) {
-        ctx_.keyboard.put(key::kEnter);
-        for (char c : trim(ctx_.M_KALK)) ctx_.keyboard.put(static_cast<unsigned char>(c));
-        ctx_.M_KALK.clear();
+      if (!state_.M_KALK.empty()) {
+        keyboard_.put(key::kEnter);
+        for (char c : trim(state_.M_KALK)) keyboard_.put(static_cast<unsigned char>(c));
+        state_.M_KALK.clear();
       }
     } else if (k == key::kLeft) {
       move(-1);
@@ -293,7 +296,7 @@ bool Calculator::run() {
   s_.set_insert_cursor(insert);
   s_.show_cursor(true);
   if (field) field->set(value_of(B) != 0 ? value_of(B) : value_of(A));
-  ctx_.keyboard.clear();
+  keyboard_.clear();
   s_.flush();
   return true;
 }
@@ -329,16 +332,15 @@ std::string _TRANS(std::string_view operand) {
   return t.size() > kKalkWidth ? t.substr(0, kKalkWidth) : t;
 }
 
-void KALK(Context& ctx) {
+void KALK(Context& ctx, CalculatorState& calculator) {
   ctx.keyboard.unbind(key::kAltK);
-  KALKULATOR(ctx);
-  bind_calculator_key(ctx);
+  KALKULATOR(ctx, calculator);
+  bind_calculator_key(ctx, calculator);
 }
 
-bool KALKULATOR(Context& ctx) {
+bool KALKULATOR(Context& ctx, CalculatorState& calculator) {
   Routine routine(ctx, "KALKULATOR");
-  Calculator calculator(ctx);
-  return calculator.run();
+  return Calculator(ctx.screen, ctx.keyboard, calculator).run();
 }
 
 }  // namespace rd

@@ -16,10 +16,16 @@ class Context;
 
 inline constexpr int kKalkWidth = 19;
 
+// What the calculator keeps from one opening to the next, for the whole run.
+struct CalculatorState {
+  int LX_KALK = 60;    // the column the calculator stands at (Left/Right move it)
+  std::string M_KALK;  // the number kept by M, typed into the keyboard (and forgotten) by N
+};
+
 // Unbinds Alt+K, runs the calculator, then binds Alt+K to it (everywhere, from then on).
-void KALK(Context& ctx);
+void KALK(Context& ctx, CalculatorState& calculator);
 // The calculator. True.
-bool KALKULATOR(Context& ctx);
+bool KALKULATOR(Context& ctx, CalculatorState& calculator);
 
 // The result text of a number: rounded to 6 decimals, trailing zeros and a bare point removed,
 // right-aligned in 19; 19 asterisks when above 999,999,999,999,999 or below -99,999,999,999,999.

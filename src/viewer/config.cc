@@ -4,8 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "core/context.h"
-
 namespace rd {
 
 namespace {
@@ -47,13 +45,13 @@ std::string workstation_name() {
   return name ? std::string(name) : std::string();
 }
 
-std::optional<std::string> GETCFGVALUE(Context& ctx, std::string_view key) {
-  return GETCFGVALUE(ctx, key, workstation_name());
+std::optional<std::string> GETCFGVALUE(platform::FileSystem& fs, std::string_view key) {
+  return GETCFGVALUE(fs, key, workstation_name());
 }
 
-std::optional<std::string> GETCFGVALUE(Context& ctx, std::string_view key,
+std::optional<std::string> GETCFGVALUE(platform::FileSystem& fs, std::string_view key,
                                        std::string_view section) {
-  CONFIG config = CONFIG::New(ctx.fs);
+  CONFIG config = CONFIG::New(fs);
   return config.ReadValue(section, key);
 }
 

@@ -12,8 +12,6 @@
 
 namespace rd {
 
-class Context;
-
 inline constexpr std::string_view kConfigFile = "vat.ini";
 inline constexpr std::string_view kSystemSection = "System";
 
@@ -35,8 +33,8 @@ std::string workstation_name();
 
 // The value of `key` for this workstation, falling back to "System"; no value when neither
 // holds it.
-std::optional<std::string> GETCFGVALUE(Context& ctx, std::string_view key);
-std::optional<std::string> GETCFGVALUE(Context& ctx, std::string_view key,
+std::optional<std::string> GETCFGVALUE(platform::FileSystem& fs, std::string_view key);
+std::optional<std::string> GETCFGVALUE(platform::FileSystem& fs, std::string_view key,
                                        std::string_view section);
 
 }  // namespace rd

@@ -297,7 +297,7 @@ std::vector<std::string> ADVD(std::string_view text, std::string_view separator)
 void W32TYPEFILE_X(Context& ctx, std::string_view file, std::string_view printer_name, int margin,
                    int64_t first, int64_t last) {
   Routine routine(ctx, "W32TYPEFILE_X");
-  auto source = open_print_source(ctx, file);
+  auto source = open_print_source(ctx.fs, ctx.table_env, file);
   if (!source) return;
   auto printer = platform::create_page_printer(printer_name);
   if (!printer) {

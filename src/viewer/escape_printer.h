@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/printer_choice.h"
+
 namespace rd {
 
 class Context;
@@ -49,8 +51,9 @@ void W32TYPEFILE_X(Context& ctx, std::string_view file, std::string_view printer
                    int64_t first, int64_t last);
 
 // Streams lines first to last - 1 of `file` (those ended by CR), each after `margin` blanks, to
-// the printer device of the context (ctx.printer_device; empty means LPT1), after one CR LF.
+// the printer device (printer.printer_device; empty means LPT1), after one CR LF.
 // A final text without a line end is not sent.
-void PRNTYPEFILE_X(Context& ctx, std::string_view file, int margin, int64_t first, int64_t last);
+void PRNTYPEFILE_X(Context& ctx, const PrinterChoice& printer, std::string_view file, int margin,
+                   int64_t first, int64_t last);
 
 }  // namespace rd

@@ -13,8 +13,9 @@ namespace {
 
 constexpr size_t kBlock = 30000;
 
-std::unique_ptr<platform::PlainDevice> open_device(Context& ctx) {
-  const std::string name = ctx.printer_device.empty() ? "LPT1" : ctx.printer_device;
+std::unique_ptr<platform::PlainDevice> open_device(tables::TableEnv& env,
+                                                   const PrinterChoice& printer) {
+  const std::string name = printer.printer_device.empty() ? "LPT1" : printer.printer_device;
   for (;;) {
     auto device = platform::open_plain_device(name);
     if (device) return device;
@@ -25,17 +26,18 @@ std::unique_ptr<platform::PlainDevice> open_device(Context& ctx) {
     error.operation = name;
     error.can_retry = true;
     error.can_default = true;
-    if (ctx.table_env.raise(error) != platform::ErrorAction::Retry) return nullptr;
+    if (env.raise(error) != platform::ErrorAction::Retry) return nullptr;
   }
 }
 
 }  // namespace
 
-void PRNTYPEFILE_X(Context& ctx, std::string_view file, int margin, int64_t first, int64_t last) {
+void PRNTYPEFILE_X(Context& ctx, const PrinterChoice& printer, std::string_view file, int margin,
+                   int64_t first, int64_t last) {
   Routine routine(ctx, "PRNTYPEFILE_X");
-  auto source = open_print_source(ctx, file);
+  auto source = open_print_source(ctx.fs, ctx.table_env, file);
   if (!source) return;
-  auto device = open_device(ctx);
+  auto device = open_device(ctx.table_env, printer);
   if (!device) return;
   device->write("\r\n");
   const std::string blanks(static_cast<size_t>(margin > 0 ? margin : 0), ' ');

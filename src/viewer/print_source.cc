@@ -1,15 +1,15 @@
 // Opens the source file of a print job, with the retryable "Open Error".
 #include "viewer/print_source.h"
 
-#include "core/context.h"
 #include "platform/term_errors.h"
 
 namespace rd {
 
-std::unique_ptr<platform::File> open_print_source(Context& ctx, std::string_view file) {
+std::unique_ptr<platform::File> open_print_source(platform::FileSystem& fs, tables::TableEnv& env,
+                                                  std::string_view file) {
   for (;;) {
     // The file is only read: opening it for writing as well would refuse read-only files.
-    auto handle = ctx.fs.open(file, platform::OpenMode::Read, platform::Share::None);
+    auto handle = fs.open(file, platform::OpenMode::Read, platform::Share::None);
     if (handle) return handle;
     platform::RuntimeError error;
     error.subsystem = platform::kTermSubsystem;
@@ -18,7 +18,7 @@ std::unique_ptr<platform::File> open_print_source(Context& ctx, std::string_view
     error.operation = std::string(file);
     error.can_retry = true;
     error.can_default = true;
-    if (ctx.table_env.raise(error) != platform::ErrorAction::Retry) return nullptr;
+    if (env.raise(error) != platform::ErrorAction::Retry) return nullptr;
   }
 }
 

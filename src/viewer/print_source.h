@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "tables/work_areas.h"
 
 namespace rd {
 
-class Context;
-
-// Null when the file cannot be opened and the operator did not retry.
-std::unique_ptr<platform::File> open_print_source(Context& ctx, std::string_view file);
+// Null when the file cannot be opened and the operator did not retry. The error goes to the
+// hook of `env`.
+std::unique_ptr<platform::File> open_print_source(platform::FileSystem& fs, tables::TableEnv& env,
+                                                  std::string_view file);
 
 }  // namespace rd

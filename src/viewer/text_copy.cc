@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "core/context.h"
 #include "platform/console/picture.h"
 #include "platform/text.h"
 #include "viewer/text_reader.h"
@@ -26,14 +25,14 @@ std::string number6(int n) {
 
 }  // namespace
 
-std::string CZYT_TXT_(Context& ctx, std::string_view file, std::string_view from_text,
+std::string CZYT_TXT_(platform::FileSystem& fs, std::string_view file, std::string_view from_text,
                       std::string_view to_text) {
   int first = 0, last = 0;
   // Compared trimmed and upper-cased by the rule of the prompt's "!" fields (CP852 letters too),
   // so that a typed "BŁĄD" finds the line "błąd ...".
   const std::string from = platform::cp852_upper_text(platform::trimmed(from_text)),
                     to = platform::cp852_upper_text(platform::trimmed(to_text));
-  auto reader = TextReader::open(ctx.fs, file);
+  auto reader = TextReader::open(fs, file);
   if (reader) {
     for (int n = 1; n <= kMaxRangeLines && !reader->at_end(); ++n) {
       const std::string line =
@@ -57,10 +56,10 @@ std::string CZYT_TXT_(Context& ctx, std::string_view file, std::string_view from
   return number6(first) + number6(last);
 }
 
-bool KOP_TXT(Context& ctx, std::string_view source, std::string_view target) {
-  auto out = ctx.fs.open(target, platform::OpenMode::Create, platform::Share::None);
+bool KOP_TXT(platform::FileSystem& fs, std::string_view source, std::string_view target) {
+  auto out = fs.open(target, platform::OpenMode::Create, platform::Share::None);
   if (!out) return false;
-  auto reader = TextReader::open(ctx.fs, source);
+  auto reader = TextReader::open(fs, source);
   if (!reader) return true;
   bool ok = true;
   while (ok && !reader->at_end()) {

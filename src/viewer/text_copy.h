@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace rd {
+#include "platform/file_system.h"
 
-class Context;
+namespace rd {
 
 inline constexpr int kMaxRangeLines = 999999;
 
@@ -14,11 +14,11 @@ inline constexpr int kMaxRangeLines = 999999;
 // the first and the last line number each right-aligned in 6. The first line is the first whose
 // upper-cased, trimmed text begins with `from_text` (1 when none); the last is the first line
 // from there on that begins with `to_text` (999,999 when `to_text` is empty or none does).
-std::string CZYT_TXT_(Context& ctx, std::string_view file, std::string_view from_text,
+std::string CZYT_TXT_(platform::FileSystem& fs, std::string_view file, std::string_view from_text,
                       std::string_view to_text);
 
 // Copies `source` to `target` (created anew) line by line, each line ended by one LF.
 // False when the target cannot be created.
-bool KOP_TXT(Context& ctx, std::string_view source, std::string_view target);
+bool KOP_TXT(platform::FileSystem& fs, std::string_view source, std::string_view target);
 
 }  // namespace rd

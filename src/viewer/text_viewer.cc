@@ -23,8 +23,7 @@ constexpr std::string_view kStatusKeys =
 
 using platform::trim;
 
-void draw_status(Context& ctx, const std::string& name) {
-  platform::Screen& s = ctx.screen;
+void draw_status(platform::Screen& s, const std::string& name) {
   std::string padded = name;
   if (padded.size() < 23) padded.resize(23, ' ');
   const int base = static_cast<int>(padded.size());
@@ -43,9 +42,9 @@ void show_from_start(ViewerState& v) {
 }
 
 // Flushes every open table's buffers to its files.
-void flush_tables(Context& ctx) {
+void flush_tables(tables::WorkAreas& areas) {
   for (int area = 1; area <= tables::kWorkAreas; ++area)
-    if (tables::Table* t = ctx.areas.area(area)) t->flush();
+    if (tables::Table* t = areas.area(area)) t->flush();
 }
 
 // A field of a bottom-row prompt: its column, width and value (upper-cased as typed).
@@ -58,13 +57,13 @@ struct PromptField {
 // The bottom-row prompt of the range print and the copies: rows 23-24 are saved, row 24
 // cleared, the fields edited with the cursor shown; then the rows are put back and the values
 // trimmed. True when the entry ended with Enter.
-bool bottom_prompt(Context& ctx, const std::vector<std::pair<int, std::string>>& labels,
+bool bottom_prompt(platform::Screen& s, platform::Keyboard& keyboard,
+                   const std::vector<std::pair<int, std::string>>& labels,
                    std::vector<PromptField>& fields) {
-  platform::Screen& s = ctx.screen;
   platform::SavedArea saved = s.save(23, 0, 24, platform::kCols - 1);
   s.clear(24, 0, 24, platform::kCols - 1);
   s.show_cursor(true);
-  platform::EntryForm form(s, ctx.keyboard);
+  platform::EntryForm form(s, keyboard);
   for (const auto& [col, text] : labels) form.add_label(24, col, text);
   for (const PromptField& f : fields)
     form.add_text(24, f.col, std::string(static_cast<size_t>(f.width), '!'), f.value);
@@ -85,14 +84,14 @@ std::string with_dbf(std::string name) {
   return n;
 }
 
-void range_print(Context& ctx, ViewerState& v) {
+void range_print(Context& ctx, PrinterChoice& printer, ViewerState& v) {
   std::vector<PromptField> fields = {{18, 20, ""}, {60, 20, ""}};
-  const bool entered =
-      bottom_prompt(ctx, {{0, "Druk od wiersza :"}, {42, "     do wiersza :"}}, fields);
+  const bool entered = bottom_prompt(ctx.screen, ctx.keyboard,
+                                     {{0, "Druk od wiersza :"}, {42, "     do wiersza :"}}, fields);
   if (!entered || (fields[0].value.empty() && fields[1].value.empty())) return;
-  if (DRUKOWAC(ctx)) {
-    std::string range = CZYT_TXT_(ctx, v.file_name, fields[0].value, fields[1].value);
-    FILETOPRINTER(ctx, v.file_name, std::string_view(range).substr(0, 6),
+  if (DRUKOWAC(ctx, printer)) {
+    std::string range = CZYT_TXT_(ctx.fs, v.file_name, fields[0].value, fields[1].value);
+    FILETOPRINTER(ctx, printer, v.file_name, std::string_view(range).substr(0, 6),
                   std::string_view(range).substr(6, 6));
   }
   show_from_start(v);
@@ -100,8 +99,9 @@ void range_print(Context& ctx, ViewerState& v) {
 
 void copy_prompt(Context& ctx, ViewerState& v, bool table) {
   std::vector<PromptField> fields = {{23, 25, v.copy_target}};
-  const bool entered = bottom_prompt(
-      ctx, {{0, table ? "Kopiowac do pliku DBF:" : "Kopiowac do pliku TXT:"}}, fields);
+  const bool entered =
+      bottom_prompt(ctx.screen, ctx.keyboard,
+                    {{0, table ? "Kopiowac do pliku DBF:" : "Kopiowac do pliku TXT:"}}, fields);
   if (entered) v.copy_target = fields[0].value;  // Esc abandons what was typed
   const std::string name = fields[0].value;
   if (!entered) {
@@ -119,17 +119,17 @@ void copy_prompt(Context& ctx, ViewerState& v, bool table) {
       return;
     }
     ctx.fs.remove(name);
-    if (KOP_TXT(ctx, v.file_name, name))
+    if (KOP_TXT(ctx.fs, v.file_name, name))
       _OKNO_(ctx.screen, ctx.keyboard, "Skopiowano do " + name);
     else
       _OKNO_(ctx.screen, ctx.keyboard, "Nie kopiuje (blad zapisu)");
-    flush_tables(ctx);
+    flush_tables(ctx.areas);
     return;
   }
   tables::Table* t = ctx.areas.current();
   if (!t) {
     _OKNO_(ctx.screen, "Brak bazy", "");
-    flush_tables(ctx);
+    flush_tables(ctx.areas);
     return;
   }
   if (platform::same_file_name(with_dbf(name), t->path())) {
@@ -140,7 +140,7 @@ void copy_prompt(Context& ctx, ViewerState& v, bool table) {
   t->copy_to(name);
   t->go_to(record);
   _OKNO_(ctx.screen, ctx.keyboard, "Skopiowano do " + name);
-  flush_tables(ctx);
+  flush_tables(ctx.areas);
 }
 
 }  // namespace
@@ -162,12 +162,11 @@ void FILL_ARRAY(ViewerState& v) {
   }
 }
 
-int DISP_ARRAY(Context& ctx, ViewerState& v) {
+int DISP_ARRAY(platform::Screen& s, platform::Keyboard& keyboard, ViewerState& v) {
   if (!v.first_draw && v.WYROWN == v.drawn_wyrown && v.TEX1[0] == v.drawn_top)
-    return ctx.keyboard.inkey(0);
-  platform::Screen& s = ctx.screen;
+    return keyboard.inkey(0);
   const platform::Attr text_attr = parse_colour("N/W");
-  ctx.keyboard.clear();
+  keyboard.clear();
   s.clear(0, 0, kViewRows - 1, platform::kCols - 1, text_attr);
   int k = 0;
   for (int row = 0; row < kViewRows; ++row) {
@@ -177,7 +176,7 @@ int DISP_ARRAY(Context& ctx, ViewerState& v) {
     shown.resize(platform::kCols, ' ');
     s.put(row, 0, shown, text_attr);
     if (row == kViewRows - 1) s.flush();
-    k = ctx.keyboard.inkey(0);  // keys typed during the redraw are dropped, but the last
+    k = keyboard.inkey(0);  // keys typed during the redraw are dropped, but the last
   }
   v.first_draw = false;
   v.drawn_wyrown = v.WYROWN;
@@ -185,7 +184,7 @@ int DISP_ARRAY(Context& ctx, ViewerState& v) {
   return k;
 }
 
-bool PROCESS_KEY(Context& ctx, ViewerState& v, int k) {
+bool PROCESS_KEY(Context& ctx, ViewerSession& session, ViewerState& v, int k) {
   TextReader& r = *v.reader;
   switch (k) {
     case key::kUp:
@@ -230,16 +229,16 @@ bool PROCESS_KEY(Context& ctx, ViewerState& v, int k) {
       v.WYROWN = 1;
       break;
     case key::kF5:
-      if (DRUKOWAC(ctx)) FILETOPRINTER(ctx, v.file_name);
+      if (DRUKOWAC(ctx, session.printer)) FILETOPRINTER(ctx, session.printer, v.file_name);
       show_from_start(v);
       break;
     case key::kAltF5:
-      range_print(ctx, v);
+      range_print(ctx, session.printer, v);
       break;
     case key::kAltK:
       // Once bound, Alt+K has opened the calculator already when the wait for a key read it;
       // a key polled during a redraw ran nothing.
-      if (!ctx.keyboard.ran_binding()) KALK(ctx);
+      if (!ctx.keyboard.ran_binding()) KALK(ctx, session.calculator);
       break;
     case key::kAltW:
       copy_prompt(ctx, v, false);
@@ -253,7 +252,7 @@ bool PROCESS_KEY(Context& ctx, ViewerState& v, int k) {
   return true;
 }
 
-void READTEXT(Context& ctx, std::string_view file) {
+void READTEXT(Context& ctx, ViewerSession& session, std::string_view file) {
   Routine routine(ctx, "READTEXT");
   ViewerState v;
   v.file_name = std::string(file);
@@ -264,16 +263,16 @@ void READTEXT(Context& ctx, std::string_view file) {
   platform::SavedArea whole = s.save(0, 0, platform::kRows - 1, platform::kCols - 1);
   const bool cursor = s.cursor_visible();
   s.show_cursor(false);
-  draw_status(ctx, v.file_name);
+  draw_status(s, v.file_name);
   s.colours.set("N/W");
   v.reader->seek(0);
   FILL_ARRAY(v);
-  DISP_ARRAY(ctx, v);
+  DISP_ARRAY(s, ctx.keyboard, v);
   int k = ctx.keyboard.input_key();
   while (k != key::kEsc) {
     v.KEYPRESS = k;
-    if (PROCESS_KEY(ctx, v, k)) {
-      k = DISP_ARRAY(ctx, v);
+    if (PROCESS_KEY(ctx, session, v, k)) {
+      k = DISP_ARRAY(s, ctx.keyboard, v);
       if (k == 0) k = ctx.keyboard.input_key();
     } else {
       k = ctx.keyboard.input_key();
@@ -285,12 +284,13 @@ void READTEXT(Context& ctx, std::string_view file) {
   s.flush();
 }
 
-bool VIEW_DRUK(Context& ctx, std::string_view /*report_name*/, std::string_view file) {
+bool VIEW_DRUK(Context& ctx, ViewerSession& session, std::string_view /*report_name*/,
+               std::string_view file) {
   Routine routine(ctx, "VIEW_DRUK");
   platform::Screen& s = ctx.screen;
   platform::SavedArea saved = s.save(15, 30, 20, 72);
   if (ctx.fs.exists(file))
-    READTEXT(ctx, file);
+    READTEXT(ctx, session, file);
   else
     _OKNO_(ctx.screen, ctx.keyboard, "Brak pliku " + std::string(file));
   s.colours = platform::ColourSet{};
@@ -300,8 +300,8 @@ bool VIEW_DRUK(Context& ctx, std::string_view /*report_name*/, std::string_view 
   return true;
 }
 
-void bind_calculator_key(Context& ctx) {
-  ctx.keyboard.bind(key::kAltK, [&ctx] { KALK(ctx); });
+void bind_calculator_key(Context& ctx, CalculatorState& calculator) {
+  ctx.keyboard.bind(key::kAltK, [&ctx, &calculator] { KALK(ctx, calculator); });
 }
 
 }  // namespace rd

@@ -15,7 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/screen.h"
+#include "platform/keyboard.h"
 #include "viewer/text_reader.h"
+#include "viewer/viewer_session.h"
 
 namespace rd {
 
@@ -24,7 +27,7 @@ class Context;
 inline constexpr int kViewRows = 24;
 inline constexpr int kMaxStartColumn = 712;
 
-// The viewer's state while it runs.
+// The viewer's state while it runs on one file.
 struct ViewerState {
   std::string file_name;
   std::unique_ptr<TextReader> reader;
@@ -39,22 +42,25 @@ struct ViewerState {
 };
 
 // Entry point: the viewer on `file` (the first argument is unused), or "Brak pliku " and the
-// name when the file does not exist. The screen area of the message window is put back. True.
-bool VIEW_DRUK(Context& ctx, std::string_view report_name, std::string_view file);
+// name when the file does not exist. The screen area of the message window is put back. The
+// printing and the calculator keep their choices in `session`. True.
+bool VIEW_DRUK(Context& ctx, ViewerSession& session, std::string_view report_name,
+               std::string_view file);
 
 // Runs the viewer on `file` until Esc; nothing is shown when it cannot be opened.
-void READTEXT(Context& ctx, std::string_view file);
+void READTEXT(Context& ctx, ViewerSession& session, std::string_view file);
 
 // Loads 24 lines from the reader's position into the state.
 void FILL_ARRAY(ViewerState& v);
 // Draws the rows when the start column or the top line changed (or at the first draw) and
 // returns the key polled after the last row; otherwise polls once. 0 when no key.
-int DISP_ARRAY(Context& ctx, ViewerState& v);
+int DISP_ARRAY(platform::Screen& screen, platform::Keyboard& keyboard, ViewerState& v);
 // Handles one key; false when it is not one of the viewer's keys (the caller then waits for the
 // next key instead of taking the one the redraw polled).
-bool PROCESS_KEY(Context& ctx, ViewerState& v, int key);
+bool PROCESS_KEY(Context& ctx, ViewerSession& session, ViewerState& v, int key);
 
-// Binds Alt+K to the calculator everywhere.
-void bind_calculator_key(Context& ctx);
+// Binds Alt+K to the calculator everywhere. The binding refers to `ctx` and `calculator`, which
+// must outlive it (the link's viewer session does: it lasts the whole run).
+void bind_calculator_key(Context& ctx, CalculatorState& calculator);
 
 }  // namespace rd

@@ -218,7 +218,7 @@ TEST_F(PollingLoopTest, ErasingKeys) {
 // Once the calculator is bound, Alt+K on the main screen is just a key the loop ignores: no
 // pop-up opens between cycles and the next cycle starts on time while keys are typed.
 TEST_F(PollingLoopTest, BoundCalculatorNeverHoldsUpTheCycle) {
-  bind_calculator_key(ctx);
+  bind_calculator_key(ctx, link.viewer.calculator);
   bool calculator_shown = false;
   keys.on_wait = [&](double) {
     if (screen.text(24).find("KALKULATOR") != std::string::npos) calculator_shown = true;

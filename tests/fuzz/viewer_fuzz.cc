@@ -40,16 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rd::tables::TableEnv env(fs, clock, nullptr);
   rd::Context ctx(rd::Services{fs, clock, keyboard, screen, processes}, env);
 
+  rd::ViewerSession session;
   rd::ViewerState v;
   v.file_name = "view.txt";
   v.reader = rd::TextReader::open(fs, "view.txt");
   rd::FILL_ARRAY(v);
-  rd::DISP_ARRAY(ctx, v);
+  rd::DISP_ARRAY(screen, keyboard, v);
   const std::string& b = fs.files.at("view.txt")->bytes;
   const int64_t file_size = static_cast<int64_t>(b.size());
   for (size_t i = 0; i < nkeys; ++i) {
-    rd::PROCESS_KEY(ctx, v, kKeys[data[i] % std::size(kKeys)]);
-    rd::DISP_ARRAY(ctx, v);
+    rd::PROCESS_KEY(ctx, session, v, kKeys[data[i] % std::size(kKeys)]);
+    rd::DISP_ARRAY(screen, keyboard, v);
     if (v.WYROWN < 1 || v.WYROWN > rd::kMaxStartColumn) std::abort();
     if (!line_start(b, v.TEX1[0]) && v.TEX1[0] != file_size) std::abort();
     for (int r = 0; r < rd::kViewRows; ++r) {

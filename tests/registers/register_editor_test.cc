@@ -312,7 +312,7 @@ TEST_F(RegisterEditorTest, DepartmentLegendListsOnlyTheFirstZeroFromGroupBOn) {
     Context& x = ctx;
     x.settings = {};
     for (const auto& [name, value] : c.settings) x.settings.set(name, Value::C(value));
-    EXPECT_EQ(department_legend(x), c.lines);
+    EXPECT_EQ(department_legend(x.settings), c.lines);
   }
 
   // On the editor's screen (the last case), rows closing up below the last entry.

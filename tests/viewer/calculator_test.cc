@@ -26,7 +26,7 @@ std::string right(const std::string& s) { return std::string(kKalkWidth - s.size
 void run(test::ViewerWorld& w, const std::string& keys) {
   for (unsigned char c : keys) w.press({c == '\n' ? key::kEnter : c});
   w.press({key::kEsc});
-  KALKULATOR(w.ctx);
+  KALKULATOR(w.ctx, w.viewer.calculator);
 }
 
 TEST(Calculator, AddsWithATape) {
@@ -84,12 +84,12 @@ TEST(Calculator, ResultText) {
 TEST(Calculator, MemoryIsKeptBetweenOpenings) {
   test::ViewerWorld w;
   run(w, "42M");
-  EXPECT_EQ(w.ctx.M_KALK, right("42"));
+  EXPECT_EQ(w.viewer.calculator.M_KALK, right("42"));
   test::ViewerWorld& again = w;
   again.snapshots.clear();
   run(again, "N");  // types Enter and the memory into the keyboard
   EXPECT_EQ(cells(again, 23), right("42"));
-  EXPECT_EQ(again.ctx.M_KALK, "");
+  EXPECT_EQ(again.viewer.calculator.M_KALK, "");
 }
 
 TEST(Calculator, HandsTheResultBackToANumericField) {
@@ -108,10 +108,10 @@ TEST(Calculator, HandsTheResultBackToANumericField) {
 // the field's 0, 7 + 5 = and Esc hand 12 back, and the field shows and yields 12.
 TEST(Calculator, AltKInTheMarginPromptHandsTheResultToTheField) {
   test::ViewerWorld w;
-  bind_calculator_key(w.ctx);
+  bind_calculator_key(w.ctx, w.viewer.calculator);
   w.keyboard.set_lastkey(key::kF5);
   w.press({key::kAltK, '7', '+', '5', '=', key::kEsc, key::kEnter});
-  const std::string margin = MARGINES(w.ctx);
+  const std::string margin = MARGINES(w.screen, w.keyboard);
   EXPECT_EQ(margin, std::string(12, ' '));
   // At the wait for Enter the calculator is gone and the field shows 12.
   EXPECT_NE(w.snapshots.back()[17].find("Lewy margines: 12"), std::string::npos)
@@ -126,8 +126,8 @@ TEST(Calculator, MovesAndPutsTheScreenBack) {
   w.snapshots.clear();
   w.press({key::kLeft, key::kLeft, '7'});
   w.press({key::kEsc});
-  KALKULATOR(w.ctx);
-  EXPECT_EQ(w.ctx.LX_KALK, 58);
+  KALKULATOR(w.ctx, w.viewer.calculator);
+  EXPECT_EQ(w.viewer.calculator.LX_KALK, 58);
   EXPECT_EQ(w.snapshots.back()[24].substr(58, kKalkWidth), "+ - * /  KALKULATOR");
   EXPECT_EQ(w.snapshots.back()[23].substr(58, kKalkWidth), right("7"));
   EXPECT_EQ(w.snapshots.back()[23].substr(78, 2), "xx");  // uncovered: the screen below
@@ -138,7 +138,7 @@ TEST(Calculator, AltKStaysBoundOnceUsed) {
   test::ViewerWorld w;
   EXPECT_FALSE(w.keyboard.is_bound(key::kAltK));
   w.press({key::kEsc});
-  KALK(w.ctx);
+  KALK(w.ctx, w.viewer.calculator);
   EXPECT_TRUE(w.keyboard.is_bound(key::kAltK));
   // A bound Alt+K read by an input routine opens the calculator.
   w.press({key::kAltK, '9', key::kEsc});

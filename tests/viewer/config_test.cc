@@ -93,13 +93,13 @@ TEST(ConfigFile, ValuesAsTheStationAndSystemSectionsGiveThem) {
     test::ViewerWorld w;
     StationName station(c.station);
     spit("vat.ini", c.file);
-    EXPECT_EQ(GETCFGVALUE(w.ctx, c.key), c.expected);
+    EXPECT_EQ(GETCFGVALUE(w.ctx.fs, c.key), c.expected);
   }
 }
 
 TEST(ConfigFile, MissingFileIsCreatedEmpty) {
   test::ViewerWorld w;
-  EXPECT_EQ(GETCFGVALUE(w.ctx, "PRINTERNAME"), std::nullopt);
+  EXPECT_EQ(GETCFGVALUE(w.ctx.fs, "PRINTERNAME"), std::nullopt);
   EXPECT_TRUE(w.ctx.fs.exists("vat.ini"));
   EXPECT_EQ(test::slurp("vat.ini"), "");
 }
@@ -122,7 +122,7 @@ TEST(ConfigFile, LowerCaseWin32UsesThePlainDevice) {
   spit("vat.ini", "[System]\r\nPrinterName=druk.pdf\r\nPrinterType=win32\r\n");
   spit("log.txt", "one\r\n");
   w.keyboard.set_lastkey(platform::key::kEnter);
-  ASSERT_TRUE(FILETOPRINTER(w.ctx, "log.txt"));
+  ASSERT_TRUE(FILETOPRINTER(w.ctx, w.viewer.printer, "log.txt"));
   // The plain routine wrote the lines as text into the named file.
   EXPECT_EQ(test::slurp("druk.pdf"), "\r\none\r\n");
 }

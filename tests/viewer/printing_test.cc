@@ -67,8 +67,8 @@ TEST(PagePrinter, WholeFileInCourierLikeTwelvePointAtTenPerInch) {
   page_printer_config();
   spit("log.txt", numbered_lines(100, "WIERSZ"));
   w.press({key::kEnter});  // the print prompt answered with Enter: margin 0
-  ASSERT_TRUE(DRUKOWAC(w.ctx));
-  ASSERT_TRUE(FILETOPRINTER(w.ctx, "log.txt"));
+  ASSERT_TRUE(DRUKOWAC(w.ctx, w.viewer.printer));
+  ASSERT_TRUE(FILETOPRINTER(w.ctx, w.viewer.printer, "log.txt"));
   const std::string text = pdf_text();
   EXPECT_NE(text.find("WIERSZ1\n"), std::string::npos);
   EXPECT_NE(text.find("WIERSZ100"), std::string::npos);
@@ -88,7 +88,7 @@ TEST(PagePrinter, RangeAtTwentyPerInchFromFirstToLastLine) {
   page_printer_config();
   spit("log.txt", numbered_lines(10, "WIERSZ"));
   w.keyboard.set_lastkey(key::kEnter);
-  ASSERT_TRUE(FILETOPRINTER(w.ctx, "log.txt", "     3", "     5"));
+  ASSERT_TRUE(FILETOPRINTER(w.ctx, w.viewer.printer, "log.txt", "     3", "     5"));
   std::string text = pdf_text();
   EXPECT_EQ(text.find("WIERSZ2\n"), std::string::npos);
   EXPECT_NE(text.find("WIERSZ3"), std::string::npos);
@@ -152,10 +152,10 @@ TEST(PagePrinter, MissingPrinterIsReported) {
 TEST(PlainPrinter, RangeMarginAndUnendedLastLine) {
   test::ViewerWorld w;
   spit("log.txt", "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6");
-  w.ctx.printer_device = "out.txt";
-  PRNTYPEFILE_X(w.ctx, "log.txt", 2, 3, 5);
+  w.viewer.printer.printer_device = "out.txt";
+  PRNTYPEFILE_X(w.ctx, w.viewer.printer, "log.txt", 2, 3, 5);
   EXPECT_EQ(test::slurp("out.txt"), "\r\n  l3\r\n  l4\r\n");
-  PRNTYPEFILE_X(w.ctx, "log.txt", 0, 0, kLastLineOfFile);
+  PRNTYPEFILE_X(w.ctx, w.viewer.printer, "log.txt", 0, 0, kLastLineOfFile);
   EXPECT_EQ(test::slurp("out.txt"), "\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5\r\n");
 }
 
@@ -163,8 +163,8 @@ TEST(PlainPrinter, LongLinesAcrossBlocksAreSentWhole) {
   test::ViewerWorld w;
   const std::string big(45000, 'q');
   spit("log.txt", "a\r\n" + big + "\r\nb\r\n");
-  w.ctx.printer_device = "out.txt";
-  PRNTYPEFILE_X(w.ctx, "log.txt", 0, 2, kLastLineOfFile);
+  w.viewer.printer.printer_device = "out.txt";
+  PRNTYPEFILE_X(w.ctx, w.viewer.printer, "log.txt", 0, 2, kLastLineOfFile);
   EXPECT_EQ(test::slurp("out.txt"), "\r\n" + big + "\r\nb\r\n");
 }
 
@@ -175,22 +175,22 @@ TEST(PrintPrompt, F5AsksForAMarginAndPrintsToTheConfiguredFile) {
   w.press({key::kF5});  // the answer to the prompt
   w.type("5");
   w.press({key::kEnter});
-  ASSERT_TRUE(DRUKOWAC(w.ctx));
+  ASSERT_TRUE(DRUKOWAC(w.ctx, w.viewer.printer));
   EXPECT_NE(w.snapshots[0][17].find("PRZYGOTUJ  DRUKARKE"), std::string::npos);
-  ASSERT_TRUE(FILETOPRINTER(w.ctx, "log.txt"));
+  ASSERT_TRUE(FILETOPRINTER(w.ctx, w.viewer.printer, "log.txt"));
   EXPECT_NE(w.snapshots[1][17].find("Lewy margines:"), std::string::npos);
   EXPECT_EQ(test::slurp("druk.txt"), "\r\n     alpha\r\n     beta\r\n");
-  EXPECT_EQ(w.ctx.printer_device, "");  // the device is set back
+  EXPECT_EQ(w.viewer.printer.printer_device, "");  // the device is set back
 }
 
 TEST(PrintPrompt, EscOrAPrinterThatStaysNotReadyCancels) {
   test::ViewerWorld w;
   spit("vat.ini", "[System]\r\nPrinterName=DEFAULT\r\nPrinterType=WIN32\r\n");
   w.press({key::kEsc});
-  EXPECT_FALSE(DRUKOWAC(w.ctx));
+  EXPECT_FALSE(DRUKOWAC(w.ctx, w.viewer.printer));
   if (!platform::default_printer_ready()) {
     w.press({key::kEnter, key::kEnter});
-    EXPECT_FALSE(DRUKOWAC(w.ctx));
+    EXPECT_FALSE(DRUKOWAC(w.ctx, w.viewer.printer));
     EXPECT_NE(w.snapshots.back()[17].find("DRUKARKA NIE JEST GOTOWA"), std::string::npos);
   }
 }
@@ -200,15 +200,15 @@ TEST(PrintPrompt, PortMenuChoosesLpt2WhichNeedsNoReadyTest) {
   spit("vat.ini", "[System]\r\nPrinterName=DEFAULT\r\n");
   spit("lpt.txt", "");
   w.press({key::kTab, key::kDown, key::kEnter});
-  EXPECT_TRUE(DRUKOWAC(w.ctx));
-  EXPECT_EQ(w.ctx.M_LPT, "LPT2");
-  EXPECT_EQ(w.ctx.printer_device, "LPT2");
+  EXPECT_TRUE(DRUKOWAC(w.ctx, w.viewer.printer));
+  EXPECT_EQ(w.viewer.printer.M_LPT, "LPT2");
+  EXPECT_EQ(w.viewer.printer.printer_device, "LPT2");
   EXPECT_NE(w.snapshots[1][17].find("2. LPT2"), std::string::npos);
   // Without the marker file Tab is just a key.
   test::ViewerWorld v;
   v.press({key::kTab, key::kEnter});
-  DRUKOWAC(v.ctx);
-  EXPECT_EQ(v.ctx.M_LPT, "");
+  DRUKOWAC(v.ctx, v.viewer.printer);
+  EXPECT_EQ(v.viewer.printer.M_LPT, "");
 }
 
 TEST(PrintPrompt, EqualFirstAndLastLinePrintsNothing) {
@@ -216,17 +216,17 @@ TEST(PrintPrompt, EqualFirstAndLastLinePrintsNothing) {
   page_printer_config();
   spit("log.txt", numbered_lines(5));
   w.keyboard.set_lastkey(key::kEnter);
-  EXPECT_FALSE(FILETOPRINTER(w.ctx, "log.txt", "     3", "     3"));
+  EXPECT_FALSE(FILETOPRINTER(w.ctx, w.viewer.printer, "log.txt", "     3", "     3"));
   EXPECT_FALSE(w.ctx.fs.exists("out.pdf"));
   w.keyboard.set_lastkey(key::kEsc);
-  EXPECT_FALSE(FILETOPRINTER(w.ctx, "log.txt"));
+  EXPECT_FALSE(FILETOPRINTER(w.ctx, w.viewer.printer, "log.txt"));
 }
 
 TEST(PrintPrompt, WithoutConfigurationTheJobGoesToLpt1) {
   test::ViewerWorld w;
   spit("log.txt", numbered_lines(2));
   w.keyboard.set_lastkey(key::kEnter);
-  EXPECT_TRUE(FILETOPRINTER(w.ctx, "log.txt"));
+  EXPECT_TRUE(FILETOPRINTER(w.ctx, w.viewer.printer, "log.txt"));
   EXPECT_TRUE(w.ctx.fs.exists("vat.ini"));  // created empty
   EXPECT_EQ(test::slurp("vat.ini"), "");
   // Here no parallel port can be opened: the failure names LPT1 (where a port exists, the lines
@@ -248,8 +248,8 @@ TEST(PlainPrinter, MissingPortFailsLoudlyAndCreatesNothing) {
   const std::string device = platform::plain_device_path("LPT1");
   if (std::filesystem::exists(device)) GTEST_SKIP() << device << " exists here";
   spit("log.txt", numbered_lines(2));
-  w.ctx.printer_device = "LPT1";
-  PRNTYPEFILE_X(w.ctx, "log.txt", 0, 0, kLastLineOfFile);
+  w.viewer.printer.printer_device = "LPT1";
+  PRNTYPEFILE_X(w.ctx, w.viewer.printer, "log.txt", 0, 0, kLastLineOfFile);
   ASSERT_EQ(w.errors.size(), 1u);
   EXPECT_NE(w.errors[0].find("Create error: LPT1"), std::string::npos) << w.errors[0];
   EXPECT_FALSE(std::filesystem::exists(device));
@@ -294,7 +294,7 @@ TEST(PrintPrompt, PortMenuShowsItsSelection) {
     snapshot(seconds);
   };
   w.press({key::kTab, key::kDown, key::kEnter});
-  EXPECT_TRUE(DRUKOWAC(w.ctx));
+  EXPECT_TRUE(DRUKOWAC(w.ctx, w.viewer.printer));
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_NE(shown[0].first, shown[0].second);
   EXPECT_EQ(shown[1].first, shown[0].second);  // Down moved the selection to LPT2

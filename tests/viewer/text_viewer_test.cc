@@ -25,11 +25,11 @@ struct Viewer {
     v.file_name = name;
     v.reader = TextReader::open(w.ctx.fs, name);
     FILL_ARRAY(v);
-    DISP_ARRAY(w.ctx, v);
+    DISP_ARRAY(w.screen, w.keyboard, v);
   }
   void press(int k) {
-    PROCESS_KEY(w.ctx, v, k);
-    DISP_ARRAY(w.ctx, v);
+    PROCESS_KEY(w.ctx, w.viewer, v, k);
+    DISP_ARRAY(w.screen, w.keyboard, v);
   }
   std::string row(int r) const { return w.screen.text(r); }
   test::ViewerWorld& w;
@@ -175,7 +175,7 @@ TEST(TextViewer, RangeSearchByLineBeginnings) {
       {"", "ALPHA", "     1     1"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CZYT_TXT_(w.ctx, "log.txt", c.from, c.to), c.expected) << c.from << "/" << c.to;
+    EXPECT_EQ(CZYT_TXT_(w.ctx.fs, "log.txt", c.from, c.to), c.expected) << c.from << "/" << c.to;
 }
 
 // Lines and prompt are upper-cased by the same CP852 rule: "błąd" typed into the prompt (shown
@@ -184,14 +184,14 @@ TEST(TextViewer, RangePrintFindsLinesWithPolishLetters) {
   test::ViewerWorld w;
   spit("vat.ini", "[System]\r\nPrinterName=druk.txt\r\n");
   spit("5471erro.txt", cp852("start\r\nbłąd zapisu\r\nśrodek\r\nkoniec\r\npo\r\n"));
-  EXPECT_EQ(CZYT_TXT_(w.ctx, "5471erro.txt", cp852("BŁĄD"), cp852("KONIEC")), "     2     4");
-  EXPECT_EQ(CZYT_TXT_(w.ctx, "5471erro.txt", cp852("ŚRODEK"), ""), "     3999999");
+  EXPECT_EQ(CZYT_TXT_(w.ctx.fs, "5471erro.txt", cp852("BŁĄD"), cp852("KONIEC")), "     2     4");
+  EXPECT_EQ(CZYT_TXT_(w.ctx.fs, "5471erro.txt", cp852("ŚRODEK"), ""), "     3999999");
   w.press({key::kAltF5});
   w.type(cp852("błąd"));
   w.press({key::kEnter});
   w.type("koniec");
   w.press({key::kEnter, key::kEnter, key::kEsc});  // the print prompt answered with Enter
-  VIEW_DRUK(w.ctx, "", "5471ERRO.TXT");
+  VIEW_DRUK(w.ctx, w.viewer, "", "5471ERRO.TXT");
   EXPECT_EQ(slurp("druk.txt"), cp852("\r\nbłąd zapisu\r\nśrodek\r\n"));
 }
 
@@ -199,7 +199,7 @@ TEST(TextViewer, CopyWritesLinesEndedByLf) {
   test::ViewerWorld w;
   spit("src.txt", "one\r\n\r\n" + std::string(900, 'y') + "\r\nlast");
   spit("dst.txt", "old contents that must go");
-  ASSERT_TRUE(KOP_TXT(w.ctx, "src.txt", "dst.txt"));
+  ASSERT_TRUE(KOP_TXT(w.ctx.fs, "src.txt", "dst.txt"));
   EXPECT_EQ(test::slurp("dst.txt"), "one\n\n" + std::string(900, 'y') + "\nlast\n");
 }
 
@@ -211,7 +211,7 @@ TEST(TextViewer, RunsOnTheErrorLogUntilEsc) {
   w.press({key::kPgDn, key::kAltW});
   w.type("KOPIA.TXT");
   w.press({key::kEnter, key::kEsc});
-  EXPECT_TRUE(VIEW_DRUK(w.ctx, "", "5471ERRO.TXT"));
+  EXPECT_TRUE(VIEW_DRUK(w.ctx, w.viewer, "", "5471ERRO.TXT"));
   ASSERT_GE(w.snapshots.size(), 3u);
   EXPECT_EQ(w.snapshots[0][0], padded("line 1"));
   EXPECT_EQ(w.snapshots[0][24],
@@ -231,7 +231,7 @@ TEST(TextViewer, CopyOntoTheViewedFileIsRefused) {
   w.press({key::kAltW});
   w.type("5471ERRO.TXT");
   w.press({key::kEnter, key::kEsc});
-  VIEW_DRUK(w.ctx, "", "5471ERRO.TXT");
+  VIEW_DRUK(w.ctx, w.viewer, "", "5471ERRO.TXT");
   EXPECT_EQ(test::slurp("5471erro.txt"), numbered_lines(3));
 }
 
@@ -242,7 +242,7 @@ TEST(TextViewer, CopyWithoutEnterOrNameCopiesNothing) {
   w.type("X.TXT");
   // Esc abandons the name typed, so the second prompt starts empty and Enter gives no name.
   w.press({key::kEsc, key::kAltW, key::kEnter, key::kEsc});
-  VIEW_DRUK(w.ctx, "", "5471ERRO.TXT");
+  VIEW_DRUK(w.ctx, w.viewer, "", "5471ERRO.TXT");
   EXPECT_FALSE(w.ctx.fs.exists("x.txt"));
 }
 
@@ -263,7 +263,7 @@ TEST(TextViewer, CopiesTheCurrentTableWithoutDeletedRecords) {
   w.press({key::kAltB});
   w.type("KOPIA");
   w.press({key::kEnter, key::kEsc});
-  VIEW_DRUK(w.ctx, "", "5471ERRO.TXT");
+  VIEW_DRUK(w.ctx, w.viewer, "", "5471ERRO.TXT");
   EXPECT_EQ(t->recno(), 3u);  // back on the record it was on
   auto copy = tables::open_table(w.env, "kopia", "kopia", true);
   ASSERT_TRUE(copy);
@@ -278,7 +278,7 @@ TEST(TextViewer, TableCopyWithoutATableSaysSo) {
   w.press({key::kAltB});
   w.type("KOPIA");
   w.press({key::kEnter, key::kEsc});
-  VIEW_DRUK(w.ctx, "", "5471ERRO.TXT");
+  VIEW_DRUK(w.ctx, w.viewer, "", "5471ERRO.TXT");
   EXPECT_NE(w.snapshots.back()[17].find("Brak bazy"), std::string::npos);
   EXPECT_FALSE(w.ctx.fs.exists("kopia.dbf"));
 }
@@ -287,7 +287,7 @@ TEST(TextViewer, RangePrintWithEmptyFieldsDoesNothing) {
   test::ViewerWorld w;
   spit("5471erro.txt", numbered_lines(3));
   w.press({key::kAltF5, key::kEnter, key::kEnter, key::kEsc});
-  VIEW_DRUK(w.ctx, "", "5471ERRO.TXT");
+  VIEW_DRUK(w.ctx, w.viewer, "", "5471ERRO.TXT");
   // No print prompt came up: the last wait shows the viewer again.
   EXPECT_EQ(w.snapshots.back()[0], padded("line 1"));
   for (const auto& shot : w.snapshots) EXPECT_EQ(shot[17].find("PRZYGOTUJ"), std::string::npos);
@@ -297,7 +297,7 @@ TEST(TextViewer, MissingFileIsReported) {
   test::ViewerWorld w;
   std::string shown;
   w.keys.on_wait = [&](double) { shown = w.screen.text(17); };
-  EXPECT_TRUE(VIEW_DRUK(w.ctx, "", "NOPE.TXT"));
+  EXPECT_TRUE(VIEW_DRUK(w.ctx, w.viewer, "", "NOPE.TXT"));
   EXPECT_NE(shown.find("Brak pliku NOPE.TXT"), std::string::npos) << shown;
 }
 

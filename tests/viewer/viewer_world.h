@@ -18,6 +18,7 @@
 #include "support/fakes.h"
 #include "support/file_bytes.h"
 #include "tables/work_areas.h"
+#include "viewer/viewer_session.h"
 
 namespace rd::test {
 
@@ -43,6 +44,7 @@ struct ViewerWorld {
                          return platform::ErrorAction::Default;
                        }};
   Context ctx{Services{platform::real_file_system(), clock, keyboard, screen, processes}, env};
+  ViewerSession viewer;  // what the running program keeps for the viewer
   // The screen at every wait for a key (before the key is taken).
   std::vector<std::array<std::string, platform::kRows>> snapshots;
   double next_key_time = 0;
