@@ -71,17 +71,18 @@ std::string start_entries(platform::FileSystem& fs, std::string_view register_nu
 
 }  // namespace
 
-void close_posting_journal(Context& ctx) {
-  ctx.posting_journal_open = false;
-  ctx.posting_journal_file.reset();
+void close_posting_journal(PostingRun& run) {
+  run.posting_journal_open = false;
+  run.posting_journal_file.reset();
 }
 
-bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::string_view content) {
-  close_posting_journal(ctx);
-  ctx.unsettled_sales = 0;
-  ctx.posting_journal_open =
-      write_journal_start(ctx.fs, start_entries(ctx.fs, ctx.NR_KASY, ctx.HH, stamp, content));
-  return ctx.posting_journal_open;
+bool begin_posting_journal(PostingRun& run, const SalesFileStamp& stamp, std::string_view content) {
+  close_posting_journal(run);
+  run.unsettled_sales = 0;
+  platform::FileSystem& fs = run.ctx.fs;
+  run.posting_journal_open =
+      write_journal_start(fs, start_entries(fs, run.ctx.NR_KASY, run.ctx.HH, stamp, content));
+  return run.posting_journal_open;
 }
 
 bool write_naming_journal(platform::FileSystem& fs, std::string_view register_number,
@@ -89,31 +90,31 @@ bool write_naming_journal(platform::FileSystem& fs, std::string_view register_nu
   return write_journal_start(fs, start_entries(fs, register_number, "", stamp, content));
 }
 
-bool journal_entry(Context& ctx, std::initializer_list<std::string_view> fields) {
-  if (!ctx.posting_journal_open) return false;
+bool journal_entry(PostingRun& run, std::initializer_list<std::string_view> fields) {
+  if (!run.posting_journal_open) return false;
   const std::string line = entry(fields);
   // The file is opened at the run's first entry and held until the run ends: each entry is one
   // append of its whole line, as before, without the name lookup and the open of every entry.
-  if (!ctx.posting_journal_file) {
-    ctx.posting_journal_file =
-        ctx.fs.open(kPostingJournal, platform::OpenMode::Append, platform::Share::None);
+  if (!run.posting_journal_file) {
+    run.posting_journal_file =
+        run.ctx.fs.open(kPostingJournal, platform::OpenMode::Append, platform::Share::None);
   }
-  if (!ctx.posting_journal_file || !ctx.posting_journal_file->append(line.data(), line.size())) {
-    close_posting_journal(ctx);
+  if (!run.posting_journal_file || !run.posting_journal_file->append(line.data(), line.size())) {
+    close_posting_journal(run);
   }
-  return ctx.posting_journal_open;
+  return run.posting_journal_open;
 }
 
-void end_posting_journal(Context& ctx, const SalesFileStamp& stamp) {
-  if (ctx.unsettled_sales > 0) {
-    close_posting_journal(ctx);
+void end_posting_journal(PostingRun& run, const SalesFileStamp& stamp) {
+  if (run.unsettled_sales > 0) {
+    close_posting_journal(run);
     return;
   }
-  const bool finished = journal_entry(ctx, {"KONIEC"});
+  const bool finished = journal_entry(run, {"KONIEC"});
   // Closed before the journal is replaced or removed: no handle of this run stays on it.
-  close_posting_journal(ctx);
-  if (!finished && !write_settled_journal(ctx.fs, ctx.NR_KASY, stamp)) {
-    ctx.fs.remove(kPostingJournal);
+  close_posting_journal(run);
+  if (!finished && !write_settled_journal(run.ctx.fs, run.ctx.NR_KASY, stamp)) {
+    run.ctx.fs.remove(kPostingJournal);
   }
 }
 
