@@ -589,6 +589,40 @@ void finish_document(PostingRun& run, uint32_t header) {
               cp852(" ZŁ"));
 }
 
+// --- the steps of WIRA_SD ---------------------------------------------------------------------
+
+// Step 1: every sales line into the emptied work table `rows`; a line too long to be read is
+// refused.
+void read_sales(PostingRun& run, Table& rows, const std::vector<SalesFileLine>& sales) {
+  rows.zap();
+  for (const SalesFileLine& line : sales) {
+    if (line.too_long) {
+      refuse_unreadable(run, line.text);
+    } else {
+      ADD_WIERSZ(run, line.text);
+    }
+  }
+}
+
+// The accepted rows into the journal and their document written (its name into `document`, may
+// be null); when the journal cannot take them, their sales named instead. A run that accepted no
+// row says "brak sprzedaży" unless BLAD tells of a failure.
+void write_or_name(PostingRun& run, Table& rows, std::string* document) {
+  platform::Screen& screen = run.ctx.screen;
+  const bool journalled = journal_rows(run, rows);
+  if (!run.accepted_sales_lines.empty() && !journalled) {
+    name_unposted_sales(run, rows_from(run, 1), cp852("Nie zapisano dowodu SD"),
+                        cp852("nie można zapisać 5471SD.JRN - sprzedaż poniżej"));
+    run.log.add(cp852(" nie można zapisać 5471SD.JRN - sprzedaż w 5471ERRO.TXT"));
+  } else if (!run.accepted_sales_lines.empty()) {
+    screen.say(kStatusRow, 0, cp852("Ładuje sprzedaż do programu..."));
+    if (REP_DOW_WIRA(run) && document) *document = document_name(run);
+    screen.clear(kStatusRow, 0, kStatusRow, platform::kCols - 1);
+  } else if (run.BLAD.empty()) {
+    run.log.add(cp852(" brak sprzedaży"));
+  }
+}
+
 }  // namespace
 
 std::string document_number_text(int64_t number) {
@@ -664,31 +698,12 @@ bool WIRA_SD(PostingRun& run, std::string_view content, std::string* document) {
   run.M_NRD = document_number_text(
       first_free_number(ctx.areas, run.M_RD, static_cast<int64_t>(kinds->get_number("NRD")) + 1));
 
-  rows->zap();
-  for (const SalesFileLine& line : sales) {
-    if (line.too_long) {
-      refuse_unreadable(run, line.text);
-    } else {
-      ADD_WIERSZ(run, line.text);
-    }
-  }
-
+  read_sales(run, *rows, sales);
   stock->set_order(1);
   stock->go_top();
   rows->go_top();
   run.M_WPLATA = JAKA_WIRA(ctx.areas);
-  const bool journalled = journal_rows(run, *rows);
-  if (!run.accepted_sales_lines.empty() && !journalled) {
-    name_unposted_sales(run, rows_from(run, 1), cp852("Nie zapisano dowodu SD"),
-                        cp852("nie można zapisać 5471SD.JRN - sprzedaż poniżej"));
-    run.log.add(cp852(" nie można zapisać 5471SD.JRN - sprzedaż w 5471ERRO.TXT"));
-  } else if (!run.accepted_sales_lines.empty()) {
-    ctx.screen.say(kStatusRow, 0, cp852("Ładuje sprzedaż do programu..."));
-    if (REP_DOW_WIRA(run) && document) *document = document_name(run);
-    ctx.screen.clear(kStatusRow, 0, kStatusRow, platform::kCols - 1);
-  } else if (run.BLAD.empty()) {
-    run.log.add(cp852(" brak sprzedaży"));
-  }
+  write_or_name(run, *rows, document);
   return true;
 }
 

@@ -26,8 +26,9 @@ std::string document_number_text(int64_t number);
 // order 1); `first` itself when all up to 99999999 are taken. Reads only, takes no lock.
 int64_t first_free_number(tables::WorkAreas& areas, std::string_view kind, int64_t first);
 
-// The posting run for the register after the readout `readout`: a run dated and with the failure
-// text of the readout, messages to `log` (see the overload below).
+// The posting run for the register after the readout `readout`: makes the run (dated with the
+// readout's M_DATA, its BLAD the readout's, messages into `log`) and posts `file` as below, fresh
+// when the readout's sales_file_new says so.
 bool ZROB_SD_WIRA(Context& ctx, ActivityLog& log, std::string_view file,
                   const ReadoutOutcome& readout);
 
