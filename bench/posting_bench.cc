@@ -121,9 +121,9 @@ double post(World& w, int stock, int sales) {
   w.ctx.NR_KASY = "01";
   w.ctx.OPIS = "Stoisko 1";
   w.ctx.PS_MAG = "    ";
-  w.ctx.M_DATA = w.clock.today();
+  rd::PostingRun posting(w.ctx, rd::activity_log(w.ctx), w.clock.today());
   double start = now();
-  rd::ZROB_SD_WIRA(w.ctx, "data_out.txt", true);
+  rd::ZROB_SD_WIRA(posting, "data_out.txt", true);
   double seconds = now() - start;
   rd::ZAMKNIECIE_ZB(w.ctx);
   return seconds;

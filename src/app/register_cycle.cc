@@ -45,14 +45,14 @@ void recover_refused(Context& ctx) {
 
 ReadoutOutcome read_register(Link& link) {
   Context& ctx = link.ctx;
-  note_sales_file_before_readout(ctx);
+  note_sales_file_before_readout(ctx.fs, ctx.NR_KASY);
   const ReadoutOutcome readout = ODCZYT_Z_KASY(ctx);
-  if (readout.cut) report_cut_readout(ctx, readout.cut_rewrote_sales);
+  if (readout.cut) report_cut_readout(ctx, link.log, readout);
   return readout;
 }
 
 void post_register_sales(Link& link, const ReadoutOutcome& readout) {
-  ZROB_SD_WIRA(link.ctx, "data_out.txt", readout.sales_file_new);
+  ZROB_SD_WIRA(link.ctx, link.log, "data_out.txt", readout);
 }
 
 void build_register_upload(Link& link) {

@@ -103,7 +103,6 @@ void start_up(Link& link) {
   Routine routine(ctx, "START");
   // 1-2: conventions, globals, settings defaults, the work sub-directory.
   ctx.screen.show_cursor(false);
-  ctx.M_DATA = ctx.clock.today();
   create_default_settings(ctx.settings);
   ctx.fs.make_directory("ROBRD");
   lock_self_test(ctx);  // ends the program when the directory grants one lock twice
@@ -126,7 +125,7 @@ void start_up(Link& link) {
   report_settings(ctx, link.log, settings_loaded ? &settings_read : nullptr);
   // A posting that a stop of the program cut short: reported in the error and activity logs. An
   // article list whose send it cut short: sent whole again by the next build.
-  report_interrupted_posting(ctx);
+  report_interrupted_posting(ctx, link.log);
   resend_after_interrupted_upload(ctx);
   // Readouts kept longer than the archive's setting says are removed.
   prune_readout_archive(ctx);

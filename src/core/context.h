@@ -79,9 +79,8 @@ class Context {
   // --- core: the call chain for error.log ("Called from ...") -------------------------------
   std::vector<std::string> call_chain;
 
-  // --- the station and the date of the documents -------------------------------------------
-  int STACJA = 20;     // the station's number (work-copy names, table creation)
-  int64_t M_DATA = 0;  // Julian day; start-up sets today
+  // --- the station ---------------------------------------------------------------------------
+  int STACJA = 20;  // the station's number (work-copy names, table creation)
 
   // --- registers: the current register (start values as at start-up) ------------------------
   std::string NR_KASY = "01";
@@ -100,26 +99,6 @@ class Context {
   // TRANSITION: the activity log (exchange/), made by its first use, until callers take it.
   std::shared_ptr<ActivityLog> activity_log;
   std::string BLAD;  // the failure text of the last readout, posted line or send
-
-  // --- posting: the working values of a posting run ------------------------------------------
-  std::string M_RD, M_MAG, M_INDEKS, M_NRD;
-  std::string M_NR = " ";  // the document's operator
-  double M_WPLATA = 0;
-  double P1 = 0;
-  // Running header totals of the rows accepted so far in the present posting run (KWOTA runs in
-  // M_WPLATA): a row that would take one of them past its field is refused before any write.
-  double M_WARTOSC0 = 0, M_NETTO = 0, M_VAT = 0;
-  // The sales lines accepted in the present posting run, in the order of the work-table rows
-  // (for the error log when their document cannot be written).
-  std::vector<std::string> accepted_sales_lines;
-  // A posting journal is open for the present run (posting/posting_journal.h), and the journal
-  // file held open for its entries while the run lasts (null: each entry opens it).
-  bool posting_journal_open = false;
-  std::unique_ptr<platform::File> posting_journal_file;
-  // Sales of the present run that could be put neither into the error log nor into the side
-  // copy, or stand in a line the header totals may not count: the run's journal is then left
-  // unfinished, for the next start to report them and recount the totals.
-  int unsettled_sales = 0;
 
   // --- upload: the article build ------------------------------------------------------------
   std::string M_MAGAZYN;  // the warehouses of the current register's articles

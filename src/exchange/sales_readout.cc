@@ -19,9 +19,9 @@ namespace {
 using platform::trim;
 
 // BLAD set to a failure text of this readout and shown in the activity log.
-void fail(Context& ctx, std::string text) {
-  ctx.BLAD = std::move(text);
-  log_activity(ctx, " " + ctx.BLAD);
+void fail(Context& ctx, ReadoutOutcome& outcome, std::string text) {
+  outcome.BLAD = std::move(text);
+  log_activity(ctx, " " + outcome.BLAD);
 }
 
 }  // namespace
@@ -29,13 +29,12 @@ void fail(Context& ctx, std::string text) {
 ReadoutOutcome ODCZYT_Z_KASY(Context& ctx) {
   Routine routine(ctx, "ODCZYT_Z_KASY");
   ReadoutOutcome outcome;
-  ctx.BLAD.clear();
   const bool request_written = write_sales_read_request(ctx);
-  ctx.M_DATA = document_date(ctx.clock.today(), ctx.HH);
+  outcome.M_DATA = document_date(ctx.clock.today(), ctx.HH);
   ctx.screen.say(kStatusRow, 0, cp852("Trwa odbiór sprzedaży z kasy ") + ctx.NR_KASY + " ...");
   if (!request_written) {
     // The driver would act on whatever the upload file held before (an article list).
-    fail(ctx, cp852("nie można zapisać pliku ") + std::string(kUploadFile));
+    fail(ctx, outcome, cp852("nie można zapisać pliku ") + std::string(kUploadFile));
     return outcome;
   }
 
@@ -43,7 +42,7 @@ ReadoutOutcome ODCZYT_Z_KASY(Context& ctx) {
   note_readout_start(ctx);
   platform::ProcessResult run = run_driver_readout(ctx);
   if (!run.started) {
-    fail(ctx, driver_start_failure_text(run));
+    fail(ctx, outcome, driver_start_failure_text(run));
     return outcome;
   }
   const SalesFileStamp after = stamp_of(ctx.fs, kSalesFile);
@@ -51,11 +50,11 @@ ReadoutOutcome ODCZYT_Z_KASY(Context& ctx) {
     // Whatever a cut run left behind is not its finished work: nothing of it is posted.
     outcome.cut = true;
     outcome.cut_rewrote_sales = after.exists() && !(after == before);
-    ctx.BLAD = driver_cut_text(run);
+    outcome.BLAD = driver_cut_text(run);
     return outcome;
   }
-  ctx.BLAD = trim(ERROR_KORTO(ctx.fs));
-  if (!ctx.BLAD.empty()) log_activity(ctx, " " + ctx.BLAD);
+  outcome.BLAD = trim(ERROR_KORTO(ctx.fs));
+  if (!outcome.BLAD.empty()) log_activity(ctx, " " + outcome.BLAD);
 
   const std::optional<SalesFileStamp> posted = read_posted_marker(ctx.fs, ctx.NR_KASY);
   const bool rewritten = after.exists() && !(after == before);
@@ -63,10 +62,11 @@ ReadoutOutcome ODCZYT_Z_KASY(Context& ctx) {
   if (rewritten) archive_sales_file(ctx);
   const bool already_posted = posted && *posted == after;
   outcome.sales_file_new = rewritten && !already_posted;
-  if (after.exists() && !outcome.sales_file_new && ctx.BLAD.empty()) {
+  if (after.exists() && !outcome.sales_file_new && outcome.BLAD.empty()) {
     // Posting this file again would book the same sales twice.
-    fail(ctx, cp852("kasa ") + ctx.NR_KASY + cp852(": brak nowego pliku ") +
-                  std::string(kSalesFile) + cp852(", nic nie wgrano"));
+    fail(ctx, outcome,
+         cp852("kasa ") + ctx.NR_KASY + cp852(": brak nowego pliku ") + std::string(kSalesFile) +
+             cp852(", nic nie wgrano"));
   }
   return outcome;
 }

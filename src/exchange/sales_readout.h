@@ -3,6 +3,9 @@
 // in the activity log.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "core/context.h"
 
 namespace rd {
@@ -11,12 +14,14 @@ namespace rd {
 // "DATA_IN.TXT", sets M_DATA from today and HH, shows "Trwa odbiór sprzedaży z kasy NN ..." on
 // the status row, runs the driver's readout and waits for it, and sets BLAD to the driver's error
 // text (trimmed; logged when not empty).
-// What a readout came to: whether its sales file is to be posted, and whether its driver run was
-// cut.
+// What a readout came to: whether its sales file is to be posted, whether its driver run was
+// cut, its failure text and the date of the documents posted from it.
 struct ReadoutOutcome {
   bool sales_file_new = false;     // the run wrote a sales file not posted before
   bool cut = false;                // the driver run was ended at its time limit or by a signal
   bool cut_rewrote_sales = false;  // ... after it had changed the sales file
+  std::string BLAD;                // the failure text of the readout (empty: none)
+  int64_t M_DATA = 0;              // the date of the documents (Julian day), from today and HH
 };
 
 // Sets sales_file_new only when the run wrote a sales file not posted before for this register:

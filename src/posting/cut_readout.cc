@@ -13,15 +13,16 @@
 
 namespace rd {
 
-void report_cut_readout(Context& ctx, bool rewrote) {
+void report_cut_readout(Context& ctx, ActivityLog& log, const ReadoutOutcome& readout) {
   Routine routine(ctx, "ODCZYT_PRZERWANY");
   const std::string title = cp852("Przerwany odczyt kasy ") + ctx.NR_KASY;
   std::string content;
-  const std::vector<SalesFileLine> lines = rewrote && ctx.fs.read_file(kSalesFile, &content)
-                                               ? sales_file_lines(content)
-                                               : std::vector<SalesFileLine>();
+  const std::vector<SalesFileLine> lines =
+      readout.cut_rewrote_sales && ctx.fs.read_file(kSalesFile, &content)
+          ? sales_file_lines(content)
+          : std::vector<SalesFileLine>();
   if (lines.empty()) {
-    report_driver_cut(ctx, title, ctx.BLAD + cp852(", nic nie wgrano"));
+    report_driver_cut(ctx, title, readout.BLAD + cp852(", nic nie wgrano"));
     return;
   }
   // Under a journal of the file: a stop before it is settled is reported at the next start for
@@ -32,17 +33,16 @@ void report_cut_readout(Context& ctx, bool rewrote) {
   const double seconds = now.seconds;
   const int64_t day = now.day;
   std::string records = error_note_record(
-      title, ctx.BLAD + cp852(", sprzedaży z pliku DATA_OUT.TXT nie wgrano - sprzedaż poniżej"),
+      title, readout.BLAD + cp852(", sprzedaży z pliku DATA_OUT.TXT nie wgrano - sprzedaż poniżej"),
       seconds, day);
   for (const SalesFileLine& line : lines) {
     records += error_log_record(line.text, seconds, day);
   }
-  auto log = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
-  const bool named = log && log->append(records.data(), records.size());
-  log.reset();
-  log_activity(ctx, " " + ctx.BLAD +
-                        (named ? cp852(" - sprzedaż w 5471ERRO.TXT")
-                               : cp852(" - błąd zapisu 5471ERRO.TXT!")));
+  auto errors = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
+  const bool named = errors && errors->append(records.data(), records.size());
+  errors.reset();
+  log.add(" " + readout.BLAD +
+          (named ? cp852(" - sprzedaż w 5471ERRO.TXT") : cp852(" - błąd zapisu 5471ERRO.TXT!")));
   // Named once: the next start finds this file settled, not left unposted. A file that could not
   // be named is left for the next start to report.
   if (named) write_settled_journal(ctx.fs, ctx.NR_KASY, stamp);

@@ -4,14 +4,17 @@
 #pragma once
 
 #include "core/context.h"
+#include "exchange/activity_log.h"
+#include "exchange/sales_readout.h"
 
 namespace rd {
 
-// After a readout whose run was cut: a note in the error log and a line in the activity log
-// (what happened, from BLAD, and what became of the sales); when the cut run had changed the sales
-// file (`rewrote`), every line of it (lines end at CR LF, at a lone LF and at the end of the file)
-// follows the note as a "Nie odebrano" record, and the file is settled in the posting journal so
-// that the next start does not report it a second time.
-void report_cut_readout(Context& ctx, bool rewrote);
+// After a readout whose run was cut (`readout`): a note in the error log and a line in the
+// activity log `log` (what happened, from the readout's BLAD, and what became of the sales); when
+// the cut run had changed the sales file (cut_rewrote_sales), every line of it (lines end at
+// CR LF, at a lone LF and at the end of the file) follows the note as a "Nie odebrano" record,
+// and the file is settled in the posting journal so that the next start does not report it a
+// second time.
+void report_cut_readout(Context& ctx, ActivityLog& log, const ReadoutOutcome& readout);
 
 }  // namespace rd

@@ -71,17 +71,18 @@ std::string start_entries(platform::FileSystem& fs, std::string_view register_nu
 
 }  // namespace
 
-void close_posting_journal(Context& ctx) {
-  ctx.posting_journal_open = false;
-  ctx.posting_journal_file.reset();
+void close_posting_journal(PostingRun& run) {
+  run.posting_journal_open = false;
+  run.posting_journal_file.reset();
 }
 
-bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::string_view content) {
-  close_posting_journal(ctx);
-  ctx.unsettled_sales = 0;
-  ctx.posting_journal_open =
-      write_journal_start(ctx.fs, start_entries(ctx.fs, ctx.NR_KASY, ctx.HH, stamp, content));
-  return ctx.posting_journal_open;
+bool begin_posting_journal(PostingRun& run, const SalesFileStamp& stamp, std::string_view content) {
+  close_posting_journal(run);
+  run.unsettled_sales = 0;
+  platform::FileSystem& fs = run.ctx.fs;
+  run.posting_journal_open =
+      write_journal_start(fs, start_entries(fs, run.ctx.NR_KASY, run.ctx.HH, stamp, content));
+  return run.posting_journal_open;
 }
 
 bool write_naming_journal(platform::FileSystem& fs, std::string_view register_number,
@@ -89,31 +90,31 @@ bool write_naming_journal(platform::FileSystem& fs, std::string_view register_nu
   return write_journal_start(fs, start_entries(fs, register_number, "", stamp, content));
 }
 
-bool journal_entry(Context& ctx, std::initializer_list<std::string_view> fields) {
-  if (!ctx.posting_journal_open) return false;
+bool journal_entry(PostingRun& run, std::initializer_list<std::string_view> fields) {
+  if (!run.posting_journal_open) return false;
   const std::string line = entry(fields);
   // The file is opened at the run's first entry and held until the run ends: each entry is one
   // append of its whole line, as before, without the name lookup and the open of every entry.
-  if (!ctx.posting_journal_file) {
-    ctx.posting_journal_file =
-        ctx.fs.open(kPostingJournal, platform::OpenMode::Append, platform::Share::None);
+  if (!run.posting_journal_file) {
+    run.posting_journal_file =
+        run.ctx.fs.open(kPostingJournal, platform::OpenMode::Append, platform::Share::None);
   }
-  if (!ctx.posting_journal_file || !ctx.posting_journal_file->append(line.data(), line.size())) {
-    close_posting_journal(ctx);
+  if (!run.posting_journal_file || !run.posting_journal_file->append(line.data(), line.size())) {
+    close_posting_journal(run);
   }
-  return ctx.posting_journal_open;
+  return run.posting_journal_open;
 }
 
-void end_posting_journal(Context& ctx, const SalesFileStamp& stamp) {
-  if (ctx.unsettled_sales > 0) {
-    close_posting_journal(ctx);
+void end_posting_journal(PostingRun& run, const SalesFileStamp& stamp) {
+  if (run.unsettled_sales > 0) {
+    close_posting_journal(run);
     return;
   }
-  const bool finished = journal_entry(ctx, {"KONIEC"});
+  const bool finished = journal_entry(run, {"KONIEC"});
   // Closed before the journal is replaced or removed: no handle of this run stays on it.
-  close_posting_journal(ctx);
-  if (!finished && !write_settled_journal(ctx.fs, ctx.NR_KASY, stamp)) {
-    ctx.fs.remove(kPostingJournal);
+  close_posting_journal(run);
+  if (!finished && !write_settled_journal(run.ctx.fs, run.ctx.NR_KASY, stamp)) {
+    run.ctx.fs.remove(kPostingJournal);
   }
 }
 
@@ -123,81 +124,95 @@ bool write_settled_journal(platform::FileSystem& fs, std::string_view register_n
                                      entry({"PLIK", stamp_text(stamp)}) + entry({"KONIEC"}));
 }
 
+namespace {
+
+// The row numbered `n` (as text) of the journal; null when there is none.
+PostingJournal::Row* row_of(PostingJournal& j, const std::string& n) {
+  for (auto& r : j.rows) {
+    if (r.n == number_of(n)) return &r;
+  }
+  return nullptr;
+}
+
+// One whole entry after the first, `line` without its line end and `f` its fields, into `j`.
+// An entry of an unknown kind or with too few fields is passed over.
+void read_entry(PostingJournal& j, const std::string& line, const std::vector<std::string>& f) {
+  const std::string& what = f[0];
+  if (what == "KASA" && f.size() >= 2) {
+    j.register_number = f[1];
+  } else if (what == "OKRES" && f.size() >= 2) {
+    j.period = f[1];
+  } else if (what == "PLIK" && f.size() >= 2) {
+    SalesFileStamp s;
+    if (std::sscanf(f[1].c_str(), "%" SCNd64 " %" SCNd64 " %" SCNx64, &s.size, &s.modified_ns,
+                    &s.hash) == 3) {
+      j.stamp = s;
+    }
+  } else if (what == "S" && f.size() >= 2) {
+    j.sales.push_back(line.substr(2));
+  } else if (what == "BLEDY" && f.size() >= 2) {
+    j.error_log_size = number_of(f[1]);
+  } else if (what == "ZGL" && f.size() >= 2) {
+    j.named.push_back(line.substr(4));
+  } else if (what == "POZ" && f.size() >= 6) {
+    PostingJournal::Row r;
+    r.n = static_cast<int>(number_of(f[1]));
+    r.mag = f[2];
+    r.indeks = f[3];
+    r.quantity = std::strtod(f[4].c_str(), nullptr);
+    // The sales line is the rest of the entry (it may hold no TAB, but stay safe).
+    size_t at = 0;
+    for (int i = 0; i < 5; ++i) at = line.find('\t', at) + 1;
+    r.sales_line = line.substr(at);
+    j.rows.push_back(std::move(r));
+  } else if (what == "CZYTANE") {
+    j.read_done = true;
+  } else if (what == "NUMER" && f.size() >= 2) {
+    j.number = f[1];
+  } else if (what == "NAGLOWEK" && f.size() >= 2) {
+    j.header_started = true;
+    j.headers_before = static_cast<uint32_t>(number_of(f[1]));
+  } else if (what == "NAGLOWEK+" && f.size() >= 2) {
+    j.header_record = number_of(f[1]);
+  } else if (what == "NAGLOWEK-") {
+    j.header_record = 0;
+  } else if (what == "LINIA" && f.size() >= 3) {
+    if (auto* r = row_of(j, f[1])) {
+      r->line_started = true;
+      r->lines_before = static_cast<uint32_t>(number_of(f[2]));
+    }
+  } else if (what == "LINIA+" && f.size() >= 3) {
+    if (auto* r = row_of(j, f[1])) r->line_record = number_of(f[2]);
+  } else if (what == "LINIA-" && f.size() >= 2) {
+    if (auto* r = row_of(j, f[1])) r->line_record = 0;
+  } else if (what == "SUMY" && f.size() >= 2) {
+    if (auto* r = row_of(j, f[1])) r->totals_done = true;
+  } else if (what == "STAN" && f.size() >= 2) {
+    if (auto* r = row_of(j, f[1])) r->stock_done = true;
+  } else if (what == "ZAOKR") {
+    j.rounded = true;
+  } else if (what == "KONIEC") {
+    j.finished = true;
+  }
+}
+
+}  // namespace
+
 std::optional<PostingJournal> parse_posting_journal(std::string_view text) {
   PostingJournal j;
   std::vector<std::string> lines = split(text, '\n');
   if (lines.empty()) return std::nullopt;
   bool first = true;
-  auto row = [&j](const std::string& n) -> PostingJournal::Row* {
-    for (auto& r : j.rows) {
-      if (r.n == number_of(n)) return &r;
-    }
-    return nullptr;
-  };
   for (std::string& line : lines) {
     // Only whole entries count: an entry cut short by a stop has no line end yet.
     if (line.empty() || line.back() != '\r') continue;
     line.pop_back();
-    std::vector<std::string> f = split(line, '\t');
-    const std::string& what = f[0];
+    const std::vector<std::string> f = split(line, '\t');
     if (first) {
-      if (what != kTag || f.size() < 2) return std::nullopt;
+      if (f[0] != kTag || f.size() < 2) return std::nullopt;
       first = false;
-    } else if (what == "KASA" && f.size() >= 2) {
-      j.register_number = f[1];
-    } else if (what == "OKRES" && f.size() >= 2) {
-      j.period = f[1];
-    } else if (what == "PLIK" && f.size() >= 2) {
-      SalesFileStamp s;
-      if (std::sscanf(f[1].c_str(), "%" SCNd64 " %" SCNd64 " %" SCNx64, &s.size, &s.modified_ns,
-                      &s.hash) == 3) {
-        j.stamp = s;
-      }
-    } else if (what == "S" && f.size() >= 2) {
-      j.sales.push_back(line.substr(2));
-    } else if (what == "BLEDY" && f.size() >= 2) {
-      j.error_log_size = number_of(f[1]);
-    } else if (what == "ZGL" && f.size() >= 2) {
-      j.named.push_back(line.substr(4));
-    } else if (what == "POZ" && f.size() >= 6) {
-      PostingJournal::Row r;
-      r.n = static_cast<int>(number_of(f[1]));
-      r.mag = f[2];
-      r.indeks = f[3];
-      r.quantity = std::strtod(f[4].c_str(), nullptr);
-      // The sales line is the rest of the entry (it may hold no TAB, but stay safe).
-      size_t at = 0;
-      for (int i = 0; i < 5; ++i) at = line.find('\t', at) + 1;
-      r.sales_line = line.substr(at);
-      j.rows.push_back(std::move(r));
-    } else if (what == "CZYTANE") {
-      j.read_done = true;
-    } else if (what == "NUMER" && f.size() >= 2) {
-      j.number = f[1];
-    } else if (what == "NAGLOWEK" && f.size() >= 2) {
-      j.header_started = true;
-      j.headers_before = static_cast<uint32_t>(number_of(f[1]));
-    } else if (what == "NAGLOWEK+" && f.size() >= 2) {
-      j.header_record = number_of(f[1]);
-    } else if (what == "NAGLOWEK-") {
-      j.header_record = 0;
-    } else if (what == "LINIA" && f.size() >= 3) {
-      if (auto* r = row(f[1])) {
-        r->line_started = true;
-        r->lines_before = static_cast<uint32_t>(number_of(f[2]));
-      }
-    } else if (what == "LINIA+" && f.size() >= 3) {
-      if (auto* r = row(f[1])) r->line_record = number_of(f[2]);
-    } else if (what == "LINIA-" && f.size() >= 2) {
-      if (auto* r = row(f[1])) r->line_record = 0;
-    } else if (what == "SUMY" && f.size() >= 2) {
-      if (auto* r = row(f[1])) r->totals_done = true;
-    } else if (what == "STAN" && f.size() >= 2) {
-      if (auto* r = row(f[1])) r->stock_done = true;
-    } else if (what == "ZAOKR") {
-      j.rounded = true;
-    } else if (what == "KONIEC") {
-      j.finished = true;
+    } else {
+      read_entry(j, line, f);
     }
   }
   if (first) return std::nullopt;

@@ -51,8 +51,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/context.h"
 #include "exchange/sales_file_stamp.h"
+#include "platform/file_system.h"
+#include "posting/posting_run.h"
 
 namespace rd {
 
@@ -61,24 +62,24 @@ inline constexpr std::string_view kPostingJournalTemp = "5471SD.TMP";
 // Where a reported journal is kept aside, so that it is reported once.
 inline constexpr std::string_view kPostingJournalAside = "5471SD.ZGL";
 
-// Starts the journal of a posting run of the sales file whose bytes are `content` (stamp
+// Starts the journal of the posting run `run` of the sales file whose bytes are `content` (stamp
 // `stamp`) for the current register, written and synced. False when it cannot be written; the
 // run must then write nothing into the tables.
-bool begin_posting_journal(Context& ctx, const SalesFileStamp& stamp, std::string_view content);
+bool begin_posting_journal(PostingRun& run, const SalesFileStamp& stamp, std::string_view content);
 
 // Appends one entry (fields joined by TAB) to the journal of the present run. False when no run
 // has a journal open or the entry could not be written (the journal is then closed for the run).
-bool journal_entry(Context& ctx, std::initializer_list<std::string_view> fields);
+bool journal_entry(PostingRun& run, std::initializer_list<std::string_view> fields);
 
 // Closes the journal of the run without ending it (nothing written): a run left by an error
 // that ended it keeps its journal unfinished, and no handle on it.
-void close_posting_journal(Context& ctx);
+void close_posting_journal(PostingRun& run);
 
 // Ends the journal of the run: KONIEC when every sale was written or named; when KONIEC cannot
 // be appended, a settled journal naming `stamp` takes its place (or, failing that, the journal
 // is removed: everything it describes is in the tables or named). A run with unsettled sales
 // leaves its journal unfinished, for the next start to report them.
-void end_posting_journal(Context& ctx, const SalesFileStamp& stamp);
+void end_posting_journal(PostingRun& run, const SalesFileStamp& stamp);
 
 // An unfinished journal of the sales file `content` (stamp `stamp`) that no run posts: written
 // before its lines are named at once (a cut readout, a file no run started on), so a stop before

@@ -14,46 +14,47 @@ std::string posting_note_record(std::string_view title, std::string_view text, d
   return error_note_record(title, text, seconds, julian);
 }
 
-bool append_posting_note(Context& ctx, std::string_view title, std::string_view text) {
-  return append_error_note(ctx.fs, ctx.clock, title, text);
+bool append_posting_note(platform::FileSystem& fs, platform::Clock& clock, std::string_view title,
+                         std::string_view text) {
+  return append_error_note(fs, clock, title, text);
 }
 
-bool name_unposted_sale(Context& ctx, std::string_view line, std::string_view title,
+bool name_unposted_sale(PostingRun& run, std::string_view line, std::string_view title,
                         std::string_view text) {
-  const platform::Stamp now = ctx.clock.now();
+  const platform::Stamp now = run.ctx.clock.now();
   const double seconds = now.seconds;
   const int64_t day = now.day;
   std::string records;
   if (!title.empty()) records = posting_note_record(title, text, seconds, day);
   records += error_log_record(line, seconds, day);
-  auto file = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
+  auto file = run.ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
   const bool named =
-      (file && file->append(records.data(), records.size())) || keep_in_side_copy(ctx, line);
+      (file && file->append(records.data(), records.size())) || keep_in_side_copy(run.ctx.fs, line);
   if (!named) {
-    ++ctx.unsettled_sales;
+    ++run.unsettled_sales;
     return false;
   }
-  journal_entry(ctx, {"ZGL", line});
+  journal_entry(run, {"ZGL", line});
   return true;
 }
 
-bool name_unposted_sales(Context& ctx, const std::vector<std::string>& lines,
+bool name_unposted_sales(PostingRun& run, const std::vector<std::string>& lines,
                          std::string_view title, std::string_view text) {
   if (lines.empty()) return true;
-  const platform::Stamp now = ctx.clock.now();
+  const platform::Stamp now = run.ctx.clock.now();
   const double seconds = now.seconds;
   const int64_t day = now.day;
   std::string records = posting_note_record(title, text, seconds, day);
   for (const std::string& line : lines) records += error_log_record(line, seconds, day);
-  auto file = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
+  auto file = run.ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
   const bool logged = file && file->append(records.data(), records.size());
   file.reset();
   bool all = true;
   for (const std::string& line : lines) {
-    if (logged || keep_in_side_copy(ctx, line)) {
-      journal_entry(ctx, {"ZGL", line});
+    if (logged || keep_in_side_copy(run.ctx.fs, line)) {
+      journal_entry(run, {"ZGL", line});
     } else {
-      ++ctx.unsettled_sales;
+      ++run.unsettled_sales;
       all = false;
     }
   }

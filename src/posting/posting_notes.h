@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/context.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "posting/posting_run.h"
 
 namespace rd {
 
@@ -16,17 +18,18 @@ std::string posting_note_record(std::string_view title, std::string_view text, d
                                 int64_t julian);
 
 // Adds the note at the end of the log (created when missing). False when it cannot be written.
-bool append_posting_note(Context& ctx, std::string_view title, std::string_view text);
+bool append_posting_note(platform::FileSystem& fs, platform::Clock& clock, std::string_view title,
+                         std::string_view text);
 
 // Names a sale that is in no document: its "Nie odebrano" record at the end of the error log,
 // after a note (`title`, `text`) when `title` is not empty, both in one write. When the log
 // cannot take it the line goes into the side copy (side_copy.h). The posting journal of the run
 // notes a named sale (ZGL), so that a report after a stop does not name it again. False when it
-// could be written nowhere (counted in unsettled_sales).
-bool name_unposted_sale(Context& ctx, std::string_view line, std::string_view title = {},
+// could be written nowhere (counted in the run's unsettled_sales).
+bool name_unposted_sale(PostingRun& run, std::string_view line, std::string_view title = {},
                         std::string_view text = {});
 // The same for several sales under one note, all in one write of the error log.
-bool name_unposted_sales(Context& ctx, const std::vector<std::string>& lines,
+bool name_unposted_sales(PostingRun& run, const std::vector<std::string>& lines,
                          std::string_view title, std::string_view text);
 
 }  // namespace rd

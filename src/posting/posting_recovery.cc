@@ -52,10 +52,10 @@ std::string lp_text(int n) {
 // the run began is the run's own: one posting runs at a time and the start-up reports after it).
 class Named {
  public:
-  Named(Context& ctx, const PostingJournal& j) {
+  Named(platform::FileSystem& fs, const PostingJournal& j) {
     for (const std::string& line : j.named) ++count_[line];
     std::string log;
-    if (j.error_log_size < 0 || !ctx.fs.read_file(kErrorLogFile, &log) ||
+    if (j.error_log_size < 0 || !fs.read_file(kErrorLogFile, &log) ||
         log.size() < static_cast<uint64_t>(j.error_log_size)) {
       return;  // an older journal, no log, or a log erased since: the entries alone
     }
@@ -96,14 +96,15 @@ std::vector<std::string> refused_while_reading(const PostingJournal& j) {
 
 // A document table of the journal's period, shared, with those of its index files that exist;
 // null when it is missing or does not open.
-std::unique_ptr<Table> open_period_table(Context& ctx, const std::string& period, const char* name,
+std::unique_ptr<Table> open_period_table(platform::FileSystem& fs, tables::TableEnv& env,
+                                         const std::string& period, const char* name,
                                          std::initializer_list<const char*> indexes) {
   const std::string path = period + "\\" + name;
-  if (period.empty() || !ctx.fs.exists(tables::with_extension(path, ".dbf"))) return nullptr;
-  std::unique_ptr<Table> table = tables::open_table(ctx.table_env, path, "", false);
+  if (period.empty() || !fs.exists(tables::with_extension(path, ".dbf"))) return nullptr;
+  std::unique_ptr<Table> table = tables::open_table(env, path, "", false);
   for (const char* index : indexes) {
     const std::string index_path = period + "\\" + index;
-    if (table && ctx.fs.exists(tables::with_extension(index_path, ".ntx"))) {
+    if (table && fs.exists(tables::with_extension(index_path, ".ntx"))) {
       table->open_index(index_path);
     }
   }
@@ -120,7 +121,7 @@ void complete_keys(Table* table, uint32_t record) {
 // The error-log records of one report, written in one piece at the end.
 class Report {
  public:
-  explicit Report(Context& ctx) : ctx_(ctx), now_(ctx.clock.now()) {}
+  Report(platform::FileSystem& fs, platform::Clock& clock) : fs_(fs), now_(clock.now()) {}
   void note(std::string_view title, std::string_view text) {
     records_ += posting_note_record(title, text, now_.seconds, now_.day);
   }
@@ -132,12 +133,12 @@ class Report {
   // The records after `head` (a note that must come first) at the end of the error log.
   void write(std::string_view title, std::string_view text) {
     std::string all = posting_note_record(title, text, now_.seconds, now_.day) + records_;
-    auto file = ctx_.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
+    auto file = fs_.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
     if (file) file->append(all.data(), all.size());
   }
 
  private:
-  Context& ctx_;
+  platform::FileSystem& fs_;
   platform::Stamp now_;  // one reading for every record of the report
   std::string records_;
 };
@@ -208,7 +209,9 @@ bool recount_totals(Table& headers, uint32_t header, Table& lines, uint32_t from
   return ok;
 }
 
-void report_sales_only(Context& ctx, const PostingJournal& j) {
+// A stopped run that wrote no document: the sales of the journal not named at the time.
+void report_sales_only(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
+                       const PostingJournal& j) {
   std::vector<std::string> lines;
   if (j.read_done) {
     for (const auto& r : j.rows) lines.push_back(r.sales_line);
@@ -216,142 +219,208 @@ void report_sales_only(Context& ctx, const PostingJournal& j) {
   } else {
     lines = j.sales;
   }
-  Named named(ctx, j);
-  Report report(ctx);
+  Named named(fs, j);
+  Report report(fs, clock);
   for (const std::string& line : lines) {
     if (!named.take(line)) report.not_posted(line);
   }
   if (report.empty()) return;  // nothing was sold, or all of it was named at the time
   report.write(cp852("Przerwane wgrywanie sprzedaży kasy ") + j.register_number,
                cp852("dowód nie został zapisany - sprzedaż poniżej"));
-  log_activity(ctx, cp852(" przerwane wgrywanie sprzedaży kasy ") + j.register_number +
-                        cp852(" - sprzedaż w 5471ERRO.TXT"));
+  log.add(cp852(" przerwane wgrywanie sprzedaży kasy ") + j.register_number +
+          cp852(" - sprzedaż w 5471ERRO.TXT"));
 }
 
-void report_document(Context& ctx, const PostingJournal& j) {
-  if (j.header_record == 0) {
-    report_sales_only(ctx, j);  // no header: the lines not named at the time are reported
-    return;
-  }
-  const std::string document = std::string(kSalesDocumentKind) + trim(j.number);
-  std::unique_ptr<Table> headers = open_period_table(ctx, j.period, "dowod", {"dowod1", "dowod2"});
-  std::unique_ptr<Table> lines = open_period_table(ctx, j.period, "dow", {"dow1", "dow2", "dow3"});
-  Report report(ctx);
+// The report on the document of a stopped run that had begun its header: the journal's rows
+// compared with the document tables of the journal's period, step by step (report_document).
+class DocumentReport {
+ public:
+  // Opens the period's document tables and looks for the header, completing its index keys when
+  // the stop fell before them.
+  DocumentReport(platform::FileSystem& fs, platform::Clock& clock, tables::TableEnv& env,
+                 const PostingJournal& j)
+      : j_(j),
+        document_(std::string(kSalesDocumentKind) + trim(j.number)),
+        headers_(open_period_table(fs, env, j.period, "dowod", {"dowod1", "dowod2"})),
+        lines_(open_period_table(fs, env, j.period, "dow", {"dow1", "dow2", "dow3"})),
+        report_(fs, clock),
+        header_(locate_header()),
+        named_(fs, j) {}
 
-  int64_t header = j.header_record;
-  if (header < 0 && j.header_started) {
-    header = find_header(headers.get(), j.headers_before, j.number);
-    if (header > 0) complete_keys(headers.get(), static_cast<uint32_t>(header));
-  }
-  Named named(ctx, j);
-  for (const std::string& line : refused_while_reading(j)) {
-    if (!named.take(line)) report.not_posted(line);
-  }
-  if (header <= 0) {
-    for (const auto& r : j.rows) {
-      if (!named.take(r.sales_line)) report.not_posted(r.sales_line);
+  bool header_found() const { return header_ > 0; }
+
+  // The lines refused while reading that were not named at the time.
+  void name_refused_lines() {
+    for (const std::string& line : refused_while_reading(j_)) {
+      if (!named_.take(line)) report_.not_posted(line);
     }
-    report.write(cp852("Dowód ") + document + cp852(" nie został zapisany (przerwany zapis)"),
-                 "kasa " + j.register_number + cp852(": sprzedaż poniżej"));
-    log_activity(ctx,
-                 cp852(" dowód ") + document + cp852(" nie zapisany - sprzedaż w 5471ERRO.TXT"));
-    return;
   }
 
-  int written = 0, missing = 0, unconfirmed = 0;
-  for (const auto& row : j.rows) {
-    int64_t record = row.line_record;
-    // A line confirmed by the journal counts only while it stands (a line taken back because
-    // the totals could not count it is marked deleted before its LINIA- entry).
-    if (record > 0 && lines &&
-        !(lines->go_to(static_cast<uint32_t>(record)) && is_document(*lines, j.number))) {
-      record = 0;
+  // No header stands: every row not named at the time is reported, the document as not written.
+  void report_unwritten(ActivityLog& log) {
+    for (const auto& r : j_.rows) {
+      if (!named_.take(r.sales_line)) report_.not_posted(r.sales_line);
     }
-    if (record > 0 && row.stock_done) {
-      ++written;
-      continue;
-    }
-    if (record == 0 || (record < 0 && !row.line_started)) {
-      if (!named.take(row.sales_line)) {  // not appended and not named at the time
-        report.not_posted(row.sales_line);
-        ++missing;
-      }
-      continue;
-    }
-    if (record < 0 && row.line_started) {
-      record = find_line(lines.get(), row.lines_before, j.number, row.n);
-      if (record > 0) complete_keys(lines.get(), static_cast<uint32_t>(record));
-      if (record > 0 && !line_holds_row(*lines, static_cast<uint32_t>(record), row)) {
-        report.note(cp852("Niepełny wiersz dowodu ") + document + " poz. " + std::to_string(row.n),
-                    "rekord nr " + std::to_string(record) +
-                        cp852(" pliku DOW - do poprawienia lub usunięcia"));
-        record = 0;
-      }
-    }
-    if (record <= 0) {
-      if (!named.take(row.sales_line)) report.not_posted(row.sales_line);
-      ++missing;
-      continue;
-    }
-    ++written;
-    ++unconfirmed;
-    if (!row.totals_done) {
-      report.note(cp852("Nie potwierdzono sum dowodu ") + document, row.sales_line);
-    }
-    report.note(
-        cp852("Nie potwierdzono zdjęcia ze stanu ") + document,
-        "MAG " + row.mag + " INDEKS " + row.indeks + " ILOSC " + quantity_text(row.quantity));
+    report_.write(cp852("Dowód ") + document_ + cp852(" nie został zapisany (przerwany zapis)"),
+                  "kasa " + j_.register_number + cp852(": sprzedaż poniżej"));
+    log.add(cp852(" dowód ") + document_ + cp852(" nie zapisany - sprzedaż w 5471ERRO.TXT"));
   }
+
+  // Every row of the journal against the line table.
+  void check_rows() {
+    for (const auto& row : j_.rows) check_row(row);
+  }
+
   // The totals made again from the lines that stand: a stop (or a full disk) may have come
   // between a line and its share of the totals.
-  uint32_t from = 0;  // the document's lines follow the count noted before its first line
-  bool unconfirmed_totals = !j.rounded;
-  for (const auto& row : j.rows) {
-    if (row.line_started && from == 0) from = row.lines_before + 1;
-    if (row.line_started && !row.totals_done) unconfirmed_totals = true;
-  }
-  const bool recounted = headers && lines &&
-                         recount_totals(*headers, static_cast<uint32_t>(header), *lines,
-                                        from == 0 ? 1 : from, j.number);
-  if (unconfirmed_totals) {
+  void recount() {
+    uint32_t from = 0;  // the document's lines follow the count noted before its first line
+    bool unconfirmed_totals = !j_.rounded;
+    for (const auto& row : j_.rows) {
+      if (row.line_started && from == 0) from = row.lines_before + 1;
+      if (row.line_started && !row.totals_done) unconfirmed_totals = true;
+    }
+    const bool recounted = headers_ && lines_ &&
+                           recount_totals(*headers_, static_cast<uint32_t>(header_), *lines_,
+                                          from == 0 ? 1 : from, j_.number);
+    if (!unconfirmed_totals) return;
     if (recounted) {
-      report.note("Sumy dowodu " + document + cp852(" przeliczone z pozycji"),
-                  cp852("KWOTA, NETTO, VAT i WARTOSC0 obejmują zapisane pozycje"));
+      report_.note("Sumy dowodu " + document_ + cp852(" przeliczone z pozycji"),
+                   cp852("KWOTA, NETTO, VAT i WARTOSC0 obejmują zapisane pozycje"));
     } else {
-      report.note("Sumy dowodu " + document + " do sprawdzenia",
-                  cp852("nie można ich przeliczyć z pozycji"));
+      report_.note("Sumy dowodu " + document_ + " do sprawdzenia",
+                   cp852("nie można ich przeliczyć z pozycji"));
     }
   }
-  if (report.empty()) return;
-  report.write(cp852("Dowód ") + document + cp852(" niekompletny (przerwany zapis)"),
-               "kasa " + j.register_number + ": zapisano " + std::to_string(written) + " z " +
-                   std::to_string(j.rows.size()) + " pozycji, brak " + std::to_string(missing) +
-                   ", do sprawdzenia " + std::to_string(unconfirmed));
-  log_activity(ctx, cp852(" dowód ") + document + cp852(" niekompletny - sprawdź 5471ERRO.TXT"));
+
+  // The report into the error log and its line into the activity log, when there is anything to
+  // report.
+  void write(ActivityLog& log) {
+    if (report_.empty()) return;
+    report_.write(cp852("Dowód ") + document_ + cp852(" niekompletny (przerwany zapis)"),
+                  "kasa " + j_.register_number + ": zapisano " + std::to_string(written_) + " z " +
+                      std::to_string(j_.rows.size()) + " pozycji, brak " +
+                      std::to_string(missing_) + ", do sprawdzenia " +
+                      std::to_string(unconfirmed_));
+    log.add(cp852(" dowód ") + document_ + cp852(" niekompletny - sprawdź 5471ERRO.TXT"));
+  }
+
+ private:
+  // The header's record: as the journal confirms it, or found after the count noted before its
+  // append (its index keys completed); 0 or less when there is none.
+  int64_t locate_header() {
+    int64_t header = j_.header_record;
+    if (header < 0 && j_.header_started) {
+      header = find_header(headers_.get(), j_.headers_before, j_.number);
+      if (header > 0) complete_keys(headers_.get(), static_cast<uint32_t>(header));
+    }
+    return header;
+  }
+
+  // The line record the journal confirms for `row` (LINIA+: record; LINIA-: 0; -1: neither). A
+  // confirmed line counts only while it stands (a line taken back because the totals could not
+  // count it is marked deleted before its LINIA- entry): 0 when it does not.
+  int64_t confirmed_line(const PostingJournal::Row& row) {
+    const int64_t record = row.line_record;
+    if (record > 0 && lines_ &&
+        !(lines_->go_to(static_cast<uint32_t>(record)) && is_document(*lines_, j_.number))) {
+      return 0;
+    }
+    return record;
+  }
+
+  // The line of a row begun but not confirmed, searched after the count noted before it (its
+  // index keys completed); 0 when there is none, or when it was cut short before the row's
+  // article and quantity (noted).
+  int64_t started_line(const PostingJournal::Row& row) {
+    const int64_t record = find_line(lines_.get(), row.lines_before, j_.number, row.n);
+    if (record <= 0) return record;
+    complete_keys(lines_.get(), static_cast<uint32_t>(record));
+    if (line_holds_row(*lines_, static_cast<uint32_t>(record), row)) return record;
+    report_.note(
+        cp852("Niepełny wiersz dowodu ") + document_ + " poz. " + std::to_string(row.n),
+        "rekord nr " + std::to_string(record) + cp852(" pliku DOW - do poprawienia lub usunięcia"));
+    return 0;
+  }
+
+  void check_row(const PostingJournal::Row& row) {
+    int64_t record = confirmed_line(row);
+    if (record > 0 && row.stock_done) {
+      ++written_;
+      return;
+    }
+    if (record == 0 || (record < 0 && !row.line_started)) {
+      if (!named_.take(row.sales_line)) {  // not appended and not named at the time
+        report_.not_posted(row.sales_line);
+        ++missing_;
+      }
+      return;
+    }
+    if (record < 0) record = started_line(row);
+    if (record <= 0) {
+      if (!named_.take(row.sales_line)) report_.not_posted(row.sales_line);
+      ++missing_;
+      return;
+    }
+    ++written_;
+    ++unconfirmed_;
+    if (!row.totals_done) {
+      report_.note(cp852("Nie potwierdzono sum dowodu ") + document_, row.sales_line);
+    }
+    report_.note(
+        cp852("Nie potwierdzono zdjęcia ze stanu ") + document_,
+        "MAG " + row.mag + " INDEKS " + row.indeks + " ILOSC " + quantity_text(row.quantity));
+  }
+
+  const PostingJournal& j_;
+  const std::string document_;  // "SD 124"
+  std::unique_ptr<Table> headers_, lines_;
+  Report report_;
+  const int64_t header_;  // after the tables and the report: set up in this order
+  Named named_;
+  int written_ = 0, missing_ = 0, unconfirmed_ = 0;
+};
+
+// A stopped run that had taken its document's number: what of the document stands, reported.
+void report_document(platform::FileSystem& fs, platform::Clock& clock, tables::TableEnv& env,
+                     ActivityLog& log, const PostingJournal& j) {
+  if (j.header_record == 0) {
+    report_sales_only(fs, clock, log, j);  // no header: the lines not named at the time
+    return;
+  }
+  DocumentReport report(fs, clock, env, j);
+  report.name_refused_lines();
+  if (!report.header_found()) {
+    report.report_unwritten(log);
+    return;
+  }
+  report.check_rows();
+  report.recount();
+  report.write(log);
 }
 
 // Every line of the sales file, which no posting run started on, into the error log; under a
 // journal of the file, so that a stop before it is settled names no line twice.
-void report_unposted_sales_file(Context& ctx, const std::string& register_number,
+void report_unposted_sales_file(Context& ctx, ActivityLog& log, const std::string& register_number,
                                 const SalesFileStamp& stamp) {
   std::string content;
   if (!ctx.fs.read_file(kSalesFile, &content)) return;
   // Handed over by a readout that the stop cut short: kept in the archive like any other.
   archive_left_sales_file(ctx);
   write_naming_journal(ctx.fs, register_number, stamp, content);
-  Report report(ctx);
+  Report report(ctx.fs, ctx.clock);
   for (const SalesFileLine& line : sales_file_lines(content)) report.not_posted(line.text);
   if (report.empty()) return;
   report.write(cp852("Nie wgrano sprzedaży z pliku DATA_OUT.TXT"),
                cp852("program przerwany po odczycie z kasy - sprzedaż poniżej"));
-  log_activity(ctx, cp852(" nie wgrano sprzedaży z DATA_OUT.TXT - sprzedaż w 5471ERRO.TXT"));
+  log.add(cp852(" nie wgrano sprzedaży z DATA_OUT.TXT - sprzedaż w 5471ERRO.TXT"));
 }
 
 }  // namespace
 
-void report_interrupted_posting(Context& ctx) {
+void report_interrupted_posting(Context& ctx, ActivityLog& log) {
   Routine routine(ctx, "SPRAWDZ_SD");
-  report_side_copy(ctx);
+  report_side_copy(ctx.fs, ctx.clock, log);
   std::string text;
   std::optional<PostingJournal> journal;
   if (ctx.fs.exists(kPostingJournal) && ctx.fs.read_file(kPostingJournal, &text)) {
@@ -370,23 +439,23 @@ void report_interrupted_posting(Context& ctx) {
   }
   if (!journal->finished) {
     if (journal->read_done && !journal->number.empty()) {
-      report_document(ctx, *journal);
+      report_document(ctx.fs, ctx.clock, ctx.table_env, log, *journal);
     } else {
-      report_sales_only(ctx, *journal);
+      report_sales_only(ctx.fs, ctx.clock, log, *journal);
     }
     ctx.fs.remove(kPostingJournalAside);
     ctx.fs.rename(kPostingJournal, kPostingJournalAside);
     write_settled_journal(ctx.fs, journal->register_number, journal->stamp);
   }
   if (sales.exists() && sales.size > 0 && !(sales == journal->stamp)) {
-    report_unposted_sales_file(ctx, journal->register_number, sales);
+    report_unposted_sales_file(ctx, log, journal->register_number, sales);
     write_settled_journal(ctx.fs, journal->register_number, sales);
   }
 }
 
-void note_sales_file_before_readout(Context& ctx) {
-  if (ctx.fs.exists(kPostingJournal)) return;
-  write_settled_journal(ctx.fs, ctx.NR_KASY, stamp_of(ctx.fs, kSalesFile));
+void note_sales_file_before_readout(platform::FileSystem& fs, std::string_view register_number) {
+  if (fs.exists(kPostingJournal)) return;
+  write_settled_journal(fs, register_number, stamp_of(fs, kSalesFile));
 }
 
 }  // namespace rd

@@ -14,18 +14,23 @@
 //     in the readout archive when the stop came before its readout archived it.
 #pragma once
 
+#include <string_view>
+
 #include "core/context.h"
+#include "exchange/activity_log.h"
+#include "platform/file_system.h"
 
 namespace rd {
 
-// Runs both checks (the screen shows the activity-log lines). Opens the document tables of the
+// Runs both checks (the activity-log lines go to `log`). Opens the document tables of the
 // journal's period itself, shared, and closes them again; the only change it makes there is to
 // put into the indexes the keys of a record that the stopped run appended without them.
 // Without a journal nothing is reported: the sales file there predates it.
-void report_interrupted_posting(Context& ctx);
+void report_interrupted_posting(Context& ctx, ActivityLog& log);
 
-// Before a readout: when there is no journal yet, a settled one naming the sales file as it is
-// now, so that a stop between this readout and its posting is found at the next start.
-void note_sales_file_before_readout(Context& ctx);
+// Before a readout of register `register_number`: when there is no journal yet, a settled one
+// naming the sales file as it is now, so that a stop between this readout and its posting is found
+// at the next start.
+void note_sales_file_before_readout(platform::FileSystem& fs, std::string_view register_number);
 
 }  // namespace rd

@@ -88,38 +88,44 @@ bool go_to_header(Table& headers, uint32_t record) {
   return record != 0 && headers.go_to(record) && !headers.deleted();
 }
 
+// The document's name, kind and number ("SD 124").
+std::string document_name(const PostingRun& run) { return run.M_RD + trim(run.M_NRD); }
+
 // Step 2: the document number under the counter's record lock. False when another station holds
 // the counter record for the whole wait: that station may have read the counter already and be
 // about to store the very number that is free now, so a number taken without the lock could
 // be given twice; no document is written then.
-bool take_document_number(Context& ctx) {
+bool take_document_number(PostingRun& run) {
+  Context& ctx = run.ctx;
   ctx.areas.select(kAreaSlow);
   Table* kinds = ctx.areas.current();
-  if (!kinds->seek(ctx.M_RD)) return true;  // keeps the candidate number
+  if (!kinds->seek(run.M_RD)) return true;  // keeps the candidate number
   if (!REC_LOCK(ctx, kCounterLockWait)) return false;
-  int64_t number = first_free_number(ctx, static_cast<int64_t>(kinds->get_number("NRD")) + 1);
+  int64_t number =
+      first_free_number(ctx.areas, run.M_RD, static_cast<int64_t>(kinds->get_number("NRD")) + 1);
   kinds->replace("NRD", Value::N(static_cast<double>(number)));
   kinds->unlock();
-  ctx.M_NRD = document_number_text(number);
+  run.M_NRD = document_number_text(number);
   return true;
 }
 
 // Whether the current record of `t` is one this run appended: kind and number of the document,
 // and the line number `lp` when given.
-bool is_ours(Context& ctx, Table& t, std::string_view lp) {
-  return !t.deleted() && t.get_string("RD") == ctx.M_RD && t.get_string("NRD") == ctx.M_NRD &&
+bool is_ours(const PostingRun& run, Table& t, std::string_view lp) {
+  return !t.deleted() && t.get_string("RD") == run.M_RD && t.get_string("NRD") == run.M_NRD &&
          (lp.empty() || t.get_string("LP") == lp);
 }
 
 // After a failed append into the table of the current area: a record of this run that reached
 // the file all the same (its index keys or the table header could not be written) is marked
 // deleted, so that it tells no story the run does not tell. False when such a record stays.
-bool drop_failed_append(Context& ctx, uint32_t count_before, std::string_view lp) {
+bool drop_failed_append(PostingRun& run, uint32_t count_before, std::string_view lp) {
+  Context& ctx = run.ctx;
   Table* t = ctx.areas.current();
   bool clean = true;
   const uint32_t count = t->record_count();
   for (uint32_t r = count_before + 1; r <= count; ++r) {
-    if (!t->go_to(r) || !is_ours(ctx, *t, lp)) continue;
+    if (!t->go_to(r) || !is_ours(run, *t, lp)) continue;
     const bool dropped = REC_LOCK(ctx, kRecordWait) && t->delete_record();
     t->unlock();
     t->go_to(r);
@@ -130,7 +136,8 @@ bool drop_failed_append(Context& ctx, uint32_t count_before, std::string_view lp
 
 // Step 3: the header with zero totals; its record number, 0 when it could not be appended. The
 // record is written whole in one write (a stop leaves no half-filled header).
-uint32_t append_header(Context& ctx) {
+uint32_t append_header(PostingRun& run) {
+  Context& ctx = run.ctx;
   ctx.areas.select(kAreaDowod);
   Table* headers = ctx.areas.current();
   char port[8];
@@ -139,12 +146,12 @@ uint32_t append_header(Context& ctx) {
   opis.erase(opis.find_last_not_of(' ') + 1);
   Table::FieldValues values = {
       {"R_P", Value::C("R")},           {"S_Z", Value::C("S")},
-      {"RD", Value::C(ctx.M_RD)},       {"NRD", Value::C(ctx.M_NRD)},
-      {"DATA", Value::D(ctx.M_DATA)},   {"MAG", Value::C(ctx.M_MAG)},
+      {"RD", Value::C(run.M_RD)},       {"NRD", Value::C(run.M_NRD)},
+      {"DATA", Value::D(run.M_DATA)},   {"MAG", Value::C(run.M_MAG)},
       {"KTO", Value::C("O")},           {"WARTOSC0", Value::N(0)},
       {"NETTO", Value::N(0)},           {"VAT", Value::N(0)},
       {"SPZ", Value::C("G")},           {"KWOTA", Value::N(0)},
-      {"OPERATOR", Value::C(ctx.M_NR)}, {"NODB", Value::C(opis + " Port:" + port)}};
+      {"OPERATOR", Value::C(run.M_NR)}, {"NODB", Value::C(opis + " Port:" + port)}};
   const platform::Stamp now = ctx.clock.now();
   if (headers->has_field("R_DATA")) values.emplace_back("R_DATA", Value::D(now.day));
   if (headers->has_field("R_CZAS")) {
@@ -153,10 +160,10 @@ uint32_t append_header(Context& ctx) {
   const uint32_t before = headers->record_count();
   if (!ADD_REC(ctx, kRecordWait, values)) {
     headers->unlock();
-    if (!drop_failed_append(ctx, before, {})) {
-      append_posting_note(
-          ctx, cp852("Nagłówek dowodu ") + ctx.M_RD + trim(ctx.M_NRD) + cp852(" bez pozycji"),
-          cp852("nie udało się go usunąć z pliku DOWOD - do usunięcia"));
+    if (!drop_failed_append(run, before, {})) {
+      append_posting_note(ctx.fs, ctx.clock,
+                          cp852("Nagłówek dowodu ") + document_name(run) + cp852(" bez pozycji"),
+                          cp852("nie udało się go usunąć z pliku DOWOD - do usunięcia"));
     }
     return 0;
   }
@@ -168,16 +175,17 @@ uint32_t append_header(Context& ctx) {
 // Step 4: the line of work-table row `n`, written whole in one write; its record number, 0 when
 // it could not be appended. `before`: the line table's record count as the journal took it just
 // before (records past it are searched for this line when the append fails).
-uint32_t append_line(Context& ctx, Table& row, int n, uint32_t before) {
+uint32_t append_line(PostingRun& run, Table& row, int n, uint32_t before) {
+  Context& ctx = run.ctx;
   ctx.areas.select(kAreaDow);
   Table* lines = ctx.areas.current();
   char lp[16];
   std::snprintf(lp, sizeof lp, "%3d", n);
   Table::FieldValues values = {{"R_P", Value::C("R")},
                                {"S_Z", Value::C("S")},
-                               {"RD", Value::C(ctx.M_RD)},
-                               {"NRD", Value::C(ctx.M_NRD)},
-                               {"DATA", Value::D(ctx.M_DATA)},
+                               {"RD", Value::C(run.M_RD)},
+                               {"NRD", Value::C(run.M_NRD)},
+                               {"DATA", Value::D(run.M_DATA)},
                                {"LP", Value::C(std::string_view(lp).size() > 3 ? "***" : lp)},
                                {"KTO", Value::C("O")}};
   for (const char* name : {"MAG", "INDEKS", "NAZWA", "JM", "CENA0", "CENA", "NB", "ILOSC",
@@ -189,10 +197,10 @@ uint32_t append_line(Context& ctx, Table& row, int n, uint32_t before) {
   }
   if (!ADD_REC(ctx, kRecordWait, values)) {
     lines->unlock();
-    if (!drop_failed_append(ctx, before, lp)) {
-      append_posting_note(ctx,
-                          cp852("Wiersz dowodu ") + ctx.M_RD + trim(ctx.M_NRD) + " poz. " +
-                              trim(lp) + cp852(" poza sumami"),
+    if (!drop_failed_append(run, before, lp)) {
+      append_posting_note(ctx.fs, ctx.clock,
+                          cp852("Wiersz dowodu ") + document_name(run) + " poz. " + trim(lp) +
+                              cp852(" poza sumami"),
                           cp852("nie udało się go usunąć z pliku DOW - do usunięcia"));
     }
     return 0;
@@ -273,7 +281,8 @@ TotalsResult add_to_totals(Context& ctx, uint32_t header, Table& row) {
 }
 
 // Step 6: the sold quantity off the stock record `record` (0: not found).
-bool take_off_stock(Context& ctx, uint32_t record, double q) {
+bool take_off_stock(PostingRun& run, uint32_t record, double q) {
+  Context& ctx = run.ctx;
   ctx.areas.select(kAreaAs);
   Table* stock = ctx.areas.current();
   if (record == 0 || !stock->go_to(record) || stock->deleted() || !REC_LOCK(ctx, kRecordWait)) {
@@ -288,15 +297,15 @@ bool take_off_stock(Context& ctx, uint32_t record, double q) {
   }
   if (stock->has_field("DATA_PZ") && stock->has_field("ILOSC_SD") && stock->has_field("ILOSC_PZ")) {
     int64_t received = stock->get_date("DATA_PZ");
-    if (received == 0 || received <= ctx.M_DATA) {
+    if (received == 0 || received <= run.M_DATA) {
       double sold = stock->get_number("ILOSC_SD");
       if (stock->get_number("ILOSC_PZ") <= 0 && received == 0) {
-        changes.emplace_back("DATA_PZ", Value::D(ctx.M_DATA));
+        changes.emplace_back("DATA_PZ", Value::D(run.M_DATA));
         changes.emplace_back("ILOSC_SD", Value::N(0));
         sold = 0;
       }
       changes.emplace_back("ILOSC_SD", Value::N(sold > 99999999 ? 0 : sold + q));
-      if (stock->has_field("DATA_SD")) changes.emplace_back("DATA_SD", Value::D(ctx.M_DATA));
+      if (stock->has_field("DATA_SD")) changes.emplace_back("DATA_SD", Value::D(run.M_DATA));
     }
   }
   stock->replace_fields(changes);
@@ -315,94 +324,304 @@ bool round_totals(Context& ctx, uint32_t header) {
   return true;
 }
 
-std::string document_name(const Context& ctx) { return ctx.M_RD + trim(ctx.M_NRD); }
-
-const std::string& sales_line_of_row(const Context& ctx, int n) {
+const std::string& sales_line_of_row(const PostingRun& run, int n) {
   static const std::string kNone;
-  return n >= 1 && n <= static_cast<int>(ctx.accepted_sales_lines.size())
-             ? ctx.accepted_sales_lines[n - 1]
+  return n >= 1 && n <= static_cast<int>(run.accepted_sales_lines.size())
+             ? run.accepted_sales_lines[n - 1]
              : kNone;
 }
 
 // The accepted sales lines of rows `from` (1-based) to the last, which are in no document.
-std::vector<std::string> rows_from(const Context& ctx, int from) {
+std::vector<std::string> rows_from(const PostingRun& run, int from) {
   std::vector<std::string> lines;
-  for (int n = from; n <= static_cast<int>(ctx.accepted_sales_lines.size()); ++n) {
-    lines.push_back(ctx.accepted_sales_lines[static_cast<size_t>(n - 1)]);
+  for (int n = from; n <= static_cast<int>(run.accepted_sales_lines.size()); ++n) {
+    lines.push_back(run.accepted_sales_lines[static_cast<size_t>(n - 1)]);
   }
   return lines;
 }
 
 // The register has handed these sales over and the next readout overwrites the sales file: when
 // no document can be written for them, every line goes into the error log so none is lost.
-void keep_unposted_sales(Context& ctx, const std::vector<SalesFileLine>& sales) {
+void keep_unposted_sales(PostingRun& run, const std::vector<SalesFileLine>& sales) {
   std::vector<std::string> lines;
   for (const SalesFileLine& line : sales) lines.push_back(line.text);
   if (lines.empty()) return;
-  name_unposted_sales(ctx, lines, "Brak w parametrach dowodu SD",
-                      cp852("kasa ") + ctx.NR_KASY + cp852(": sprzedaż poniżej nie wgrana"));
-  log_activity(ctx, cp852(" nie zapisano sprzedaży - sprzedaż w 5471ERRO.TXT"));
+  name_unposted_sales(run, lines, "Brak w parametrach dowodu SD",
+                      cp852("kasa ") + run.ctx.NR_KASY + cp852(": sprzedaż poniżej nie wgrana"));
+  run.log.add(cp852(" nie zapisano sprzedaży - sprzedaż w 5471ERRO.TXT"));
 }
 
 // A line too long to be read whole: refused like an unknown article, its beginning named.
-void refuse_unreadable(Context& ctx, const std::string& beginning) {
-  log_activity(ctx, cp852(" problem z wgraniem odebranej sprzedaży"));
-  ctx.BLAD = beginning;
-  name_unposted_sale(ctx, beginning, cp852("Wiersz sprzedaży za długi"),
+void refuse_unreadable(PostingRun& run, const std::string& beginning) {
+  run.log.add(cp852(" problem z wgraniem odebranej sprzedaży"));
+  run.BLAD = beginning;
+  name_unposted_sale(run, beginning, cp852("Wiersz sprzedaży za długi"),
                      cp852("ponad 710 znaków - poniżej jego początek"));
 }
 
 // The record count of the table in `area`, and as journal text.
-uint32_t record_count_of(Context& ctx, int area) {
-  Table* t = ctx.areas.area(area);
+uint32_t record_count_of(tables::WorkAreas& areas, int area) {
+  Table* t = areas.area(area);
   return t ? t->record_count() : 0;
 }
-std::string count_text(Context& ctx, int area) {
-  return std::to_string(record_count_of(ctx, area));
+std::string count_text(tables::WorkAreas& areas, int area) {
+  return std::to_string(record_count_of(areas, area));
 }
 
 // The rows about to be written, into the journal (each with its sales line); reading is done.
 // False when the journal could not take them: then nothing may be written to the tables.
-bool journal_rows(Context& ctx, Table& rows) {
+bool journal_rows(PostingRun& run, Table& rows) {
   int n = 0;
   bool ok = true;
   for (rows.go_top(); !rows.eof(); rows.skip()) {
     if (rows.deleted()) continue;
     ++n;
-    ok = journal_entry(ctx,
+    ok = journal_entry(run,
                        {"POZ", std::to_string(n), rows.get_string("MAG"), rows.get_string("INDEKS"),
-                        quantity_text(rows.get_number("ILOSC")), sales_line_of_row(ctx, n)}) &&
+                        quantity_text(rows.get_number("ILOSC")), sales_line_of_row(run, n)}) &&
          ok;
   }
   rows.go_top();
-  return journal_entry(ctx, {"CZYTANE"}) && ok;
+  return journal_entry(run, {"CZYTANE"}) && ok;
 }
 
 // The title of the error-log note over sales lines that are missing from the document.
-std::string missing_title(const Context& ctx) {
-  return cp852("Brak w dowodzie ") + document_name(ctx);
+std::string missing_title(const PostingRun& run) {
+  return cp852("Brak w dowodzie ") + document_name(run);
 }
 
 // A sales file whose bytes equal the file last posted for the register: the driver handed the
 // same sales over again. Nothing is posted; its lines go to the error log under a note naming
 // the register and the earlier document.
-void refuse_repeated_file(Context& ctx, const std::vector<SalesFileLine>& sales,
+void refuse_repeated_file(PostingRun& run, const std::vector<SalesFileLine>& sales,
                           const std::string& earlier) {
   std::vector<std::string> lines;
   for (const SalesFileLine& line : sales) lines.push_back(line.text);
+  const std::string& register_number = run.ctx.NR_KASY;
   const std::string where = earlier.empty() ? std::string("bez dowodu") : "jak w " + earlier;
-  name_unposted_sales(ctx, lines, cp852("Powtórzony plik sprzedaży kasy ") + ctx.NR_KASY,
+  name_unposted_sales(run, lines, cp852("Powtórzony plik sprzedaży kasy ") + register_number,
                       cp852("te same bajty co plik wgrany wcześniej (") + where +
                           cp852(") - sprzedaż poniżej nie wgrana ponownie"));
-  log_activity(ctx, cp852(" kasa ") + ctx.NR_KASY + cp852(": powtórzony plik ") +
-                        std::string(kSalesFile) + " (" + where + cp852(") - nie wgrano"));
+  run.log.add(cp852(" kasa ") + register_number + cp852(": powtórzony plik ") +
+              std::string(kSalesFile) + " (" + where + cp852(") - nie wgrano"));
 }
 
 // Lets the run's journal file go when the run is left, by an error that ends the program too.
 struct JournalRelease {
-  Context& ctx;
-  ~JournalRelease() { close_posting_journal(ctx); }
+  PostingRun& run;
+  ~JournalRelease() { close_posting_journal(run); }
 };
+
+// --- the sales file handed over, as ZROB_SD_WIRA takes it ----------------------------------
+
+// A file with the same bytes as the one last posted for the register: named, not posted again.
+void name_repeated_file(PostingRun& run, const SalesFileStamp& stamp, std::string_view content) {
+  platform::FileSystem& fs = run.ctx.fs;
+  const std::string earlier = read_posted_document(fs, run.ctx.NR_KASY);
+  // Under a journal of its own: a stop while its lines are named is reported at the next
+  // start for the lines not yet named, and the file is not named a second time.
+  const bool journaled = begin_posting_journal(run, stamp, content);
+  refuse_repeated_file(run, sales_file_lines(content), earlier);
+  write_posted_marker(fs, run.ctx.NR_KASY, stamp, earlier);
+  if (journaled) end_posting_journal(run, stamp);
+}
+
+// Without the journal a stop could not be reported truly: nothing goes into the tables, and the
+// file is set aside.
+void set_file_aside(PostingRun& run, std::string_view file, const SalesFileStamp& stamp) {
+  write_posted_marker(run.ctx.fs, run.ctx.NR_KASY, stamp);
+  const bool aside = put_sales_file_aside(run.ctx.fs, file);
+  run.log.add(
+      cp852(" nie można zapisać 5471SD.JRN - sprzedaż ") +
+      (aside ? "odłożona w " + std::string(kSideCopy) : "pozostała w " + std::string(file)));
+}
+
+// The file posted under the journal the caller began; the result of WIRA_SD.
+bool post_journaled_file(PostingRun& run, const SalesFileStamp& stamp, std::string_view content) {
+  // The journal first: a stop from here on is found and reported at the next start.
+  write_posted_marker(run.ctx.fs, run.ctx.NR_KASY, stamp);
+  std::string document;
+  const bool result = WIRA_SD(run, content, &document);
+  if (!document.empty()) write_posted_marker(run.ctx.fs, run.ctx.NR_KASY, stamp, document);
+  end_posting_journal(run, stamp);
+  return result;
+}
+
+// --- the steps of REP_DOW_WIRA ----------------------------------------------------------------
+
+// Step 2 and its failure: false (every sales line named) when no number could be taken.
+bool number_document(PostingRun& run) {
+  if (!take_document_number(run)) {
+    name_unposted_sales(run, rows_from(run, 1), cp852("Nie zapisano dowodu SD"),
+                        cp852("licznik dowodów SD zajęty - sprzedaż poniżej"));
+    run.log.add(cp852(" licznik dowodów SD zajęty - sprzedaż w 5471ERRO.TXT"));
+    return false;
+  }
+  journal_entry(run, {"NUMER", run.M_NRD});
+  return true;
+}
+
+// Step 3 and its failure: the header's record number; 0 (every sales line named) when there is
+// none. No header without its journal entry: a report after a stop must find every record
+// written.
+uint32_t write_header(PostingRun& run) {
+  const uint32_t header = journal_entry(run, {"NAGLOWEK", count_text(run.ctx.areas, kAreaDowod)})
+                              ? append_header(run)
+                              : 0;
+  if (header == 0) {
+    for (const std::string& line : rows_from(run, 1)) name_unposted_sale(run, line);
+    journal_entry(run, {"NAGLOWEK-"});
+    run.log.add(" nie zapisano dowodu " + document_name(run) + cp852(" - sprzedaż w 5471ERRO.TXT"));
+    return 0;
+  }
+  journal_entry(run, {"NAGLOWEK+", std::to_string(header)});
+  return header;
+}
+
+// The journal entry before the line of row `n` (the line table's record count into
+// `lines_before`). When it cannot be written the rest of the sales, rows `n` on, go to the error
+// log and false is returned: no line without its journal entry.
+bool journal_line_start(PostingRun& run, int n, uint32_t* lines_before) {
+  *lines_before = record_count_of(run.ctx.areas, kAreaDow);
+  if (journal_entry(run, {"LINIA", std::to_string(n), std::to_string(*lines_before)})) return true;
+  name_unposted_sales(run, rows_from(run, n), missing_title(run),
+                      cp852("nie można zapisać 5471SD.JRN - sprzedaż poniżej"));
+  run.log.add(cp852(" nie można zapisać 5471SD.JRN - reszta sprzedaży w 5471ERRO.TXT"));
+  return false;
+}
+
+// Step 5 for the line `line` of row `n`: its share of the header totals. False when the totals
+// could not count it and the line was taken back (its sale named); a line the totals may not
+// count but that stays is noted, and left for the next start to recount.
+bool count_in_totals(PostingRun& run, uint32_t header, Table& rows, int n, uint32_t line) {
+  const std::string row_number = std::to_string(n);
+  const TotalsResult totals = add_to_totals(run.ctx, header, rows);
+  if (totals == TotalsResult::kAdded) return true;
+  if (take_back_line(run.ctx, line)) {
+    // A line the header does not count is no part of the document: taken back and named.
+    journal_entry(run, {"LINIA-", row_number});
+    name_unposted_sale(run, sales_line_of_row(run, n), missing_title(run),
+                       cp852("nie dodano do sum dowodu - wiersz usunięty"));
+    run.log.add(" nie dodano do sum dowodu " + document_name(run) + " poz. " + row_number);
+    return false;
+  }
+  ++run.unsettled_sales;  // the next start recounts the totals from the lines
+  append_posting_note(run.ctx.fs, run.ctx.clock,
+                      "Sumy dowodu " + document_name(run) + " do sprawdzenia",
+                      "poz. " + row_number + ": " + sales_line_of_row(run, n));
+  run.log.add(" nie dodano do sum dowodu " + document_name(run) + " poz. " + row_number);
+  return true;
+}
+
+// Steps 4 to 6 for the work-table row `rows` (row `n`), the journal's LINIA entry written with
+// the line table's record count `lines_before`. True when its line stands in the document.
+bool write_row(PostingRun& run, uint32_t header, Table& rows, int n, uint32_t lines_before) {
+  const std::string row_number = std::to_string(n);
+  const double q = rows.get_number("ILOSC");
+  const std::string warehouse = rows.get_string("MAG"), index = rows.get_string("INDEKS");
+  Table* stock = run.ctx.areas.area(kAreaAs);
+  const uint32_t stock_record = stock->seek(warehouse + index) ? stock->recno() : 0;
+
+  const uint32_t line = append_line(run, rows, n, lines_before);
+  if (line == 0) {
+    name_unposted_sale(run, sales_line_of_row(run, n), missing_title(run),
+                       cp852("wiersz nie dopisany do pliku DOW"));
+    journal_entry(run, {"LINIA-", row_number});
+    run.log.add(cp852(" problem z wgraniem odebranej sprzedaży"));
+    return false;
+  }
+  journal_entry(run, {"LINIA+", row_number, std::to_string(line)});
+  if (!count_in_totals(run, header, rows, n, line)) return false;
+  journal_entry(run, {"SUMY", row_number});
+  if (!take_off_stock(run, stock_record, q)) {
+    std::string what = "MAG " + warehouse + " INDEKS " + index + " ILOSC " + quantity_text(q);
+    append_posting_note(run.ctx.fs, run.ctx.clock,
+                        cp852("Nie zdjęto ze stanu ") + document_name(run), what);
+    run.log.add(cp852(" nie zdjęto ze stanu: ") + what);
+  }
+  journal_entry(run, {"STAN", row_number});
+  return true;
+}
+
+// Steps 4 to 6 for every live row of the work table, in order; the number of lines that stand.
+// From the first LINIA entry that cannot be written on, no row is written.
+int write_rows(PostingRun& run, uint32_t header) {
+  Table* rows = run.ctx.areas.area(kAreaDd);
+  int n = 0, written = 0;
+  bool stopped = false;
+  for (rows->go_top(); !rows->eof(); rows->skip()) {
+    if (rows->deleted()) continue;  // a row whose sale was refused while it was written
+    ++n;
+    if (stopped) continue;
+    uint32_t lines_before = 0;
+    if (!journal_line_start(run, n, &lines_before)) {
+      stopped = true;
+      continue;
+    }
+    const uint32_t row_record = rows->recno();
+    if (write_row(run, header, *rows, n, lines_before)) ++written;
+    rows->go_to(row_record);
+  }
+  return written;
+}
+
+// No line stands: a header alone is no document, and is taken back.
+void drop_empty_document(PostingRun& run, uint32_t header) {
+  if (take_back_header(run.ctx, header)) {
+    journal_entry(run, {"NAGLOWEK-"});
+  } else {
+    ++run.unsettled_sales;  // the next start finds the header without lines and drops it
+  }
+  run.log.add(" nie zapisano dowodu " + document_name(run) + cp852(" - sprzedaż w 5471ERRO.TXT"));
+}
+
+// Step 7 and the closing message with the document's amount.
+void finish_document(PostingRun& run, uint32_t header) {
+  if (!round_totals(run.ctx, header)) {
+    run.log.add(cp852(" nie zaokrąglono sum dowodu ") + document_name(run));
+  }
+  journal_entry(run, {"ZAOKR"});
+  Table* headers = run.ctx.areas.area(kAreaDowod);
+  double amount = go_to_header(*headers, header)
+                      ? headers->get_number("NETTO") + headers->get_number("VAT")
+                      : 0;
+  run.log.add(" odebrano " + document_name(run) + "  na kwote  " + amount_text(amount) +
+              cp852(" ZŁ"));
+}
+
+// --- the steps of WIRA_SD ---------------------------------------------------------------------
+
+// Step 1: every sales line into the emptied work table `rows`; a line too long to be read is
+// refused.
+void read_sales(PostingRun& run, Table& rows, const std::vector<SalesFileLine>& sales) {
+  rows.zap();
+  for (const SalesFileLine& line : sales) {
+    if (line.too_long) {
+      refuse_unreadable(run, line.text);
+    } else {
+      ADD_WIERSZ(run, line.text);
+    }
+  }
+}
+
+// The accepted rows into the journal and their document written (its name into `document`, may
+// be null); when the journal cannot take them, their sales named instead. A run that accepted no
+// row says "brak sprzedaży" unless BLAD tells of a failure.
+void write_or_name(PostingRun& run, Table& rows, std::string* document) {
+  platform::Screen& screen = run.ctx.screen;
+  const bool journalled = journal_rows(run, rows);
+  if (!run.accepted_sales_lines.empty() && !journalled) {
+    name_unposted_sales(run, rows_from(run, 1), cp852("Nie zapisano dowodu SD"),
+                        cp852("nie można zapisać 5471SD.JRN - sprzedaż poniżej"));
+    run.log.add(cp852(" nie można zapisać 5471SD.JRN - sprzedaż w 5471ERRO.TXT"));
+  } else if (!run.accepted_sales_lines.empty()) {
+    screen.say(kStatusRow, 0, cp852("Ładuje sprzedaż do programu..."));
+    if (REP_DOW_WIRA(run) && document) *document = document_name(run);
+    screen.clear(kStatusRow, 0, kStatusRow, platform::kCols - 1);
+  } else if (run.BLAD.empty()) {
+    run.log.add(cp852(" brak sprzedaży"));
+  }
+}
 
 }  // namespace
 
@@ -412,19 +631,26 @@ std::string document_number_text(int64_t number) {
   return buf;
 }
 
-int64_t first_free_number(Context& ctx, int64_t first) {
-  Table* headers = ctx.areas.area(kAreaDowod);
+int64_t first_free_number(tables::WorkAreas& areas, std::string_view kind, int64_t first) {
+  Table* headers = areas.area(kAreaDowod);
   if (!headers) return first;
   headers->set_order(1);
   for (int64_t n = first; n <= kLastDocumentNumber; ++n) {
-    if (!headers->seek(ctx.M_RD + document_number_text(n))) return n;
+    if (!headers->seek(std::string(kind) + document_number_text(n))) return n;
   }
   return first;
 }
 
-bool ZROB_SD_WIRA(Context& ctx, std::string_view file, bool fresh) {
+bool ZROB_SD_WIRA(Context& ctx, ActivityLog& log, std::string_view file,
+                  const ReadoutOutcome& readout) {
+  PostingRun run(ctx, log, readout.M_DATA, readout.BLAD);
+  return ZROB_SD_WIRA(run, file, readout.sales_file_new);
+}
+
+bool ZROB_SD_WIRA(PostingRun& run, std::string_view file, bool fresh) {
+  Context& ctx = run.ctx;
   Routine routine(ctx, "ZROB_SD_WIRA");
-  const JournalRelease release{ctx};
+  const JournalRelease release{run};
   bool result = false;
   std::string content;
   if (fresh && ctx.fs.exists(file) && ctx.fs.read_file(file, &content)) {
@@ -432,91 +658,57 @@ bool ZROB_SD_WIRA(Context& ctx, std::string_view file, bool fresh) {
     const SalesFileStamp stamp = stamp_of(ctx.fs, file);
     const std::optional<SalesFileStamp> last = read_posted_marker(ctx.fs, ctx.NR_KASY);
     if (last && stamp.size > 0 && last->size == stamp.size && last->hash == stamp.hash) {
-      const std::string earlier = read_posted_document(ctx.fs, ctx.NR_KASY);
-      // Under a journal of its own: a stop while its lines are named is reported at the next
-      // start for the lines not yet named, and the file is not named a second time.
-      const bool journaled = begin_posting_journal(ctx, stamp, content);
-      refuse_repeated_file(ctx, sales_file_lines(content), earlier);
-      write_posted_marker(ctx.fs, ctx.NR_KASY, stamp, earlier);
-      if (journaled) end_posting_journal(ctx, stamp);
-    } else if (!begin_posting_journal(ctx, stamp, content)) {
-      // Without the journal a stop could not be reported truly: nothing goes into the tables.
-      write_posted_marker(ctx.fs, ctx.NR_KASY, stamp);
-      const bool aside = put_sales_file_aside(ctx, file);
-      log_activity(ctx, cp852(" nie można zapisać 5471SD.JRN - sprzedaż ") +
-                            (aside ? "odłożona w " + std::string(kSideCopy)
-                                   : "pozostała w " + std::string(file)));
+      name_repeated_file(run, stamp, content);
+    } else if (!begin_posting_journal(run, stamp, content)) {
+      set_file_aside(run, file, stamp);
     } else {
-      // The journal first: a stop from here on is found and reported at the next start.
-      write_posted_marker(ctx.fs, ctx.NR_KASY, stamp);
-      std::string document;
-      result = WIRA_SD(ctx, content, &document);
-      if (!document.empty()) write_posted_marker(ctx.fs, ctx.NR_KASY, stamp, document);
-      end_posting_journal(ctx, stamp);
+      result = post_journaled_file(run, stamp, content);
     }
   }
   ctx.screen.colours = platform::ColourSet();
   return result;
 }
 
-bool WIRA_SD(Context& ctx, std::string_view content, std::string* document) {
+bool WIRA_SD(PostingRun& run, std::string_view content, std::string* document) {
+  Context& ctx = run.ctx;
   Routine routine(ctx, "WIRA_SD");
-  ctx.M_RD = std::string(kSalesDocumentKind);
-  ctx.P1 = 0;
-  ctx.M_WARTOSC0 = ctx.M_NETTO = ctx.M_VAT = ctx.M_WPLATA = 0;
-  ctx.accepted_sales_lines.clear();
+  run.M_RD = std::string(kSalesDocumentKind);
+  run.P1 = 0;
+  run.M_WARTOSC0 = run.M_NETTO = run.M_VAT = run.M_WPLATA = 0;
+  run.accepted_sales_lines.clear();
   const std::vector<SalesFileLine> sales = sales_file_lines(content);
   Table* stock = ctx.areas.area(kAreaAs);
   Table* kinds = ctx.areas.area(kAreaSlow);
   Table* rows = ctx.areas.area(kAreaDd);
   if (!stock || !kinds || !rows || !ctx.areas.area(kAreaDowod) || !ctx.areas.area(kAreaDow)) {
-    keep_unposted_sales(ctx, sales);  // the database is not open: nothing can be posted
+    keep_unposted_sales(run, sales);  // the database is not open: nothing can be posted
     return false;
   }
   stock->set_order(ctx.JEST_KOD13 ? 2 : 1);
   stock->go_top();
 
   kinds->set_order(1);
-  if (!kinds->seek(ctx.M_RD)) {
+  if (!kinds->seek(run.M_RD)) {
     _OKNO_(ctx.screen, ctx.keyboard, "Brak w parametrach dowodu SD");
     stock->set_order(1);
     stock->go_top();
-    keep_unposted_sales(ctx, sales);
+    keep_unposted_sales(run, sales);
     return false;
   }
-  ctx.M_NRD = document_number_text(
-      first_free_number(ctx, static_cast<int64_t>(kinds->get_number("NRD")) + 1));
+  run.M_NRD = document_number_text(
+      first_free_number(ctx.areas, run.M_RD, static_cast<int64_t>(kinds->get_number("NRD")) + 1));
 
-  rows->zap();
-  for (const SalesFileLine& line : sales) {
-    if (line.too_long) {
-      refuse_unreadable(ctx, line.text);
-    } else {
-      ADD_WIERSZ(ctx, line.text);
-    }
-  }
-
+  read_sales(run, *rows, sales);
   stock->set_order(1);
   stock->go_top();
   rows->go_top();
-  ctx.M_WPLATA = JAKA_WIRA(ctx);
-  const bool journalled = journal_rows(ctx, *rows);
-  if (!ctx.accepted_sales_lines.empty() && !journalled) {
-    name_unposted_sales(ctx, rows_from(ctx, 1), cp852("Nie zapisano dowodu SD"),
-                        cp852("nie można zapisać 5471SD.JRN - sprzedaż poniżej"));
-    log_activity(ctx, cp852(" nie można zapisać 5471SD.JRN - sprzedaż w 5471ERRO.TXT"));
-  } else if (!ctx.accepted_sales_lines.empty()) {
-    ctx.screen.say(kStatusRow, 0, cp852("Ładuje sprzedaż do programu..."));
-    if (REP_DOW_WIRA(ctx) && document) *document = document_name(ctx);
-    ctx.screen.clear(kStatusRow, 0, kStatusRow, platform::kCols - 1);
-  } else if (ctx.BLAD.empty()) {
-    log_activity(ctx, cp852(" brak sprzedaży"));
-  }
+  run.M_WPLATA = JAKA_WIRA(ctx.areas);
+  write_or_name(run, *rows, document);
   return true;
 }
 
-double JAKA_WIRA(Context& ctx) {
-  Table* rows = ctx.areas.area(kAreaDd);
+double JAKA_WIRA(tables::WorkAreas& areas) {
+  Table* rows = areas.area(kAreaDd);
   double sum = 0;
   for (rows->go_top(); !rows->eof(); rows->skip()) {
     if (!rows->deleted()) sum += rows->get_number("BRUTTO");
@@ -525,112 +717,17 @@ double JAKA_WIRA(Context& ctx) {
   return sum;
 }
 
-bool REP_DOW_WIRA(Context& ctx) {
-  Routine routine(ctx, "REP_DOW_WIRA");
-  Table* stock = ctx.areas.area(kAreaAs);
-  Table* rows = ctx.areas.area(kAreaDd);
-  stock->set_order(1);
-
-  if (!take_document_number(ctx)) {
-    name_unposted_sales(ctx, rows_from(ctx, 1), cp852("Nie zapisano dowodu SD"),
-                        cp852("licznik dowodów SD zajęty - sprzedaż poniżej"));
-    log_activity(ctx, cp852(" licznik dowodów SD zajęty - sprzedaż w 5471ERRO.TXT"));
+bool REP_DOW_WIRA(PostingRun& run) {
+  Routine routine(run.ctx, "REP_DOW_WIRA");
+  run.ctx.areas.area(kAreaAs)->set_order(1);
+  if (!number_document(run)) return false;
+  const uint32_t header = write_header(run);
+  if (header == 0) return false;
+  if (write_rows(run, header) == 0) {
+    drop_empty_document(run, header);
     return false;
   }
-  journal_entry(ctx, {"NUMER", ctx.M_NRD});
-  // No header without its journal entry: a report after a stop must find every record written.
-  const uint32_t header =
-      journal_entry(ctx, {"NAGLOWEK", count_text(ctx, kAreaDowod)}) ? append_header(ctx) : 0;
-  if (header == 0) {
-    for (const std::string& line : rows_from(ctx, 1)) name_unposted_sale(ctx, line);
-    journal_entry(ctx, {"NAGLOWEK-"});
-    log_activity(
-        ctx, " nie zapisano dowodu " + document_name(ctx) + cp852(" - sprzedaż w 5471ERRO.TXT"));
-    return false;
-  }
-  journal_entry(ctx, {"NAGLOWEK+", std::to_string(header)});
-
-  int n = 0, written = 0;
-  bool stopped = false;
-  for (rows->go_top(); !rows->eof(); rows->skip()) {
-    if (rows->deleted()) continue;  // a row whose sale was refused while it was written
-    ++n;
-    const uint32_t row_record = rows->recno();
-    const std::string row_number = std::to_string(n);
-    // No line without its journal entry; from the first entry that cannot be written on, the
-    // rest of the sales go to the error log.
-    const uint32_t lines_before = stopped ? 0 : record_count_of(ctx, kAreaDow);
-    if (stopped || !journal_entry(ctx, {"LINIA", row_number, std::to_string(lines_before)})) {
-      if (!stopped) {
-        name_unposted_sales(ctx, rows_from(ctx, n), missing_title(ctx),
-                            cp852("nie można zapisać 5471SD.JRN - sprzedaż poniżej"));
-        log_activity(ctx, cp852(" nie można zapisać 5471SD.JRN - reszta sprzedaży w 5471ERRO.TXT"));
-      }
-      stopped = true;
-      continue;
-    }
-    const double q = rows->get_number("ILOSC");
-    const std::string warehouse = rows->get_string("MAG"), index = rows->get_string("INDEKS");
-    const uint32_t stock_record = stock->seek(warehouse + index) ? stock->recno() : 0;
-
-    const uint32_t line = append_line(ctx, *rows, n, lines_before);
-    if (line == 0) {
-      name_unposted_sale(ctx, sales_line_of_row(ctx, n), missing_title(ctx),
-                         cp852("wiersz nie dopisany do pliku DOW"));
-      journal_entry(ctx, {"LINIA-", row_number});
-      log_activity(ctx, cp852(" problem z wgraniem odebranej sprzedaży"));
-      rows->go_to(row_record);
-      continue;
-    }
-    journal_entry(ctx, {"LINIA+", row_number, std::to_string(line)});
-    const TotalsResult totals = add_to_totals(ctx, header, *rows);
-    if (totals != TotalsResult::kAdded && take_back_line(ctx, line)) {
-      // A line the header does not count is no part of the document: taken back and named.
-      journal_entry(ctx, {"LINIA-", row_number});
-      name_unposted_sale(ctx, sales_line_of_row(ctx, n), missing_title(ctx),
-                         cp852("nie dodano do sum dowodu - wiersz usunięty"));
-      log_activity(ctx, " nie dodano do sum dowodu " + document_name(ctx) + " poz. " + row_number);
-      rows->go_to(row_record);
-      continue;
-    }
-    if (totals != TotalsResult::kAdded) {
-      ++ctx.unsettled_sales;  // the next start recounts the totals from the lines
-      append_posting_note(ctx, "Sumy dowodu " + document_name(ctx) + " do sprawdzenia",
-                          "poz. " + row_number + ": " + sales_line_of_row(ctx, n));
-      log_activity(ctx, " nie dodano do sum dowodu " + document_name(ctx) + " poz. " + row_number);
-    }
-    ++written;
-    journal_entry(ctx, {"SUMY", row_number});
-    if (!take_off_stock(ctx, stock_record, q)) {
-      std::string what = "MAG " + warehouse + " INDEKS " + index + " ILOSC " + quantity_text(q);
-      append_posting_note(ctx, cp852("Nie zdjęto ze stanu ") + document_name(ctx), what);
-      log_activity(ctx, cp852(" nie zdjęto ze stanu: ") + what);
-    }
-    journal_entry(ctx, {"STAN", row_number});
-    rows->go_to(row_record);
-  }
-
-  if (written == 0) {
-    // No line stands: a header alone is no document.
-    if (take_back_header(ctx, header)) {
-      journal_entry(ctx, {"NAGLOWEK-"});
-    } else {
-      ++ctx.unsettled_sales;  // the next start finds the header without lines and drops it
-    }
-    log_activity(
-        ctx, " nie zapisano dowodu " + document_name(ctx) + cp852(" - sprzedaż w 5471ERRO.TXT"));
-    return false;
-  }
-  if (!round_totals(ctx, header)) {
-    log_activity(ctx, cp852(" nie zaokrąglono sum dowodu ") + document_name(ctx));
-  }
-  journal_entry(ctx, {"ZAOKR"});
-  Table* headers = ctx.areas.area(kAreaDowod);
-  double amount = go_to_header(*headers, header)
-                      ? headers->get_number("NETTO") + headers->get_number("VAT")
-                      : 0;
-  log_activity(
-      ctx, " odebrano " + document_name(ctx) + "  na kwote  " + amount_text(amount) + cp852(" ZŁ"));
+  finish_document(run, header);
   return true;
 }
 

@@ -8,6 +8,10 @@
 #include <string_view>
 
 #include "core/context.h"
+#include "exchange/activity_log.h"
+#include "exchange/sales_readout.h"
+#include "posting/posting_run.h"
+#include "tables/work_areas.h"
 
 namespace rd {
 
@@ -18,18 +22,24 @@ inline constexpr double kRecordWait = 15;       // appends, header and stock loc
 // The document number as the 8-character text of the NRD fields ("     124").
 std::string document_number_text(int64_t number);
 
-// The first number from `first` on that no header of kind M_RD holds (document header table,
+// The first number from `first` on that no header of kind `kind` holds (document header table,
 // order 1); `first` itself when all up to 99999999 are taken. Reads only, takes no lock.
-int64_t first_free_number(Context& ctx, int64_t first);
+int64_t first_free_number(tables::WorkAreas& areas, std::string_view kind, int64_t first);
 
-// The posting run for the register: posts `file` (the cycle passes "data_out.txt") only when the
-// readout's driver run wrote it (`fresh`: the readout's sales_file_new), and remembers the file's
-// stamp as posted for the register. A file whose bytes equal the one last posted for the register
-// is not posted again: its lines go to the error log under a note naming the earlier document.
-// When the posting journal cannot be written nothing is posted and the file is set aside into
-// the side copy (side_copy.h). Sets the default colours. False when the file was not posted;
-// otherwise the result of WIRA_SD.
-bool ZROB_SD_WIRA(Context& ctx, std::string_view file, bool fresh);
+// The posting run for the register after the readout `readout`: makes the run (dated with the
+// readout's M_DATA, its BLAD the readout's, messages into `log`) and posts `file` as below, fresh
+// when the readout's sales_file_new says so.
+bool ZROB_SD_WIRA(Context& ctx, ActivityLog& log, std::string_view file,
+                  const ReadoutOutcome& readout);
+
+// The posting run `run` for the register: posts `file` (the cycle passes "data_out.txt") only when
+// the readout's driver run wrote it (`fresh`: the readout's sales_file_new), and remembers the
+// file's stamp as posted for the register. A file whose bytes equal the one last posted for the
+// register is not posted again: its lines go to the error log under a note naming the earlier
+// document. When the posting journal cannot be written nothing is posted and the file is set
+// aside into the side copy (side_copy.h). Sets the default colours. False when the file was not
+// posted; otherwise the result of WIRA_SD.
+bool ZROB_SD_WIRA(PostingRun& run, std::string_view file, bool fresh);
 
 // Reads the sales file's bytes `content` line by line (sales_file_lines.h) into the sales work
 // table (ADD_WIERSZ; a line too long to be read is refused into the error log) and writes the
@@ -39,14 +49,14 @@ bool ZROB_SD_WIRA(Context& ctx, std::string_view file, bool fresh);
 // log, since the next readout overwrites the file.
 // REQUIRES: the run's posting journal begun (begin_posting_journal); without it nothing is
 // written to the tables.
-bool WIRA_SD(Context& ctx, std::string_view content, std::string* document = nullptr);
+bool WIRA_SD(PostingRun& run, std::string_view content, std::string* document = nullptr);
 
 // The sum of BRUTTO over the rows of the sales work table; leaves it on its first row.
-double JAKA_WIRA(Context& ctx);
+double JAKA_WIRA(tables::WorkAreas& areas);
 
 // Writes the document of the work-table rows. False when the document counter stayed locked by
 // another station for its whole wait or the header could not be appended (the sales lines then
 // went to the error log and nothing else was written).
-bool REP_DOW_WIRA(Context& ctx);
+bool REP_DOW_WIRA(PostingRun& run);
 
 }  // namespace rd

@@ -28,9 +28,9 @@ using platform::upper_ascii;
 using platform::rtrim;
 
 // The register's warehouse for the search: the first non-blank character of PS_MAG.
-std::string register_warehouse(const Context& ctx) {
-  size_t at = ctx.PS_MAG.find_first_not_of(' ');
-  return at == std::string::npos ? std::string() : ctx.PS_MAG.substr(at, 1);
+std::string register_warehouse(const std::string& ps_mag) {
+  size_t at = ps_mag.find_first_not_of(' ');
+  return at == std::string::npos ? std::string() : ps_mag.substr(at, 1);
 }
 
 // The number as text right-aligned in `width` characters; "*" fill when it does not fit.
@@ -67,10 +67,10 @@ double stored(double value, int decimals) {
 // Whether the row of this sale, its document line, the header's running totals after it and the
 // stock record `stock` all take its numbers: a value too wide for a field would stop the
 // unattended run with a data width error and store asterisks.
-bool sale_fits(Context& ctx, Table& rows, Table& stock, double price, double q, double v,
+bool sale_fits(const PostingRun& run, Table& rows, Table& stock, double price, double q, double v,
                double vat) {
-  Table* lines = ctx.areas.area(kAreaDow);
-  Table* headers = ctx.areas.area(kAreaDowod);
+  Table* lines = run.ctx.areas.area(kAreaDow);
+  Table* headers = run.ctx.areas.area(kAreaDowod);
   const double cena0 = stock.get_number("CENA0");
   for (Table* t : {&rows, lines}) {
     if (!fits_field(t, "CENA", price) || !fits_field(t, "ILOSC", q) ||
@@ -80,10 +80,10 @@ bool sale_fits(Context& ctx, Table& rows, Table& stock, double price, double q, 
     }
   }
   const double q3 = stored(q, 3), v2 = stored(v, 2), t4 = stored(vat, 4);
-  if (!fits_field(headers, "WARTOSC0", ctx.M_WARTOSC0 + NEWROUND(q3 * cena0, 2)) ||
-      !fits_field(headers, "NETTO", ctx.M_NETTO + v2 - t4) ||
-      !fits_field(headers, "VAT", ctx.M_VAT + t4) ||
-      !fits_field(headers, "KWOTA", ctx.M_WPLATA + v2)) {
+  if (!fits_field(headers, "WARTOSC0", run.M_WARTOSC0 + NEWROUND(q3 * cena0, 2)) ||
+      !fits_field(headers, "NETTO", run.M_NETTO + v2 - t4) ||
+      !fits_field(headers, "VAT", run.M_VAT + t4) ||
+      !fits_field(headers, "KWOTA", run.M_WPLATA + v2)) {
     return false;
   }
   for (const char* added : {"B_R_I", "B_R_I_SD", "ILOSC_SD"}) {
@@ -95,31 +95,65 @@ bool sale_fits(Context& ctx, Table& rows, Table& stock, double price, double q, 
 }
 
 // The header's running totals with the row of this sale.
-void add_to_running_totals(Context& ctx, double cena0, double q, double v, double vat) {
+void add_to_running_totals(PostingRun& run, double cena0, double q, double v, double vat) {
   const double q3 = stored(q, 3), v2 = stored(v, 2), t4 = stored(vat, 4);
-  ctx.M_WARTOSC0 += NEWROUND(q3 * cena0, 2);
-  ctx.M_NETTO += v2 - t4;
-  ctx.M_VAT += t4;
-  ctx.M_WPLATA += v2;
+  run.M_WARTOSC0 += NEWROUND(q3 * cena0, 2);
+  run.M_NETTO += v2 - t4;
+  run.M_VAT += t4;
+  run.M_WPLATA += v2;
 }
 
-void reject(Context& ctx, std::string_view line) {
-  log_activity(ctx, cp852(" problem z wgraniem odebranej sprzedaży"));
-  ctx.BLAD = std::string(line);
-  name_unposted_sale(ctx, line);
+// Appends the work-table row P1 of the sale of the stock record `stock` (the article M_MAG,
+// M_INDEKS), written whole in one write: a failed write leaves no row without its amounts. False
+// when it could not be appended; a row that reached the file all the same (its index key could
+// not be written) is marked deleted, as the posting passes over deleted rows.
+bool append_row(const PostingRun& run, Table& rows, Table& stock, double price, double q, double v,
+                double vat) {
+  Table::FieldValues values = {{"R_P", Value::C("R")},
+                               {"S_Z", Value::C("S")},
+                               {"RD", Value::C("SD ")},
+                               {"NRD", Value::C(run.M_NRD)},
+                               {"DATA", Value::D(run.M_DATA)},
+                               {"MAG", Value::C(run.M_MAG)},
+                               {"LP", Value::C(right_aligned(run.P1, 3))},
+                               {"KTO", Value::C("O")},
+                               {"INDEKS", Value::C(run.M_INDEKS)}};
+  for (const char* name : {"NAZWA", "JM", "CENA0", "PODATEK0", "SWW"}) {
+    values.emplace_back(name, stock.get(name));
+  }
+  if (rows.has_field("PKWIU") && stock.has_field("PKWIU")) {
+    values.emplace_back("PKWIU", stock.get("PKWIU"));
+  }
+  values.insert(values.end(), {{"CENA", Value::N(price)},
+                               {"NB", Value::C("B")},
+                               {"ILOSC", Value::N(q)},
+                               {"WARTOSC", Value::N(v)},
+                               {"PODATEK", Value::N(vat)},
+                               {"BRUTTO", Value::N(v)}});
+  const uint32_t before = rows.record_count();
+  if (rows.append_record(values)) return true;
+  if (rows.record_count() > before && rows.go_to(before + 1)) rows.delete_record();
+  return false;
+}
+
+void reject(PostingRun& run, std::string_view line) {
+  run.log.add(cp852(" problem z wgraniem odebranej sprzedaży"));
+  run.BLAD = std::string(line);
+  name_unposted_sale(run, line);
 }
 
 }  // namespace
 
-std::string stock_code(Context& ctx, Table& stock, const std::string& code) {
+std::string stock_code(tables::WorkAreas& areas, platform::FileSystem& fs, Table& stock,
+                       const std::string& code) {
   std::string bare = rtrim(code);
   if (bare.size() != 5 || !stock.has_field("KOD13")) return code;
-  if (!short_in_store_codes(ctx.fs, company_name(ctx.areas))) return code;
+  if (!short_in_store_codes(fs, company_name(areas))) return code;
   return "28" + bare + std::string(6, ' ');
 }
 
-bool find_article(Context& ctx, Table& stock, const std::string& code) {
-  std::string warehouse = register_warehouse(ctx);
+bool find_article(const Context& ctx, Table& stock, const std::string& code) {
+  std::string warehouse = register_warehouse(ctx.PS_MAG);
   if (ctx.JEST_KOD13) {
     const Value* title = ctx.settings.find("J_NAZWA");
     bool by_warehouse =
@@ -131,17 +165,17 @@ bool find_article(Context& ctx, Table& stock, const std::string& code) {
   return stock.seek((warehouse.empty() ? "1" : warehouse) + code.substr(0, 8));
 }
 
-bool ADD_WIERSZ(Context& ctx, std::string_view line) {
-  Routine routine(ctx, "ADD_WIERSZ");
+bool ADD_WIERSZ(PostingRun& run, std::string_view line) {
+  Routine routine(run.ctx, "ADD_WIERSZ");
   std::optional<SalesLine> sale = parse_sales_line(line);
   if (!sale) return false;
-  Table* stock = ctx.areas.area(kAreaAs);
-  Table* rows = ctx.areas.area(kAreaDd);
+  Table* stock = run.ctx.areas.area(kAreaAs);
+  Table* rows = run.ctx.areas.area(kAreaDd);
   if (!stock || !rows) return false;
 
-  std::string code = stock_code(ctx, *stock, sale->code);
-  if (!find_article(ctx, *stock, code)) {
-    reject(ctx, line);
+  std::string code = stock_code(run.ctx.areas, run.ctx.fs, *stock, sale->code);
+  if (!find_article(run.ctx, *stock, code)) {
+    reject(run, line);
     return false;
   }
   const double v = sale->value, q = sale->quantity;
@@ -152,48 +186,21 @@ bool ADD_WIERSZ(Context& ctx, std::string_view line) {
   // the stock record cannot be posted; the line goes to the error log like an unknown article
   // instead of stopping the run with a data width error.
   if (!std::isfinite(price) || !std::isfinite(vat) ||
-      !sale_fits(ctx, *rows, *stock, price, q, v, vat)) {
-    reject(ctx, line);
+      !sale_fits(run, *rows, *stock, price, q, v, vat)) {
+    reject(run, line);
     return false;
   }
   const double cena0 = stock->get_number("CENA0");
-  ctx.M_MAG = stock->get_string("MAG");
-  ctx.M_INDEKS = stock->get_string("INDEKS");
-  ctx.P1 += 1;
-
-  // The row written whole in one write: a failed write leaves no row without its amounts.
-  Table::FieldValues values = {{"R_P", Value::C("R")},
-                               {"S_Z", Value::C("S")},
-                               {"RD", Value::C("SD ")},
-                               {"NRD", Value::C(ctx.M_NRD)},
-                               {"DATA", Value::D(ctx.M_DATA)},
-                               {"MAG", Value::C(ctx.M_MAG)},
-                               {"LP", Value::C(right_aligned(ctx.P1, 3))},
-                               {"KTO", Value::C("O")},
-                               {"INDEKS", Value::C(ctx.M_INDEKS)}};
-  for (const char* name : {"NAZWA", "JM", "CENA0", "PODATEK0", "SWW"}) {
-    values.emplace_back(name, stock->get(name));
-  }
-  if (rows->has_field("PKWIU") && stock->has_field("PKWIU")) {
-    values.emplace_back("PKWIU", stock->get("PKWIU"));
-  }
-  values.insert(values.end(), {{"CENA", Value::N(price)},
-                               {"NB", Value::C("B")},
-                               {"ILOSC", Value::N(q)},
-                               {"WARTOSC", Value::N(v)},
-                               {"PODATEK", Value::N(vat)},
-                               {"BRUTTO", Value::N(v)}});
-  const uint32_t before = rows->record_count();
-  if (!rows->append_record(values)) {
-    // A row that reached the file all the same (its index key could not be written) is marked
-    // deleted: the posting passes over deleted rows, and the sale is named instead.
-    if (rows->record_count() > before && rows->go_to(before + 1)) rows->delete_record();
-    ctx.P1 -= 1;
-    reject(ctx, line);
+  run.M_MAG = stock->get_string("MAG");
+  run.M_INDEKS = stock->get_string("INDEKS");
+  run.P1 += 1;
+  if (!append_row(run, *rows, *stock, price, q, v, vat)) {
+    run.P1 -= 1;
+    reject(run, line);
     return false;
   }
-  add_to_running_totals(ctx, cena0, q, v, vat);
-  ctx.accepted_sales_lines.emplace_back(line);
+  add_to_running_totals(run, cena0, q, v, vat);
+  run.accepted_sales_lines.emplace_back(line);
   return true;
 }
 

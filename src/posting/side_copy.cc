@@ -12,26 +12,26 @@
 
 namespace rd {
 
-bool keep_in_side_copy(Context& ctx, std::string_view line) {
+bool keep_in_side_copy(platform::FileSystem& fs, std::string_view line) {
   std::string text(line);
   text.append(kCrLf);
-  return ctx.fs.append_file(kSideCopy, text);
+  return fs.append_file(kSideCopy, text);
 }
 
-bool put_sales_file_aside(Context& ctx, std::string_view file) {
-  if (!ctx.fs.exists(kSideCopy) && ctx.fs.rename(file, kSideCopy)) return true;
+bool put_sales_file_aside(platform::FileSystem& fs, std::string_view file) {
+  if (!fs.exists(kSideCopy) && fs.rename(file, kSideCopy)) return true;
   std::string content, lines;
-  if (!ctx.fs.read_file(file, &content)) return false;
+  if (!fs.read_file(file, &content)) return false;
   for (const SalesFileLine& line : sales_file_lines(content)) {
     lines.append(line.text).append(kCrLf);
   }
-  return ctx.fs.append_file(kSideCopy, lines) && ctx.fs.remove(file);
+  return fs.append_file(kSideCopy, lines) && fs.remove(file);
 }
 
-void report_side_copy(Context& ctx) {
+void report_side_copy(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log) {
   std::string content;
-  if (!ctx.fs.exists(kSideCopy) || !ctx.fs.read_file(kSideCopy, &content)) return;
-  const platform::Stamp now = ctx.clock.now();
+  if (!fs.exists(kSideCopy) || !fs.read_file(kSideCopy, &content)) return;
+  const platform::Stamp now = clock.now();
   const double seconds = now.seconds;
   const int64_t day = now.day;
   std::string records =
@@ -43,14 +43,14 @@ void report_side_copy(Context& ctx) {
     ++count;
   }
   if (count == 0) {
-    ctx.fs.remove(kSideCopy);
+    fs.remove(kSideCopy);
     return;
   }
-  if (ctx.fs.append_file(kErrorLogFile, records) && ctx.fs.remove(kSideCopy)) {
-    log_activity(ctx, cp852(" sprzedaż odłożona wcześniej - w 5471ERRO.TXT"));
+  if (fs.append_file(kErrorLogFile, records) && fs.remove(kSideCopy)) {
+    log.add(cp852(" sprzedaż odłożona wcześniej - w 5471ERRO.TXT"));
   } else {
-    log_activity(ctx, cp852(" sprzedaż odłożona w ") + std::string(kSideCopy) +
-                          cp852(" - nie można zapisać 5471ERRO.TXT"));
+    log.add(cp852(" sprzedaż odłożona w ") + std::string(kSideCopy) +
+            cp852(" - nie można zapisać 5471ERRO.TXT"));
   }
 }
 

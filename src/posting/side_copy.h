@@ -7,21 +7,23 @@
 
 #include <string_view>
 
-#include "core/context.h"
+#include "exchange/activity_log.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
 
 namespace rd {
 
 inline constexpr std::string_view kSideCopy = "robrd\\5471NWG.TXT";
 
 // Adds `line` at the end of the side copy (created when missing). False when it cannot be written.
-bool keep_in_side_copy(Context& ctx, std::string_view line);
+bool keep_in_side_copy(platform::FileSystem& fs, std::string_view line);
 
 // Sets the whole sales file `file` aside: renamed to the side copy when there is none (which
 // needs no free space), else its lines appended to it. False when the file stays where it is.
-bool put_sales_file_aside(Context& ctx, std::string_view file);
+bool put_sales_file_aside(platform::FileSystem& fs, std::string_view file);
 
 // At start-up: every line of the side copy into the error log under one note, and an activity-log
 // line; the side copy is removed once the error log holds them, and kept otherwise.
-void report_side_copy(Context& ctx);
+void report_side_copy(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log);
 
 }  // namespace rd

@@ -84,7 +84,7 @@ TEST_F(Archive, AFailedWriteIsAnnouncedAndTheReadoutGoesOn) {
   driver("S#5901;BULKA;500;2000;B;14:05:33;\r\n");
   readout = ODCZYT_Z_KASY(w.ctx);
   EXPECT_TRUE(readout.sales_file_new);
-  EXPECT_TRUE(w.ctx.BLAD.empty());
+  EXPECT_TRUE(readout.BLAD.empty());
   ASSERT_EQ(activity_log(w.ctx).LINIA, 1);
   EXPECT_EQ(activity_log(w.ctx).TEKST[1].substr(8),
             cp852(" błąd zapisu archiwum kasy 02 (robrd\\arch\\2024-05-15\\02-"

@@ -121,8 +121,8 @@ TEST_F(Readout, RunsTheDriverAndDatesTheDocuments) {
   EXPECT_EQ(w.processes.calls[0], "kortodrv.exe if=data_in.txt af=T cp=3 ct=20000 cs=9600");
   EXPECT_EQ(slurp("data_in.txt"), "S;U;2; ; ;\r\n");
   EXPECT_EQ(status.substr(0, 35), cp852("Trwa odbiór sprzedaży z kasy 01 ..."));
-  EXPECT_EQ(w.ctx.M_DATA, day(2024, 5, 31));
-  EXPECT_TRUE(w.ctx.BLAD.empty());
+  EXPECT_EQ(readout.M_DATA, day(2024, 5, 31));
+  EXPECT_TRUE(readout.BLAD.empty());
   EXPECT_TRUE(readout.sales_file_new);
   EXPECT_EQ(activity_log(w.ctx).LINIA, 0);
 }
@@ -130,7 +130,7 @@ TEST_F(Readout, RunsTheDriverAndDatesTheDocuments) {
 TEST_F(Readout, DriverErrorGoesToTheLogAndBlad) {
   driver("", "  COM3 timeout\r\n");
   readout = ODCZYT_Z_KASY(w.ctx);
-  EXPECT_EQ(w.ctx.BLAD, "COM3 timeout");
+  EXPECT_EQ(readout.BLAD, "COM3 timeout");
   EXPECT_EQ(log_line(1), " COM3 timeout");
   EXPECT_TRUE(readout.sales_file_new);  // what the run wrote is posted
 }
@@ -144,7 +144,7 @@ TEST_F(Readout, PostsOnlyAFileThisRunWrote) {
   readout = ODCZYT_Z_KASY(w.ctx);
   EXPECT_FALSE(readout.sales_file_new);
   EXPECT_EQ(log_line(1), cp852(" nie można uruchomić kortodrv.exe - przyczyna w 5471ERRO.TXT"));
-  EXPECT_FALSE(w.ctx.BLAD.empty());
+  EXPECT_FALSE(readout.BLAD.empty());
 
   driver(nullptr);  // ran, but left the old file as it was
   readout = ODCZYT_Z_KASY(w.ctx);

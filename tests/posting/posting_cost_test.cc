@@ -103,7 +103,7 @@ Cost post_into_period(int articles, int lines, int sales) {
   for (int i = 0; i < sales; ++i) sold.push_back(sale(code_of((i * 37) % articles), "250", "1000"));
   w.write_sales(sold);
   files.read = files.written = 0;
-  EXPECT_TRUE(ZROB_SD_WIRA(w.ctx, "data_out.txt", true));
+  EXPECT_TRUE(ZROB_SD_WIRA(w.run, "data_out.txt", true));
   Cost cost{files.read, files.written, 0};
   EXPECT_EQ(w.records("dow").size(), static_cast<size_t>(lines + sales));
   EXPECT_TRUE(w.errors.empty()) << w.errors[0];

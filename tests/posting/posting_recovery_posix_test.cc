@@ -50,7 +50,7 @@ struct FaultWorld {
   // The posting of both lines, killed at write `nth` (0: not killed) in a child. True when the
   // child was killed.
   bool post_killed_at(int nth) {
-    note_sales_file_before_readout(w.ctx);  // as the cycle's readout does first
+    note_sales_file_before_readout(w.ctx.fs, w.ctx.NR_KASY);  // as the cycle's readout does first
     w.write_sales({kLineA, kLineB, kLineX});
     pid_t pid = fork();
     if (pid == 0) {
@@ -58,9 +58,9 @@ struct FaultWorld {
       w.ctx.NR_KASY = "01";
       w.ctx.OPIS = "Stoisko 1";
       w.ctx.PS_MAG = "    ";
-      w.ctx.M_DATA = w.clock.today();
+      w.run.M_DATA = w.clock.today();
       faults.arm(nth, nth > 0 ? Fault::Kill : Fault::None);
-      ZROB_SD_WIRA(w.ctx, "data_out.txt", true);
+      ZROB_SD_WIRA(w.run, "data_out.txt", true);
       std::string count = std::to_string(faults.writes());
       platform::real_file_system().write_file("writes.txt", count);
       _exit(0);
@@ -82,7 +82,7 @@ struct FaultWorld {
                            return platform::ErrorAction::Default;
                          }};
     Context ctx{Services{platform::real_file_system(), clock, keyboard, screen, w.processes}, env};
-    report_interrupted_posting(ctx);
+    report_interrupted_posting(ctx, activity_log(ctx));
     std::vector<std::string> activity;
     for (int i = 1; i <= std::min(activity_log(ctx).LINIA, 15); ++i)
       activity.push_back(activity_log(ctx).TEKST[i].substr(8));
@@ -253,7 +253,7 @@ TEST(PostingRecovery, SalesFileHandedOverButNotPostedIsReportedOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FaultWorld f;
-    if (c.journal_before_readout) note_sales_file_before_readout(f.w.ctx);
+    if (c.journal_before_readout) note_sales_file_before_readout(f.w.ctx.fs, f.w.ctx.NR_KASY);
     f.w.write_sales({kLineA, kLineB});  // the driver's readout
     const SalesFileStamp stamp = stamp_of(f.w.fs(), kSalesFile);
     if (c.journal_of_this_file) write_settled_journal(f.w.fs(), "01", stamp);

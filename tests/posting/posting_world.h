@@ -17,6 +17,7 @@
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
+#include "posting/posting_run.h"
 #include "posting/sales_document.h"
 #include "support/fakes.h"
 #include "support/wholesale_schema.h"
@@ -159,13 +160,13 @@ class PostingWorld {
     ctx.OPIS = "Stoisko 1" + std::string(17, ' ');
     ctx.PORT = 1;
     ctx.PS_MAG = "    ";
-    ctx.M_DATA = clock.today();
+    run.M_DATA = clock.today();
   }
 
   // Writes the sales file and posts it as after a readout that wrote it.
   bool post(const std::vector<std::string>& lines) {
     write_sales(lines);
-    return ZROB_SD_WIRA(ctx, "data_out.txt", true);
+    return ZROB_SD_WIRA(run, "data_out.txt", true);
   }
 
   void write_sales(const std::vector<std::string>& lines) {
@@ -220,7 +221,8 @@ class PostingWorld {
   std::vector<std::string> errors;
   tables::TableEnv env;
   Context ctx;
-  Link link{ctx};  // what the running program keeps beside the context
+  Link link{ctx};                 // what the running program keeps beside the context
+  PostingRun run{ctx, link.log};  // the posting run of post(), dated by open()
   PostingOptions options;
 
  private:

@@ -43,8 +43,8 @@ TEST(ReadoutAndPosting, EachSalesFileIsBookedOnce) {
       return r;
     };
     const ReadoutOutcome readout = ODCZYT_Z_KASY(w.ctx);
-    ZROB_SD_WIRA(w.ctx, "data_out.txt", readout.sales_file_new);
-    ZROB_SD_WIRA(w.ctx, "data_out.txt", false);  // the same readout's file a second time
+    ZROB_SD_WIRA(w.ctx, w.link.log, "data_out.txt", readout);
+    ZROB_SD_WIRA(w.run, "data_out.txt", false);  // the same readout's file a second time
     EXPECT_EQ(w.records("dowod").size(), c.documents);
     EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
   }
@@ -82,7 +82,7 @@ TEST(ReadoutAndPosting, TheSameBytesWrittenAgainAreNotPostedTwice) {
       return r;
     };
     const ReadoutOutcome readout = ODCZYT_Z_KASY(w.ctx);
-    ZROB_SD_WIRA(w.ctx, "data_out.txt", readout.sales_file_new);
+    ZROB_SD_WIRA(w.ctx, w.link.log, "data_out.txt", readout);
     EXPECT_EQ(w.records("dowod").size(), c.documents);
     EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
     EXPECT_EQ(named_sales(w)[line], c.named);
@@ -168,7 +168,7 @@ TEST(ReadoutAndPosting, ACutDriverRunPostsNothingAndNamesWhatItLeft) {
 
   // A restart reports none of them a second time: each cut file was settled once named.
   const size_t named = count(log, "Nie odebrano");
-  report_interrupted_posting(w.ctx);
+  report_interrupted_posting(w.ctx, w.link.log);
   EXPECT_EQ(count(read_file(w.fs(), "5471erro.txt"), "Nie odebrano"), named);
 }
 

@@ -43,7 +43,7 @@ TEST(SalesDocument, Numbering) {
     w.make({{.indeks = "A", .kod13 = "111"}}, o);
     w.open();
     ASSERT_TRUE(w.post({sale("111", "100", "1000")}));
-    EXPECT_EQ(w.ctx.M_NRD, document_number_text(c.expect_number));
+    EXPECT_EQ(w.run.M_NRD, document_number_text(c.expect_number));
     EXPECT_EQ(documents(w, std::to_string(c.expect_number)).size(), 1u);
     EXPECT_EQ(w.counter(), c.expect_counter);
     EXPECT_EQ(w.activity().back(), " odebrano SD " + std::to_string(c.expect_number) +
@@ -93,7 +93,7 @@ TEST(SalesDocument, TwoRowExample) {
   EXPECT_DOUBLE_EQ(h["KWOTA"].num, 9.10);
   EXPECT_EQ(h["R_P"].str + h["S_Z"].str + h["KTO"].str + h["SPZ"].str + h["OPERATOR"].str, "RSOG ");
   EXPECT_EQ(h["MAG"].str, "1");
-  EXPECT_EQ(h["DATA"].julian, w.ctx.M_DATA);
+  EXPECT_EQ(h["DATA"].julian, w.run.M_DATA);
   EXPECT_EQ(rtrim_copy(h["NODB"].str), "Stoisko 1 Port: 1");
   EXPECT_EQ(h["R_DATA"].julian, w.clock.today());
   EXPECT_EQ(h["R_CZAS"].str, "10:00:00");

@@ -42,7 +42,7 @@ std::string joined(const std::vector<std::string>& lines) {
 // Posts `bytes` as the sales file just read.
 bool post_bytes(PostingWorld& w, const std::string& bytes) {
   w.fs().write_file(std::string(kSalesFile), bytes);
-  return ZROB_SD_WIRA(w.ctx, "data_out.txt", true);
+  return ZROB_SD_WIRA(w.run, "data_out.txt", true);
 }
 
 TEST(SalesPromise, EveryByteOfTheSalesFileIsPostedOrNamed) {
@@ -135,7 +135,7 @@ TEST(SalesPromise, DefaultAfterAFailedDocumentWriteKeepsTotalsAndLinesTogether) 
     w.open();
     w.write_sales({line_a, line_b});
     faulty.arm(nth, FaultFileSystem::Fault::Fail);
-    ZROB_SD_WIRA(w.ctx, "data_out.txt", true);
+    ZROB_SD_WIRA(w.run, "data_out.txt", true);
     w.ctx.areas.close_all();
     if (faulty.writes() < nth) break;
     const std::string file = platform::normalize_file_name(faulty.log()[nth - 1].file);
@@ -177,7 +177,7 @@ TEST(SalesPromise, NoJournalNoTableWriteAndTheFileSetAside) {
   const std::string before = w.file(PostingWorld::path("dowod") + ".dbf");
   w.write_sales({line_a, line_b});
   faulty.arm(1, FaultFileSystem::Fault::Full);  // the journal's first write on: a full disk
-  EXPECT_FALSE(ZROB_SD_WIRA(w.ctx, "data_out.txt", true));
+  EXPECT_FALSE(ZROB_SD_WIRA(w.run, "data_out.txt", true));
   w.ctx.areas.close_all();
   EXPECT_EQ(w.file(PostingWorld::path("dowod") + ".dbf"), before);
   EXPECT_TRUE(w.records("dow").empty());
@@ -188,7 +188,7 @@ TEST(SalesPromise, NoJournalNoTableWriteAndTheFileSetAside) {
 
   // The next start, with room again, moves them into the error log.
   faulty.arm(0, FaultFileSystem::Fault::None);
-  report_interrupted_posting(w.ctx);
+  report_interrupted_posting(w.ctx, w.link.log);
   EXPECT_FALSE(w.fs().exists(std::string(kSideCopy)));
   std::map<std::string, int> named = named_sales(w);
   EXPECT_EQ(named[line_a], 1);
@@ -206,7 +206,7 @@ TEST(SalesPromise, ASaleTheErrorLogCannotTakeIsKeptInTheSideCopy) {
   EXPECT_EQ(w.records("dow").size(), 1u);
   EXPECT_EQ(w.file(std::string(kSideCopy)), unknown + "\r\n");
   std::filesystem::remove(log);
-  report_interrupted_posting(w.ctx);
+  report_interrupted_posting(w.ctx, w.link.log);
   EXPECT_EQ(named_sales(w)[unknown], 1);
   EXPECT_FALSE(w.fs().exists(std::string(kSideCopy)));
   EXPECT_EQ(joined(promise_faults(w, {{line_a, "A"}, {unknown, "Z"}})), "");

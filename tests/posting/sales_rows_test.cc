@@ -85,7 +85,7 @@ TEST(AddWiersz, LookupAndCode28Cases) {
     w.ctx.settings.set("J_NAZWA", Value::C(c.j_nazwa));
     w.open();
     w.ctx.PS_MAG = c.ps_mag;
-    bool taken = ADD_WIERSZ(w.ctx, c.line);
+    bool taken = ADD_WIERSZ(w.run, c.line);
     ASSERT_EQ(taken, !c.expect_mag.empty());
     auto rows = work_rows(w);
     if (!taken) {
@@ -108,10 +108,10 @@ TEST(AddWiersz, ValuesAsStored) {
            .pkwiu = "10.71"},
           {.indeks = "B", .kod13 = "222", .podatek0 = "ZW"}});
   w.open();
-  w.ctx.M_NRD = "     124";
-  ASSERT_TRUE(ADD_WIERSZ(w.ctx, sale("111", "1999", "6000")));
-  ASSERT_TRUE(ADD_WIERSZ(w.ctx, sale("222", "500", "2000")));
-  ASSERT_TRUE(ADD_WIERSZ(w.ctx, sale("111", "350", "0")));
+  w.run.M_NRD = "     124";
+  ASSERT_TRUE(ADD_WIERSZ(w.run, sale("111", "1999", "6000")));
+  ASSERT_TRUE(ADD_WIERSZ(w.run, sale("222", "500", "2000")));
+  ASSERT_TRUE(ADD_WIERSZ(w.run, sale("111", "350", "0")));
   auto rows = work_rows(w);
   ASSERT_EQ(rows.size(), 3u);
   auto& r = rows[0];
@@ -124,14 +124,14 @@ TEST(AddWiersz, ValuesAsStored) {
   EXPECT_EQ(r["RD"].str, "SD ");
   EXPECT_EQ(r["R_P"].str + r["S_Z"].str + r["KTO"].str + r["NB"].str, "RSOB");
   EXPECT_EQ(r["NRD"].str, "     124");
-  EXPECT_EQ(r["DATA"].julian, w.ctx.M_DATA);
+  EXPECT_EQ(r["DATA"].julian, w.run.M_DATA);
   EXPECT_EQ(r["NAZWA"].str.substr(0, 5), "CHLEB");
   EXPECT_EQ(r["PKWIU"].str, "10.71     ");
   EXPECT_EQ(r["LP"].str, "  1");
   EXPECT_DOUBLE_EQ(rows[1]["PODATEK"].num, 0);  // "ZW"
   EXPECT_DOUBLE_EQ(rows[2]["CENA"].num, 0);     // quantity 0
   EXPECT_DOUBLE_EQ(rows[2]["WARTOSC"].num, 3.5);
-  EXPECT_EQ(w.ctx.accepted_sales_lines.size(), 3u);
+  EXPECT_EQ(w.run.accepted_sales_lines.size(), 3u);
 }
 
 TEST(AddWiersz, RejectedLinesLogAndKeepTheCounter) {
@@ -140,13 +140,13 @@ TEST(AddWiersz, RejectedLinesLogAndKeepTheCounter) {
   w.open();
   const std::string unknown = sale("999", "100", "1000");
   const std::string too_big = sale("111", "1", "99999999999999999");
-  EXPECT_TRUE(ADD_WIERSZ(w.ctx, sale("111", "100", "1000")));
-  EXPECT_FALSE(ADD_WIERSZ(w.ctx, unknown));
-  EXPECT_EQ(w.ctx.BLAD, unknown);
-  EXPECT_FALSE(ADD_WIERSZ(w.ctx, "XXbroken;line"));  // ignored: no message
-  EXPECT_FALSE(ADD_WIERSZ(w.ctx, too_big));          // would overflow the work table
-  EXPECT_TRUE(ADD_WIERSZ(w.ctx, sale("111", "100", "1000")));
-  EXPECT_TRUE(ADD_WIERSZ(w.ctx, sale("111", "100", "1000")));
+  EXPECT_TRUE(ADD_WIERSZ(w.run, sale("111", "100", "1000")));
+  EXPECT_FALSE(ADD_WIERSZ(w.run, unknown));
+  EXPECT_EQ(w.run.BLAD, unknown);
+  EXPECT_FALSE(ADD_WIERSZ(w.run, "XXbroken;line"));  // ignored: no message
+  EXPECT_FALSE(ADD_WIERSZ(w.run, too_big));          // would overflow the work table
+  EXPECT_TRUE(ADD_WIERSZ(w.run, sale("111", "100", "1000")));
+  EXPECT_TRUE(ADD_WIERSZ(w.run, sale("111", "100", "1000")));
   auto rows = work_rows(w);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2]["LP"].str, "  3");

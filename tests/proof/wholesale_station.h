@@ -175,9 +175,8 @@ class WholesaleStation {
       ++figures_["lock_given_up"];
       return;
     }
-    ctx_.M_RD = "SD ";
     const int64_t number =
-        first_free_number(ctx_, static_cast<int64_t>(kinds->get_number("NRD")) + 1);
+        first_free_number(ctx_.areas, "SD ", static_cast<int64_t>(kinds->get_number("NRD")) + 1);
     if (hold_counter) {
       // The number is read; the counter stays locked while the document is made out, now and
       // then for longer than the link waits for it (30 s, about 1.5 s here).

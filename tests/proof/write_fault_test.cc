@@ -665,12 +665,12 @@ class PostingFaults : public ::testing::Test {
                   {.indeks = "B", .kod13 = "222", .ilosc = 10}});
     // As before a readout: the journal names the sales file as it was (none yet).
     world_->ctx.NR_KASY = "01";
-    note_sales_file_before_readout(world_->ctx);
+    note_sales_file_before_readout(world_->ctx.fs, world_->ctx.NR_KASY);
     world_->write_sales({sales_[0].line, sales_[1].line});
   }
   // The next start's report (with room on the disk again), then the promise.
   std::string promise_after_report() {
-    report_interrupted_posting(world_->ctx);
+    report_interrupted_posting(world_->ctx, world_->link.log);
     return joined(promise_faults(*world_, sales_));
   }
   const std::vector<HandedSale> sales_ = {{sale("111", "500", "2000"), "A"},
@@ -692,9 +692,9 @@ class PostingFaults : public ::testing::Test {
     ctx.OPIS = "Stoisko 1" + std::string(17, ' ');
     ctx.PORT = 1;
     ctx.PS_MAG = "    ";
-    ctx.M_DATA = w.clock.today();
+    PostingRun run(ctx, activity_log(ctx), w.clock.today());
     fs.arm(nth, fault);
-    const bool ok = ZROB_SD_WIRA(ctx, "data_out.txt", true);
+    const bool ok = ZROB_SD_WIRA(run, "data_out.txt", true);
     ctx.areas.close_all();
     if (activity) {
       for (int i = 1; i <= std::min(activity_log(ctx).LINIA, 15); ++i)
