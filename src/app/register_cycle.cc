@@ -46,7 +46,7 @@ void recover_refused(Context& ctx) {
 ReadoutOutcome read_register(Link& link) {
   Context& ctx = link.ctx;
   note_sales_file_before_readout(ctx.fs, ctx.NR_KASY);
-  const ReadoutOutcome readout = ODCZYT_Z_KASY(ctx);
+  const ReadoutOutcome readout = ODCZYT_Z_KASY(ctx, link.log);
   if (readout.cut) report_cut_readout(ctx, link.log, readout);
   return readout;
 }
@@ -60,7 +60,7 @@ void build_register_upload(Link& link) {
   note_upload_hold(ctx);
   begin_upload_note(ctx);
   TWORZ_U(ctx);
-  if (!upload_file_worth_sending(ctx)) end_upload_note(ctx);
+  if (!upload_file_worth_sending(ctx.fs)) end_upload_note(ctx);
 }
 
 bool send_register_upload(Link& link) {
@@ -69,7 +69,8 @@ bool send_register_upload(Link& link) {
   const bool cut = driver_run_cut(run);
   if (cut) {
     // What the register took before the driver was ended is unknown: this list goes again.
-    report_driver_cut(ctx, cp852("Przerwane wysyłanie do kasy ") + ctx.NR_KASY,
+    report_driver_cut(ctx.fs, ctx.clock, link.log,
+                      cp852("Przerwane wysyłanie do kasy ") + ctx.NR_KASY,
                       driver_cut_text(run) + cp852(", lista pójdzie ponownie"));
   }
   if (!run.started || cut) {

@@ -105,7 +105,8 @@ void start_up(Link& link) {
   ctx.screen.show_cursor(false);
   create_default_settings(ctx.settings);
   ctx.fs.make_directory("ROBRD");
-  lock_self_test(ctx);  // ends the program when the directory grants one lock twice
+  lock_self_test(ctx.fs, ctx.screen,
+                 ctx.keyboard);  // ends the program when the directory grants one lock twice
   // 3: the first cycle comes 20 seconds from now.
   mark_cycle_end(link);
   // 4-6: exchange files, settings file, receive-only mode.
@@ -128,7 +129,7 @@ void start_up(Link& link) {
   report_interrupted_posting(ctx, link.log);
   resend_after_interrupted_upload(ctx);
   // Readouts kept longer than the archive's setting says are removed.
-  prune_readout_archive(ctx);
+  prune_readout_archive(ctx.fs, ctx.clock);
 }
 
 }  // namespace rd

@@ -108,9 +108,10 @@ std::string driver_cut_text(const platform::ProcessResult& result) {
   return text + cp852(" przerwany sygnałem ") + std::to_string(result.signal);
 }
 
-void report_driver_cut(Context& ctx, std::string_view title, std::string_view text) {
-  append_error_note(ctx.fs, ctx.clock, title, text);
-  log_activity(ctx, " " + std::string(text));
+void report_driver_cut(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
+                       std::string_view title, std::string_view text) {
+  append_error_note(fs, clock, title, text);
+  log.add(" " + std::string(text));
 }
 
 }  // namespace rd

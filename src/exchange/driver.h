@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "core/context.h"
+#include "exchange/activity_log.h"
 #include "platform/process.h"
 
 namespace rd {
@@ -57,6 +58,7 @@ bool driver_run_cut(const platform::ProcessResult& result);
 std::string driver_cut_text(const platform::ProcessResult& result);
 // A cut run reported: the note `title` with `text` in the error log, and `text` in the activity
 // log.
-void report_driver_cut(Context& ctx, std::string_view title, std::string_view text);
+void report_driver_cut(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
+                       std::string_view title, std::string_view text);
 
 }  // namespace rd

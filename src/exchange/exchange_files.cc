@@ -47,14 +47,14 @@ bool UploadFileWriter::finish() {
   return ok_;
 }
 
-bool write_sales_read_request(Context& ctx) {
-  UploadFileWriter upload(ctx.fs);
+bool write_sales_read_request(platform::FileSystem& fs) {
+  UploadFileWriter upload(fs);
   if (!upload.begin(kSalesReadRequest)) return false;
   return upload.finish();
 }
 
-bool upload_file_worth_sending(Context& ctx) {
-  return ctx.fs.file_size(kUploadFile) > kUploadMinimumToSend;
+bool upload_file_worth_sending(platform::FileSystem& fs) {
+  return fs.file_size(kUploadFile) > kUploadMinimumToSend;
 }
 
 }  // namespace rd

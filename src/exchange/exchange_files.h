@@ -74,9 +74,9 @@ class UploadFileWriter {
 };
 
 // Writes "DATA_IN.TXT" as the sales-read request (12 bytes). False when it cannot be written.
-bool write_sales_read_request(Context& ctx);
+bool write_sales_read_request(platform::FileSystem& fs);
 
 // True when the upload file holds at least one line after its control line (longer than 15 bytes).
-bool upload_file_worth_sending(Context& ctx);
+bool upload_file_worth_sending(platform::FileSystem& fs);
 
 }  // namespace rd

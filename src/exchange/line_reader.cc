@@ -88,7 +88,7 @@ std::string read_line(platform::File& file, uint64_t* position, LineEnd* end) {
   return {};
 }
 
-std::string FREADLINE(Context& /*ctx*/, LineFile& handle) {
+std::string FREADLINE(LineFile& handle) {
   return read_line(*handle.file, &handle.position, &handle.last_end);
 }
 

@@ -61,6 +61,6 @@ std::string read_line(platform::File& file, uint64_t* position, LineEnd* end);
 // REQUIRES: handle.file is open.
 // The next line of the file, without its CR LF; see read_line. handle.last_end tells whether it
 // was a line.
-std::string FREADLINE(Context& ctx, LineFile& handle);
+std::string FREADLINE(LineFile& handle);
 
 }  // namespace rd

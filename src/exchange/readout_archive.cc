@@ -39,59 +39,61 @@ std::string stamp_text(const SalesFileStamp& stamp) {
 }
 
 // Written aside and renamed over the note, so that a stop leaves the note whole, old or new.
-void write_readout_note(Context& ctx, const std::string& register_number, const std::string& rest) {
-  ctx.fs.make_directory("robrd");
-  ctx.fs.make_directory(kArchiveFolder);
-  if (ctx.fs.write_file(kReadoutNoteTemp, register_number + rest + std::string(kCrLf))) {
-    ctx.fs.rename(kReadoutNoteTemp, kReadoutNote);
+void write_readout_note(platform::FileSystem& fs, const std::string& register_number,
+                        const std::string& rest) {
+  fs.make_directory("robrd");
+  fs.make_directory(kArchiveFolder);
+  if (fs.write_file(kReadoutNoteTemp, register_number + rest + std::string(kCrLf))) {
+    fs.rename(kReadoutNoteTemp, kReadoutNote);
   }
 }
 
 // Writes `content` to `stem`.tmp in `folder`, syncs it and renames it to `stem`.txt. A readout
 // note (`note` after the register) is written between the sync and the rename: a stop in between
 // leaves the note claiming a file that has no name yet, so the file is never archived twice.
-bool write_synced(Context& ctx, const std::string& folder, const std::string& stem,
+bool write_synced(platform::FileSystem& fs, const std::string& folder, const std::string& stem,
                   std::string_view content, const std::string& register_number,
                   const std::string& note) {
   const std::string temp = folder + "\\" + stem + ".tmp";
-  auto file = ctx.fs.open(temp, platform::OpenMode::Create, platform::Share::None);
+  auto file = fs.open(temp, platform::OpenMode::Create, platform::Share::None);
   if (!file) return false;
   bool ok = file->write_at(0, content.data(), content.size()) && file->sync();
   file.reset();
-  if (ok && !note.empty()) write_readout_note(ctx, register_number, note);
-  ok = ok && ctx.fs.rename(temp, folder + "\\" + stem + ".txt");
+  if (ok && !note.empty()) write_readout_note(fs, register_number, note);
+  ok = ok && fs.rename(temp, folder + "\\" + stem + ".txt");
   if (!ok) {
-    ctx.fs.remove(temp);
-    if (!note.empty()) write_readout_note(ctx, register_number, "");
+    fs.remove(temp);
+    if (!note.empty()) write_readout_note(fs, register_number, "");
   }
   return ok;
 }
 
 // archive_readout for `register_number`, with the readout note of write_synced.
-std::string archive_as(Context& ctx, const std::string& register_number, std::string_view content,
+std::string archive_as(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
+                       const std::string& register_number, std::string_view content,
                        const std::string& note) {
   // Date and time from one reading of the clock.
-  const platform::Stamp now = ctx.clock.now();
+  const platform::Stamp now = clock.now();
   const int64_t day = now.day;
   const double seconds = now.seconds;
   const std::string folder = archive_day_folder(day);
-  ctx.fs.make_directory("robrd");
-  ctx.fs.make_directory(kArchiveFolder);
-  ctx.fs.make_directory(folder);
+  fs.make_directory("robrd");
+  fs.make_directory(kArchiveFolder);
+  fs.make_directory(folder);
   const std::string base = archive_file_stem(register_number, seconds);
   std::string stem = base;
-  for (int n = 2; ctx.fs.exists(folder + "\\" + stem + ".txt") && n <= kMostSameSecond; ++n) {
+  for (int n = 2; fs.exists(folder + "\\" + stem + ".txt") && n <= kMostSameSecond; ++n) {
     stem = base + "-" + std::to_string(n);
   }
   // The note names the file too, so that a stop between its write and its rename is completed
   // at the next start (archive_left_sales_file).
   const std::string named_note = note.empty() ? note : note + " " + folder + "\\" + stem;
-  if (!ctx.fs.exists(folder + "\\" + stem + ".txt") &&
-      write_synced(ctx, folder, stem, content, register_number, named_note)) {
+  if (!fs.exists(folder + "\\" + stem + ".txt") &&
+      write_synced(fs, folder, stem, content, register_number, named_note)) {
     return folder + "\\" + stem + ".txt";
   }
-  log_activity(ctx, cp852(" błąd zapisu archiwum kasy ") + register_number + " (" + folder + "\\" +
-                        stem + ".txt)");
+  log.add(cp852(" błąd zapisu archiwum kasy ") + register_number + " (" + folder + "\\" + stem +
+          ".txt)");
   return {};
 }
 
@@ -133,45 +135,44 @@ std::string archive_file_stem(std::string_view register_number, double seconds) 
   return nr + "-" + time;
 }
 
-std::string archive_readout(Context& ctx, std::string_view content) {
-  return archive_as(ctx, ctx.NR_KASY, content, "");
+void note_readout_start(platform::FileSystem& fs, const std::string& register_number) {
+  write_readout_note(fs, register_number, "");
 }
 
-void note_readout_start(Context& ctx) { write_readout_note(ctx, ctx.NR_KASY, ""); }
-
-std::string archive_sales_file(Context& ctx) {
+std::string archive_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
+                               const std::string& register_number) {
   std::string content;
-  if (!ctx.fs.read_file(kSalesFile, &content)) {
-    log_activity(ctx, cp852(" błąd zapisu archiwum kasy ") + ctx.NR_KASY + " (" +
-                          std::string(kSalesFile) + cp852(" nieczytelny)"));
+  if (!fs.read_file(kSalesFile, &content)) {
+    log.add(cp852(" błąd zapisu archiwum kasy ") + register_number + " (" +
+            std::string(kSalesFile) + cp852(" nieczytelny)"));
     return {};
   }
-  return archive_as(ctx, ctx.NR_KASY, content, stamp_text(stamp_of(ctx.fs, kSalesFile)));
+  return archive_as(fs, clock, log, register_number, content, stamp_text(stamp_of(fs, kSalesFile)));
 }
 
-void archive_left_sales_file(Context& ctx) {
+void archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log) {
   std::string note, content;
-  if (!ctx.fs.exists(kReadoutNote) || !ctx.fs.read_file(kReadoutNote, &note)) return;
+  if (!fs.exists(kReadoutNote) || !fs.read_file(kReadoutNote, &note)) return;
   const size_t end = note.find_first_of(" \r\n");
   const std::string register_number = note.substr(0, end);
-  if (register_number.empty() || !ctx.fs.read_file(kSalesFile, &content)) return;
+  if (register_number.empty() || !fs.read_file(kSalesFile, &content)) return;
   const std::string rest = end == std::string::npos ? "" : note.substr(end);
-  const std::string stamp = stamp_text(stamp_of(ctx.fs, kSalesFile));
+  const std::string stamp = stamp_text(stamp_of(fs, kSalesFile));
   if (rest.compare(0, stamp.size(), stamp) == 0) {
     // Archived before the stop, or written and synced but not yet renamed: the rename is done now.
     const std::string stem = platform::trim(rest.substr(stamp.size()), platform::kWhiteSpace);
-    if (!stem.empty() && !ctx.fs.exists(stem + ".txt") && ctx.fs.exists(stem + ".tmp")) {
-      ctx.fs.rename(stem + ".tmp", stem + ".txt");
+    if (!stem.empty() && !fs.exists(stem + ".txt") && fs.exists(stem + ".tmp")) {
+      fs.rename(stem + ".tmp", stem + ".txt");
     }
     return;
   }
-  archive_as(ctx, register_number, content, stamp);
+  archive_as(fs, clock, log, register_number, content, stamp);
 }
 
-int archive_days(Context& ctx) {
+int archive_days(platform::FileSystem& fs) {
   std::string text;
-  if (!ctx.fs.exists(kArchiveSettingsFile)) return kDefaultArchiveDays;
-  if (!ctx.fs.read_file(kArchiveSettingsFile, &text)) return kDefaultArchiveDays;
+  if (!fs.exists(kArchiveSettingsFile)) return kDefaultArchiveDays;
+  if (!fs.read_file(kArchiveSettingsFile, &text)) return kDefaultArchiveDays;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -190,11 +191,11 @@ int archive_days(Context& ctx) {
   return kDefaultArchiveDays;
 }
 
-void prune_readout_archive(Context& ctx) {
-  const int days = archive_days(ctx);
-  const int64_t oldest_kept = ctx.clock.today() - days + 1;
+void prune_readout_archive(platform::FileSystem& fs, platform::Clock& clock) {
+  const int days = archive_days(fs);
+  const int64_t oldest_kept = clock.today() - days + 1;
   std::vector<std::string> old_days;
-  for (const platform::DirectoryEntry& entry : ctx.fs.list_directory(kArchiveFolder)) {
+  for (const platform::DirectoryEntry& entry : fs.list_directory(kArchiveFolder)) {
     const int64_t day = archive_folder_day(entry.name);
     if (day != 0 && day < oldest_kept && entry.directory) {
       old_days.push_back(std::string(kArchiveFolder) + "\\" + entry.name);
@@ -202,16 +203,16 @@ void prune_readout_archive(Context& ctx) {
   }
   for (const std::string& day : old_days) {
     // Only the readout files are removed one by one; a day folder holding anything else stays.
-    for (const platform::DirectoryEntry& entry : ctx.fs.list_directory(day)) {
+    for (const platform::DirectoryEntry& entry : fs.list_directory(day)) {
       if (!is_readout_file(entry.name)) continue;
       const std::string path = day + "\\" + entry.name;
       if (entry.directory) {
-        ctx.fs.remove_directory(path);
+        fs.remove_directory(path);
       } else {
-        ctx.fs.remove(path);
+        fs.remove(path);
       }
     }
-    ctx.fs.remove_directory(day);
+    fs.remove_directory(day);
   }
 }
 

@@ -26,7 +26,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/context.h"
+#include "exchange/activity_log.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
 
 namespace rd {
 
@@ -45,28 +47,25 @@ int64_t archive_folder_day(const std::string& name);
 // become "_" so that a register number can never name another folder.
 std::string archive_file_stem(std::string_view register_number, double seconds);
 
-// Keeps `content` (the sales file just taken from the driver run of the current register) in the
-// archive. Its name, or empty when it could not be written: the activity log then says so, and
-// the posting goes on.
-std::string archive_readout(Context& ctx, std::string_view content);
-
 // Before the driver's readout of the current register: notes the register, so that a sales file
 // the run leaves behind unarchived (the program stopped in between) is archived under it later.
-void note_readout_start(Context& ctx);
+void note_readout_start(platform::FileSystem& fs, const std::string& register_number);
 
-// archive_readout of the sales file "DATA_OUT.TXT" as it is now (announced when unreadable);
-// notes it as archived.
-std::string archive_sales_file(Context& ctx);
+// Keeps the sales file "DATA_OUT.TXT" as it is now, just taken from the driver run of register
+// `register_number`, in the archive, and notes it as archived. Its name, or empty when it could
+// not be read or written: the activity log then says so, and the posting goes on.
+std::string archive_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
+                               const std::string& register_number);
 
 // At start-up, when the sales file a stopped readout left is reported as not posted: archives it
 // under the register of that readout, unless it was archived already; one synced but stopped
 // before its rename is renamed now. Nothing without a note of a readout.
-void archive_left_sales_file(Context& ctx);
+void archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log);
 
 // The number of days to keep, from the settings file (the default when it says nothing sound).
-int archive_days(Context& ctx);
+int archive_days(platform::FileSystem& fs);
 
 // At start-up: removes the day folders older than the days to keep (today counts as the first).
-void prune_readout_archive(Context& ctx);
+void prune_readout_archive(platform::FileSystem& fs, platform::Clock& clock);
 
 }  // namespace rd

@@ -19,30 +19,30 @@ namespace {
 using platform::trim;
 
 // BLAD set to a failure text of this readout and shown in the activity log.
-void fail(Context& ctx, ReadoutOutcome& outcome, std::string text) {
+void fail(ActivityLog& log, ReadoutOutcome& outcome, std::string text) {
   outcome.BLAD = std::move(text);
-  log_activity(ctx, " " + outcome.BLAD);
+  log.add(" " + outcome.BLAD);
 }
 
 }  // namespace
 
-ReadoutOutcome ODCZYT_Z_KASY(Context& ctx) {
+ReadoutOutcome ODCZYT_Z_KASY(Context& ctx, ActivityLog& log) {
   Routine routine(ctx, "ODCZYT_Z_KASY");
   ReadoutOutcome outcome;
-  const bool request_written = write_sales_read_request(ctx);
+  const bool request_written = write_sales_read_request(ctx.fs);
   outcome.M_DATA = document_date(ctx.clock.today(), ctx.HH);
   ctx.screen.say(kStatusRow, 0, cp852("Trwa odbiór sprzedaży z kasy ") + ctx.NR_KASY + " ...");
   if (!request_written) {
     // The driver would act on whatever the upload file held before (an article list).
-    fail(ctx, outcome, cp852("nie można zapisać pliku ") + std::string(kUploadFile));
+    fail(log, outcome, cp852("nie można zapisać pliku ") + std::string(kUploadFile));
     return outcome;
   }
 
   const SalesFileStamp before = stamp_of(ctx.fs, kSalesFile);
-  note_readout_start(ctx);
+  note_readout_start(ctx.fs, ctx.NR_KASY);
   platform::ProcessResult run = run_driver_readout(ctx);
   if (!run.started) {
-    fail(ctx, outcome, driver_start_failure_text(run));
+    fail(log, outcome, driver_start_failure_text(run));
     return outcome;
   }
   const SalesFileStamp after = stamp_of(ctx.fs, kSalesFile);
@@ -54,17 +54,17 @@ ReadoutOutcome ODCZYT_Z_KASY(Context& ctx) {
     return outcome;
   }
   outcome.BLAD = trim(ERROR_KORTO(ctx.fs));
-  if (!outcome.BLAD.empty()) log_activity(ctx, " " + outcome.BLAD);
+  if (!outcome.BLAD.empty()) log.add(" " + outcome.BLAD);
 
   const std::optional<SalesFileStamp> posted = read_posted_marker(ctx.fs, ctx.NR_KASY);
   const bool rewritten = after.exists() && !(after == before);
   // Every sales file a driver run hands over is kept, before anything is done with it.
-  if (rewritten) archive_sales_file(ctx);
+  if (rewritten) archive_sales_file(ctx.fs, ctx.clock, log, ctx.NR_KASY);
   const bool already_posted = posted && *posted == after;
   outcome.sales_file_new = rewritten && !already_posted;
   if (after.exists() && !outcome.sales_file_new && outcome.BLAD.empty()) {
     // Posting this file again would book the same sales twice.
-    fail(ctx, outcome,
+    fail(log, outcome,
          cp852("kasa ") + ctx.NR_KASY + cp852(": brak nowego pliku ") + std::string(kSalesFile) +
              cp852(", nic nie wgrano"));
   }

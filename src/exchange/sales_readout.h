@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/context.h"
+#include "exchange/activity_log.h"
 
 namespace rd {
 
@@ -32,6 +33,6 @@ struct ReadoutOutcome {
 // with cut_rewrote_sales when it had changed the sales file, and its text in BLAD; it is
 // neither logged nor posted here (report_cut_readout does the reporting).
 // Every sales file the run wrote is first kept in the readout archive (readout_archive.h).
-ReadoutOutcome ODCZYT_Z_KASY(Context& ctx);
+ReadoutOutcome ODCZYT_Z_KASY(Context& ctx, ActivityLog& log);
 
 }  // namespace rd

@@ -22,7 +22,7 @@ void report_cut_readout(Context& ctx, ActivityLog& log, const ReadoutOutcome& re
           ? sales_file_lines(content)
           : std::vector<SalesFileLine>();
   if (lines.empty()) {
-    report_driver_cut(ctx, title, readout.BLAD + cp852(", nic nie wgrano"));
+    report_driver_cut(ctx.fs, ctx.clock, log, title, readout.BLAD + cp852(", nic nie wgrano"));
     return;
   }
   // Under a journal of the file: a stop before it is settled is reported at the next start for

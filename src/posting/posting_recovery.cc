@@ -406,7 +406,7 @@ void report_unposted_sales_file(Context& ctx, ActivityLog& log, const std::strin
   std::string content;
   if (!ctx.fs.read_file(kSalesFile, &content)) return;
   // Handed over by a readout that the stop cut short: kept in the archive like any other.
-  archive_left_sales_file(ctx);
+  archive_left_sales_file(ctx.fs, ctx.clock, log);
   write_naming_journal(ctx.fs, register_number, stamp, content);
   Report report(ctx.fs, ctx.clock);
   for (const SalesFileLine& line : sales_file_lines(content)) report.not_posted(line.text);

@@ -55,7 +55,7 @@ void undo_written_rows(Context& ctx, tables::Table& ledger) {
   for (ledger.go_top(); !ledger.eof(); ledger.skip()) {
     if (ledger.get_number("LICZNIK") >= 1) ledger.delete_record();
   }
-  write_sales_read_request(ctx);
+  write_sales_read_request(ctx.fs);
 }
 
 // Calls `visit` with the number and stored bytes of every record not marked deleted, in record

@@ -43,10 +43,11 @@ LockCheck check_byte_range_locks(platform::FileSystem& fs) {
   return result;
 }
 
-void lock_self_test(Context& ctx) {
-  if (check_byte_range_locks(ctx.fs) != LockCheck::NotEnforced) return;
-  _OKNO_(ctx.screen, cp852("Dysk bazy nie obsługuje blokad plików!"), "");
-  ctx.keyboard.inkey(kMessageSeconds);
+void lock_self_test(platform::FileSystem& fs, platform::Screen& screen,
+                    platform::Keyboard& keyboard) {
+  if (check_byte_range_locks(fs) != LockCheck::NotEnforced) return;
+  _OKNO_(screen, cp852("Dysk bazy nie obsługuje blokad plików!"), "");
+  keyboard.inkey(kMessageSeconds);
   throw ProgramExit{
       1, cp852("Katalog bazy danych nie blokuje plików: blokada założona przez jedno otwarcie "
                "pliku została przyznana także drugiemu. Wspólna praca z programem hurtowni "

@@ -26,6 +26,7 @@ LockCheck check_byte_range_locks(platform::FileSystem& fs);
 // Runs the check at start-up. When the locks are not enforced, says so in the message window and
 // ends the program (ProgramExit with code 1 and the full explanation for the console); the
 // polling cycle never starts. Otherwise returns and leaves nothing behind.
-void lock_self_test(Context& ctx);
+void lock_self_test(platform::FileSystem& fs, platform::Screen& screen,
+                    platform::Keyboard& keyboard);
 
 }  // namespace rd

@@ -21,14 +21,14 @@ enum class Attempt { Done, Busy, Failed };
 
 // The half-second schedule shared by REC_LOCK and ADD_REC.
 template <typename F>
-bool retry_half_seconds(Context& ctx, double wait, F attempt) {
+bool retry_half_seconds(platform::Keyboard& keyboard, double wait, F attempt) {
   Attempt a = attempt();
   if (a != Attempt::Busy) return a == Attempt::Done;
   double remaining = wait;
   while (wait == 0 || remaining > 0) {
     a = attempt();
     if (a != Attempt::Busy) return a == Attempt::Done;
-    ctx.keyboard.pause(0.5);
+    keyboard.pause(0.5);
     remaining -= 0.5;
   }
   return false;
@@ -64,7 +64,7 @@ bool NET_USE(Context& ctx, std::string_view file, std::string_view alias, bool e
 bool REC_LOCK(Context& ctx, double wait) {
   Routine routine(ctx, "REC_LOCK");
   if (ctx.areas.current() == nullptr) return false;
-  return retry_half_seconds(ctx, wait, [&] {
+  return retry_half_seconds(ctx.keyboard, wait, [&] {
     tables::Table* table = ctx.areas.current();
     if (table == nullptr) return Attempt::Failed;
     return table->lock_record() ? Attempt::Done : Attempt::Busy;
@@ -76,7 +76,7 @@ bool ADD_REC(Context& ctx, double wait) { return ADD_REC(ctx, wait, {}); }
 bool ADD_REC(Context& ctx, double wait, const tables::Table::FieldValues& values) {
   Routine routine(ctx, "ADD_REC");
   if (ctx.areas.current() == nullptr) return false;
-  return retry_half_seconds(ctx, wait, [&] {
+  return retry_half_seconds(ctx.keyboard, wait, [&] {
     tables::Table* table = ctx.areas.current();
     if (table == nullptr) return Attempt::Failed;
     ctx.table_env.set_neterr(false);

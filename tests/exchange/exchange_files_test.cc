@@ -11,9 +11,9 @@ namespace {
 TEST(UploadFile, SalesReadRequestIsTwelveBytes) {
   test::ExchangeWorld world;
   test::spit("data_in.txt", std::string(5000, 'z'));  // a longer earlier upload
-  ASSERT_TRUE(write_sales_read_request(world.ctx));
+  ASSERT_TRUE(write_sales_read_request(world.ctx.fs));
   EXPECT_EQ(test::slurp("data_in.txt"), "S;U;2; ; ;\r\n");
-  EXPECT_FALSE(upload_file_worth_sending(world.ctx));
+  EXPECT_FALSE(upload_file_worth_sending(world.ctx.fs));
 }
 
 TEST(UploadFile, ArticleUploadLinesAndTheFifteenByteRule) {
@@ -36,7 +36,7 @@ TEST(UploadFile, ArticleUploadLinesAndTheFifteenByteRule) {
     EXPECT_EQ(upload.lines(), 1 + static_cast<int>(c.lines.size()));
     ASSERT_TRUE(upload.finish());
     EXPECT_EQ(test::slurp("data_in.txt"), c.expected);
-    EXPECT_EQ(upload_file_worth_sending(world.ctx), c.worth_sending);
+    EXPECT_EQ(upload_file_worth_sending(world.ctx.fs), c.worth_sending);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/context.h"
+#include "exchange/activity_log.h"
 #include "support/fakes.h"
 #include "support/file_bytes.h"
 #include "tables/work_areas.h"
@@ -23,6 +24,7 @@ struct ExchangeWorld {
   ScriptedProcesses processes;
   tables::TableEnv env{platform::real_file_system(), clock, nullptr};
   Context ctx{Services{platform::real_file_system(), clock, keyboard, screen, processes}, env};
+  ActivityLog log{ctx};
 };
 
 }  // namespace rd::test

@@ -117,7 +117,7 @@ TEST(FreadLine, ThroughTheContextOnARealFile) {
   ASSERT_EQ(size, 32);
   std::vector<std::string> lines;
   while (static_cast<int64_t>(in.position) < size) {
-    std::string line = FREADLINE(world.ctx, in);
+    std::string line = FREADLINE(in);
     if (in.last_end == LineEnd::kLine) lines.push_back(line);
   }
   EXPECT_EQ(lines, std::vector<std::string>{"S#1;A;100;1000;"});

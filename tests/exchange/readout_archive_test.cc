@@ -48,17 +48,17 @@ TEST_F(Archive, KeepsEveryHandedOverFileByteForByte) {
   // Bytes the posting may refuse or not read whole: kept exactly as handed over.
   const std::string first = "S#5901;BULKA;500;2000;B;14:05:33;\r\nS#77;X;1;1;\nno end";
   driver(first.c_str());
-  readout = ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);
   EXPECT_TRUE(readout.sales_file_new);  // archiving does not change what is posted
   EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-140533.txt"), first);
 
   // A second readout in the same second, and one with the file left as it was (not taken).
   driver("S#5901;BULKA;250;1000;B;14:05:33;\r\n");
-  readout = ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);
   EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-140533-2.txt"),
             "S#5901;BULKA;250;1000;B;14:05:33;\r\n");
   driver(nullptr);
-  readout = ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);
   int files = 0;
   for (const auto& f : fs::directory_iterator("robrd/arch/2024-05-15")) {
     EXPECT_EQ(f.path().extension(), ".txt") << f.path();
@@ -82,11 +82,11 @@ TEST_F(Archive, NamesAreSafeAndDatedByTheDayTaken) {
 TEST_F(Archive, AFailedWriteIsAnnouncedAndTheReadoutGoesOn) {
   spit("robrd/arch", "a file where the archive folder should be");
   driver("S#5901;BULKA;500;2000;B;14:05:33;\r\n");
-  readout = ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);
   EXPECT_TRUE(readout.sales_file_new);
   EXPECT_TRUE(readout.BLAD.empty());
-  ASSERT_EQ(activity_log(w.ctx).LINIA, 1);
-  EXPECT_EQ(activity_log(w.ctx).TEKST[1].substr(8),
+  ASSERT_EQ(w.log.LINIA, 1);
+  EXPECT_EQ(w.log.TEKST[1].substr(8),
             cp852(" błąd zapisu archiwum kasy 02 (robrd\\arch\\2024-05-15\\02-"
                   "140533.txt)"));
 }
@@ -103,31 +103,32 @@ TEST_F(Archive, AFileLeftByAStoppedReadoutIsArchivedOnceAtTheStart) {
     return n;
   };
   driver("S#1;A;100;1000;B;14:05:33;\r\n");
-  readout = ODCZYT_Z_KASY(w.ctx);  // archived
-  archive_left_sales_file(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);  // archived
+  archive_left_sales_file(w.ctx.fs, w.clock, w.log);
   EXPECT_EQ(files(), 1);
 
-  note_readout_start(w.ctx);  // the next readout of register 02 stops after the driver's write
+  note_readout_start(
+      w.ctx.fs, w.ctx.NR_KASY);  // the next readout of register 02 stops after the driver's write
   spit("data_out.txt", "S#1;A;100;1000;B;14:05:33;\r\n");  // the very bytes again
   w.ctx.NR_KASY = "01";                                    // the start serves register 01
   w.clock.set_seconds(15 * 3600);
-  archive_left_sales_file(w.ctx);
+  archive_left_sales_file(w.ctx.fs, w.clock, w.log);
   EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-150000.txt"), "S#1;A;100;1000;B;14:05:33;\r\n");
-  archive_left_sales_file(w.ctx);
+  archive_left_sales_file(w.ctx.fs, w.clock, w.log);
   EXPECT_EQ(files(), 2);
 }
 
 // A stop between the archive file's sync and its rename: the next start gives it its name, once.
 TEST_F(Archive, AFileSyncedButNotRenamedBeforeAStopIsNamedAtTheStart) {
   driver("S#1;A;100;1000;B;14:05:33;\r\n");
-  readout = ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);
   const std::string archived = "robrd/arch/2024-05-15/02-140533";
   ASSERT_TRUE(fs::exists(archived + ".txt"));
   fs::rename(archived + ".txt", archived + ".tmp");  // as the stop left it
-  archive_left_sales_file(w.ctx);
+  archive_left_sales_file(w.ctx.fs, w.clock, w.log);
   EXPECT_EQ(slurp(archived + ".txt"), "S#1;A;100;1000;B;14:05:33;\r\n");
   EXPECT_FALSE(fs::exists(archived + ".tmp"));
-  archive_left_sales_file(w.ctx);
+  archive_left_sales_file(w.ctx.fs, w.clock, w.log);
   EXPECT_EQ(
       std::distance(fs::directory_iterator("robrd/arch/2024-05-15"), fs::directory_iterator()), 1);
 }
@@ -145,10 +146,10 @@ TEST_F(Archive, DaysToKeepComeFromItsOwnSettingsFile) {
   for (auto [text, days] : cases) {
     fs::remove("5471arch.ini");
     if (text) spit("5471arch.ini", text);
-    EXPECT_EQ(archive_days(w.ctx), days) << (text ? text : "(missing)");
+    EXPECT_EQ(archive_days(w.ctx.fs), days) << (text ? text : "(missing)");
   }
   fs::remove("5471arch.ini");
-  archive_days(w.ctx);
+  archive_days(w.ctx.fs);
   EXPECT_FALSE(fs::exists("5471arch.ini"));  // reading the setting makes no file of it
 }
 
@@ -159,7 +160,7 @@ TEST_F(Archive, StartUpRemovesTheDaysPastKeeping) {
     fs::create_directories(std::string("robrd/arch/") + day);
     spit(std::string("robrd/arch/") + day + "/01-100000.txt", "x");
   }
-  prune_readout_archive(w.ctx);
+  prune_readout_archive(w.ctx.fs, w.clock);
   EXPECT_FALSE(fs::exists("robrd/arch/2023-12-31"));
   EXPECT_FALSE(fs::exists("robrd/arch/2024-05-12"));
   EXPECT_TRUE(fs::exists("robrd/arch/2024-05-13/01-100000.txt"));  // the third day kept
@@ -191,7 +192,7 @@ TEST(ArchivePruning, AFileTheFileSystemRefusesStaysWithItsDay) {
   spit(day_path("2022-01-01") + "/01-100000.txt", "x");
   spit(day_path("2022-01-01") + "/held-100000.txt", "x");
   spit(day_path("2022-01-02") + "/01-100000.tmp", "x");
-  prune_readout_archive(ctx);
+  prune_readout_archive(ctx.fs, ctx.clock);
   EXPECT_TRUE(fs::exists(day_path("2022-01-01") + "/held-100000.txt"));
   EXPECT_FALSE(fs::exists(day_path("2022-01-01") + "/01-100000.txt"));
   EXPECT_FALSE(fs::exists(day_path("2022-01-02")));

@@ -55,17 +55,17 @@ TEST(PeriodDates, DocumentDate) {
 TEST(ActivityLog, ScrollsFromTheSixteenthMessage) {
   ExchangeWorld w;
   for (int i = 1; i <= 15; ++i) log_activity(w.ctx, " msg" + std::to_string(i));
-  EXPECT_EQ(activity_log(w.ctx).LINIA, 15);
+  EXPECT_EQ(w.log.LINIA, 15);
   EXPECT_EQ(w.screen.text(6).substr(0, 13), "10:00:00 msg1");
   EXPECT_EQ(w.screen.text(20).substr(0, 14), "10:00:00 msg15");
   w.clock.advance(61);
   log_activity(w.ctx, " msg16");
-  EXPECT_EQ(activity_log(w.ctx).LINIA, 16);
+  EXPECT_EQ(w.log.LINIA, 16);
   EXPECT_EQ(w.screen.text(6).substr(0, 13), "10:00:00 msg2");
   EXPECT_EQ(w.screen.text(19).substr(0, 14), "10:00:00 msg15");
   EXPECT_EQ(w.screen.text(20).substr(0, 14), "10:01:01 msg16");
   log_activity(w.ctx, " msg17");
-  EXPECT_EQ(activity_log(w.ctx).LINIA, 16);
+  EXPECT_EQ(w.log.LINIA, 16);
   EXPECT_EQ(w.screen.text(6).substr(0, 13), "10:00:00 msg3");
   // A message wider than the screen stays one line, shortened to end at the edge with "..." (the
   // whole of it goes to the error log); the status row is cleared.
@@ -100,9 +100,7 @@ class Readout : public ::testing::Test {
       return r;
     };
   }
-  std::string log_line(int n) {
-    return activity_log(w.ctx).TEKST[n].size() > 8 ? activity_log(w.ctx).TEKST[n].substr(8) : "";
-  }
+  std::string log_line(int n) { return w.log.TEKST[n].size() > 8 ? w.log.TEKST[n].substr(8) : ""; }
   ExchangeWorld w;
   ReadoutOutcome readout;  // of the last readout
 };
@@ -116,7 +114,7 @@ TEST_F(Readout, RunsTheDriverAndDatesTheDocuments) {
     status = w.screen.text(22);
     return inner(cmd);
   };
-  readout = ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);
   ASSERT_EQ(w.processes.calls.size(), 1u);
   EXPECT_EQ(w.processes.calls[0], "kortodrv.exe if=data_in.txt af=T cp=3 ct=20000 cs=9600");
   EXPECT_EQ(slurp("data_in.txt"), "S;U;2; ; ;\r\n");
@@ -124,12 +122,12 @@ TEST_F(Readout, RunsTheDriverAndDatesTheDocuments) {
   EXPECT_EQ(readout.M_DATA, day(2024, 5, 31));
   EXPECT_TRUE(readout.BLAD.empty());
   EXPECT_TRUE(readout.sales_file_new);
-  EXPECT_EQ(activity_log(w.ctx).LINIA, 0);
+  EXPECT_EQ(w.log.LINIA, 0);
 }
 
 TEST_F(Readout, DriverErrorGoesToTheLogAndBlad) {
   driver("", "  COM3 timeout\r\n");
-  readout = ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);
   EXPECT_EQ(readout.BLAD, "COM3 timeout");
   EXPECT_EQ(log_line(1), " COM3 timeout");
   EXPECT_TRUE(readout.sales_file_new);  // what the run wrote is posted
@@ -141,18 +139,18 @@ TEST_F(Readout, PostsOnlyAFileThisRunWrote) {
   spit("data_out.txt", "XX1;A;100;1000;\r\n");
 
   driver(nullptr, nullptr, /*starts=*/false);  // driver cannot be started
-  readout = ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);
   EXPECT_FALSE(readout.sales_file_new);
   EXPECT_EQ(log_line(1), cp852(" nie można uruchomić kortodrv.exe - przyczyna w 5471ERRO.TXT"));
   EXPECT_FALSE(readout.BLAD.empty());
 
   driver(nullptr);  // ran, but left the old file as it was
-  readout = ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);
   EXPECT_FALSE(readout.sales_file_new);
   EXPECT_EQ(log_line(2), cp852(" kasa 01: brak nowego pliku DATA_OUT.TXT, nic nie wgrano"));
 
   driver("XX2;B;200;1000;\r\n");  // a new readout
-  readout = ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);
   EXPECT_TRUE(readout.sales_file_new);
 }
 
@@ -174,7 +172,7 @@ TEST_F(Readout, FileEqualToThePostedOneIsNotNew) {
     utimensat(AT_FDCWD, "data_out.txt", times, 0);
     return r;
   };
-  readout = ODCZYT_Z_KASY(w.ctx);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);
   EXPECT_FALSE(readout.sales_file_new);
 }
 

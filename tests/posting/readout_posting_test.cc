@@ -42,7 +42,7 @@ TEST(ReadoutAndPosting, EachSalesFileIsBookedOnce) {
       if (c.starts && c.writes) w.fs().write_file("data_out.txt", *c.writes);
       return r;
     };
-    const ReadoutOutcome readout = ODCZYT_Z_KASY(w.ctx);
+    const ReadoutOutcome readout = ODCZYT_Z_KASY(w.ctx, w.link.log);
     ZROB_SD_WIRA(w.ctx, w.link.log, "data_out.txt", readout);
     ZROB_SD_WIRA(w.run, "data_out.txt", false);  // the same readout's file a second time
     EXPECT_EQ(w.records("dowod").size(), c.documents);
@@ -81,7 +81,7 @@ TEST(ReadoutAndPosting, TheSameBytesWrittenAgainAreNotPostedTwice) {
       w.fs().write_file("data_out.txt", c.bytes);
       return r;
     };
-    const ReadoutOutcome readout = ODCZYT_Z_KASY(w.ctx);
+    const ReadoutOutcome readout = ODCZYT_Z_KASY(w.ctx, w.link.log);
     ZROB_SD_WIRA(w.ctx, w.link.log, "data_out.txt", readout);
     EXPECT_EQ(w.records("dowod").size(), c.documents);
     EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, c.stock);

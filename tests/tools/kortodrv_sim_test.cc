@@ -38,14 +38,14 @@ struct SimWorld {
 
   // A readout through the program's routines; returns the lines of the sales file.
   std::vector<std::string> readout() {
-    EXPECT_TRUE(write_sales_read_request(ctx));
+    EXPECT_TRUE(write_sales_read_request(ctx.fs));
     platform::ProcessResult r = run_driver_readout(ctx);
     EXPECT_TRUE(r.started) << r.error;
     std::vector<std::string> lines;
     LineFile in;
     if (!open_line_file(ctx.fs, kSalesFile, &in)) return lines;
     int64_t size = in.size();
-    while (static_cast<int64_t>(in.position) < size) lines.push_back(FREADLINE(ctx, in));
+    while (static_cast<int64_t>(in.position) < size) lines.push_back(FREADLINE(in));
     return lines;
   }
 

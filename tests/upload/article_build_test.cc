@@ -44,7 +44,7 @@ TEST(ArticleBuild, NothingQualifyingGivesTheTwelveByteFileAndNoSend) {
   world.make_database({no_price}, {kRegister01});
   EXPECT_TRUE(build(world, kRegister01));
   EXPECT_EQ(world.file("data_in.txt"), "S;I;1; ; ;\r\n");
-  EXPECT_FALSE(upload_file_worth_sending(world.ctx));
+  EXPECT_FALSE(upload_file_worth_sending(world.ctx.fs));
   // Both tables of this system exist afterwards, the rejected-articles one empty.
   EXPECT_TRUE(world.fs().exists("as5471.dbf"));
   EXPECT_TRUE(world.fs().exists("as3x.dbf"));
@@ -62,7 +62,7 @@ TEST(ArticleBuild, MissingLedgerIsCreatedAndEveryQualifyingArticleWrittenAndNumb
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "I#00;1;42;0;ANANAS" + std::string(34, ' ') + ";250;A;3;11100;01;00;;00;0;");
   EXPECT_EQ(world.upload_codes(), (Codes{"42", "5900000000001", "5900000000003"}));
-  EXPECT_TRUE(upload_file_worth_sending(world.ctx));
+  EXPECT_TRUE(upload_file_worth_sending(world.ctx.fs));
   // One ledger row per article, LICZNIK = its line number - 1, TEKST the line padded to 100.
   std::vector<LedgerRow> ledger = world.read_article_table("AS5471");
   ASSERT_EQ(ledger.size(), 3u);
