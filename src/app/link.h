@@ -5,6 +5,7 @@
 
 #include "core/context.h"
 #include "exchange/activity_log.h"
+#include "upload/upload_state.h"
 
 namespace rd {
 
@@ -18,6 +19,9 @@ struct Link {
 
   bool POMIN_WYS = false;               // receive-only mode ("pomin.rd5"): no article upload
   double last_cycle_end_monotonic = 0;  // end of the last cycle on the monotonic clock
+
+  // upload/: what the article upload keeps between builds
+  UploadState upload;
 };
 
 }  // namespace rd

@@ -108,8 +108,7 @@ TEST(RefusedRecovery, SetsAsideTheRefusedArticleAndForgetsTheLinesAfterIt) {
     test::UploadWorld world;
     world.make_article_table("AS5471", ledger_after_build());
     world.make_article_table("AS3X", {row("02", "99", 0)});
-    world.ctx.BLAD = c.error_text;
-    ODZYSK_ODRZUCONYCH(world.ctx);
+    ODZYSK_ODRZUCONYCH(world.ctx, c.error_text);
 
     EXPECT_EQ(sorted(world.read_article_table("AS5471")),
               sorted(without(ledger_after_build(), c.removed)));
@@ -127,8 +126,7 @@ TEST(RefusedRecovery, RejectedTableHeldElsewhereStillForgetsTheLaterLines) {
   world.make_article_table("AS3X", {});
   auto other = tables::open_table(world.env, "as3x", "other", true);
   ASSERT_TRUE(other);
-  world.ctx.BLAD = "E;5;x";
-  ODZYSK_ODRZUCONYCH(world.ctx);
+  ODZYSK_ODRZUCONYCH(world.ctx, "E;5;x");
   other.reset();
   EXPECT_EQ(sorted(world.read_article_table("AS5471")),
             sorted(without(ledger_after_build(), {"14", "13"})));
@@ -137,8 +135,7 @@ TEST(RefusedRecovery, RejectedTableHeldElsewhereStillForgetsTheLaterLines) {
 
 TEST(RefusedRecovery, LedgerHeldElsewhereOrMissingChangesNothing) {
   test::UploadWorld world;
-  world.ctx.BLAD = "E;5;x";
-  ODZYSK_ODRZUCONYCH(world.ctx);  // no ledger at all
+  ODZYSK_ODRZUCONYCH(world.ctx, "E;5;x");  // no ledger at all
   EXPECT_FALSE(world.fs().exists("as5471.dbf"));
   EXPECT_TRUE(world.errors.empty());
 
@@ -147,7 +144,7 @@ TEST(RefusedRecovery, LedgerHeldElsewhereOrMissingChangesNothing) {
   {
     auto other = tables::open_table(world.env, "as5471", "other", true);
     ASSERT_TRUE(other);
-    ODZYSK_ODRZUCONYCH(world.ctx);
+    ODZYSK_ODRZUCONYCH(world.ctx, "E;5;x");
   }
   EXPECT_EQ(world.read_article_table("AS5471"), ledger_after_build());
   EXPECT_TRUE(world.read_article_table("AS3X").empty());
