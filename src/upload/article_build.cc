@@ -123,7 +123,7 @@ void show_build_status(platform::Screen& screen, const std::string& nr_kasy) {
 void choose_what_is_served(ArticleBuild& build) {
   const std::string& ps_mag = build.ctx.PS_MAG;
   build.M_MAGAZYN = trim(ps_mag).empty() ? std::string(kAllWarehouses) : ps_mag;
-  build.stock_check = company_name(build.ctx).find("MIRA") != std::string::npos;
+  build.stock_check = company_name(build.ctx.areas).find("MIRA") != std::string::npos;
   build.whole_name = build.ctx.OPIS.find("5471") != std::string::npos;
   build.register_number = build.ctx.NR_KASY.substr(0, 2);
   build.register_number.resize(2, ' ');
@@ -209,7 +209,7 @@ SelectionRules selection_rules(ArticleBuild& build) {
   rules.stock_check = build.stock_check;
   rules.mag_k = text_setting(settings, "J_MAG_K", "K");
   rules.mag_u = text_setting(settings, "J_MAG_U", "U ");
-  rules.code_rules = article_code_rules(build.ctx);
+  rules.code_rules = article_code_rules(build.ctx.JEST_KOD13, build.ctx.areas, build.ctx.fs);
   rules.vat_groups = vat_groups_from_settings(settings);
   return rules;
 }

@@ -13,22 +13,23 @@ using platform::upper_ascii;
 
 }  // namespace
 
-std::string company_name(Context& ctx) {
-  tables::Table* firma = ctx.areas.alias("firma");
+std::string company_name(tables::WorkAreas& areas) {
+  tables::Table* firma = areas.alias("firma");
   if (firma == nullptr) return {};
   std::string name = firma->get_string("NODB") + firma->get_string("NODB1");
   return upper_ascii(name);
 }
 
-bool short_in_store_codes(Context& ctx, std::string_view company) {
+bool short_in_store_codes(platform::FileSystem& fs, std::string_view company) {
   if (company.find("SOKOLAN") != std::string_view::npos) return false;
-  return company.find("FELUS") != std::string_view::npos || FILE_X(ctx.fs, "FELUS.TXT");
+  return company.find("FELUS") != std::string_view::npos || FILE_X(fs, "FELUS.TXT");
 }
 
-ArticleCodeRules article_code_rules(Context& ctx) {
+ArticleCodeRules article_code_rules(bool jest_kod13, tables::WorkAreas& areas,
+                                    platform::FileSystem& fs) {
   ArticleCodeRules rules;
-  rules.jest_kod13 = ctx.JEST_KOD13;
-  rules.short_codes = ctx.JEST_KOD13 && short_in_store_codes(ctx, company_name(ctx));
+  rules.jest_kod13 = jest_kod13;
+  rules.short_codes = jest_kod13 && short_in_store_codes(fs, company_name(areas));
   return rules;
 }
 

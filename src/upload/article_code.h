@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/context.h"
+#include "platform/file_system.h"
+#include "tables/work_areas.h"
 
 namespace rd {
 
@@ -18,14 +19,15 @@ struct ArticleCodeRules {
 
 // The company name as the customer words are searched in: NODB followed by NODB1 of the company
 // record (work area `firma`), in upper case. Empty when the company table is not open.
-std::string company_name(Context& ctx);
+std::string company_name(tables::WorkAreas& areas);
 
 // Short in-store codes are used when the company name does not contain "SOKOLAN" and either
 // contains "FELUS" or the file "FELUS.TXT" exists in the working directory.
-bool short_in_store_codes(Context& ctx, std::string_view company);
+bool short_in_store_codes(platform::FileSystem& fs, std::string_view company);
 
 // The rules of the current build: JEST_KOD13 and the short-code choice (looked up once).
-ArticleCodeRules article_code_rules(Context& ctx);
+ArticleCodeRules article_code_rules(bool jest_kod13, tables::WorkAreas& areas,
+                                    platform::FileSystem& fs);
 
 // The code of one stock row; `raw` is its KOD13 (13 characters) or, without KOD13, its INDEKS.
 //  - KOD13: the first run of digits read from the left, leading zeros passed over; the first

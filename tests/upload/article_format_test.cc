@@ -99,7 +99,7 @@ TEST(ArticleCode, ShortCodesFollowTheCompanyNameAndFelusTxt) {
     } else {
       world.fs().remove("felus.txt");
     }
-    EXPECT_EQ(short_in_store_codes(world.ctx, c.company), c.short_codes)
+    EXPECT_EQ(short_in_store_codes(world.ctx.fs, c.company), c.short_codes)
         << c.company << " felus.txt=" << c.felus_txt;
   }
 }
@@ -108,7 +108,7 @@ TEST(ArticleCode, CompanyNameIsBothPartsInUpperCase) {
   test::UploadWorld world;
   world.make_database({}, {}, {.company = "Hurtownia Ogolnospozywcza mira sp."});
   ASSERT_TRUE(INIT_DBF(world.ctx));
-  EXPECT_EQ(test::rtrim(company_name(world.ctx)), "HURTOWNIA OGOLNOSPOZYWCZA MIRA SP.");
+  EXPECT_EQ(test::rtrim(company_name(world.ctx.areas)), "HURTOWNIA OGOLNOSPOZYWCZA MIRA SP.");
   ZAMKNIECIE_ZB(world.ctx);
 }
 
