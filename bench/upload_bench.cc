@@ -23,6 +23,10 @@ namespace {
 using rd::bench::now;
 using rd::bench::peak_kib;
 using rd::bench::World;
+
+// What the builds keep from one to the next, held for the whole run as the program holds it.
+rd::ArticleBuildCache build_cache;
+
 // The database INIT_DBF opens, with `rows` stock rows in 5 warehouses and 10 registers.
 void make_database(World& w, int rows) {
   using rd::tables::Value;
@@ -77,7 +81,7 @@ double cycle(World& w, int first, int last) {
     w.ctx.NR_KASY = nr;
     w.ctx.OPIS = "Stoisko";
     w.ctx.PS_MAG = "    ";
-    rd::TWORZ_U(w.ctx);
+    rd::TWORZ_U(w.ctx, build_cache);
   }
   rd::ZAMKNIECIE_ZB(w.ctx);
   return now() - start;

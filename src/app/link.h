@@ -5,6 +5,7 @@
 
 #include "core/context.h"
 #include "exchange/activity_log.h"
+#include "upload/upload_state.h"
 #include "viewer/viewer_session.h"
 
 namespace rd {
@@ -22,6 +23,8 @@ struct Link {
 
   // --- viewer/ ---
   ViewerSession viewer;  // the calculator's column and memory, the printer choice
+  // upload/: what the article upload keeps between builds
+  UploadState upload;
 };
 
 }  // namespace rd

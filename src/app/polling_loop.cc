@@ -97,7 +97,7 @@ bool handle_key(Link& link, int key) {
         if (!FILE_X(ctx.fs, "AS3X.DBF")) {
           _OKNO_(ctx.screen, ctx.keyboard, "Brak bledow");
         } else {
-          TWORZ_UX(ctx);
+          TWORZ_UX(ctx, link.log);
         }
       });
       mark_cycle_end(link);

@@ -29,16 +29,19 @@ using platform::trim;
 
 // The driver's error text after a send that ran; no error means the register took the whole
 // list, and the upload note goes.
-std::string driver_answer(Context& ctx) {
-  std::string error = ERROR_KORTO(ctx.fs);
-  if (error.find_first_not_of(' ') == std::string::npos) end_upload_note(ctx);
+std::string driver_answer(platform::FileSystem& fs) {
+  std::string error = ERROR_KORTO(fs);
+  if (error.find_first_not_of(' ') == std::string::npos) end_upload_note(fs);
   return error;
 }
 
-// Step 5: the refused article settled and announced; the send has ended.
-void recover_refused(Context& ctx) {
-  announce_send_failure(ctx, ODZYSK_ODRZUCONYCH(ctx));
-  end_upload_note(ctx);
+// Step 5: the refused article settled and announced on the driver's trimmed error text; the send
+// has ended.
+void recover_refused(Link& link, std::string_view driver_text) {
+  Context& ctx = link.ctx;
+  const RefusedArticle refused = ODZYSK_ODRZUCONYCH(ctx, driver_text);
+  announce_send_failure(link.log, ctx.fs, ctx.clock, ctx.NR_KASY, driver_text, refused);
+  end_upload_note(ctx.fs);
 }
 
 }  // namespace
@@ -57,10 +60,10 @@ void post_register_sales(Link& link, const ReadoutOutcome& readout) {
 
 void build_register_upload(Link& link) {
   Context& ctx = link.ctx;
-  note_upload_hold(ctx);
-  begin_upload_note(ctx);
-  TWORZ_U(ctx);
-  if (!upload_file_worth_sending(ctx.fs)) end_upload_note(ctx);
+  note_upload_hold(link.upload.upload_held, ctx.keyboard, link.log);
+  begin_upload_note(ctx.fs, ctx.NR_KASY);
+  TWORZ_U(ctx, link.upload.article_build);
+  if (!upload_file_worth_sending(ctx.fs)) end_upload_note(ctx.fs);
 }
 
 bool send_register_upload(Link& link) {
@@ -78,26 +81,27 @@ bool send_register_upload(Link& link) {
     // The build has already entered these lines in the ledger as sent; forget them so the
     // next build sends them again instead of leaving the register with old articles.
     forget_unsent_lines(ctx);
-    end_upload_note(ctx);
+    end_upload_note(ctx.fs);
   }
   return run.started && !cut;
 }
 
-void send_and_recover(Link& link) {
+std::optional<std::string> send_and_recover(Link& link) {
   Context& ctx = link.ctx;
   // Only a file holding at least one article line after its 12-byte header is sent.
-  if (ctx.fs.file_size("data_in.txt") <= 15) return;
+  if (ctx.fs.file_size("data_in.txt") <= 15) return std::nullopt;
   ctx.screen.put(kStatusRow, 0, "Przesylam dane kasa " + ctx.NR_KASY + " - czekac...",
                  platform::kDefaultAttr);
   ctx.screen.flush();
   // A driver that did not run left no answer: the error file is from an earlier run.
   const bool ran = send_register_upload(link);
-  ctx.BLAD.clear();
+  std::string answer;
   if (ran) {
-    ctx.BLAD = trim(driver_answer(ctx));
-    if (!ctx.BLAD.empty()) recover_refused(ctx);
+    answer = trim(driver_answer(ctx.fs));
+    if (!answer.empty()) recover_refused(link, answer);
   }
   clear_status_row(ctx.screen);
+  return answer;
 }
 
 void serve_register(Link& link) {

@@ -9,6 +9,7 @@
 // so a stop in between makes the next start send that register's whole list again.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/link.h"
@@ -35,8 +36,9 @@ void build_register_upload(Link& link);
 bool send_register_upload(Link& link);
 
 // Steps 4 and 5 together, as the cycle runs them: the send when the upload file holds an article
-// line (status row shown meanwhile), BLAD from the driver's error file, and the recovery of a
-// refusal.
-void send_and_recover(Link& link);
+// line (status row shown meanwhile), the driver's answer read from its error file, and the
+// recovery of a refusal. Returns the trimmed answer handed to the recovery (empty when the
+// register took the whole list or the driver did not run), nullopt when nothing was sent.
+std::optional<std::string> send_and_recover(Link& link);
 
 }  // namespace rd

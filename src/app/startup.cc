@@ -127,7 +127,7 @@ void start_up(Link& link) {
   // A posting that a stop of the program cut short: reported in the error and activity logs. An
   // article list whose send it cut short: sent whole again by the next build.
   report_interrupted_posting(ctx, link.log);
-  resend_after_interrupted_upload(ctx);
+  resend_after_interrupted_upload(ctx, link.log);
   // Readouts kept longer than the archive's setting says are removed.
   prune_readout_archive(ctx.fs, ctx.clock);
 }

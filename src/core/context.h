@@ -43,8 +43,7 @@ struct Services {
   platform::ProcessRunner& processes;
 };
 
-struct ArticleBuildCache;  // what the article build keeps between builds (upload/)
-class ActivityLog;         // TRANSITION (exchange/)
+class ActivityLog;  // TRANSITION (exchange/)
 
 class Context {
  public:
@@ -98,14 +97,7 @@ class Context {
   // --- exchange: the activity log, the driver's answers and the readout ----------------------
   // TRANSITION: the activity log (exchange/), made by its first use, until callers take it.
   std::shared_ptr<ActivityLog> activity_log;
-  std::string BLAD;  // the failure text of the last readout, posted line or send
-
-  // --- upload: the article build ------------------------------------------------------------
-  std::string M_MAGAZYN;  // the warehouses of the current register's articles
-  // The article build is held back by an Esc as the last key read, and the activity log says so.
-  bool upload_held = false;
-  // The stock rows and selections kept between builds.
-  std::shared_ptr<ArticleBuildCache> article_build;
+  std::string BLAD;  // the failure text of the last readout or posted line
 };
 
 // Marks a routine on the call chain for as long as it runs.

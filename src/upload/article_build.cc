@@ -31,31 +31,38 @@ namespace {
 // it are not recorded in the ledger, so the next build sends them.
 constexpr int kMaxLinesPerUpload = 99999;
 
+using platform::rtrim;
 using platform::trim;
 
-using platform::rtrim;
+// One build for the current register: what it serves, the ledger it updates and how far the
+// upload file has got.
+struct ArticleBuild {
+  ArticleBuild(Context& context, ArticleBuildCache& build_cache)
+      : ctx(context), cache(build_cache) {}
 
-std::string text_setting(Context& ctx, std::string_view name, std::string_view fallback) {
-  return ctx.settings.text(name).value_or(std::string(fallback));
+  Context& ctx;
+  ArticleBuildCache& cache;
+  std::string M_MAGAZYN;        // the warehouses of the current register's articles
+  bool stock_check = false;     // articles without stock are skipped
+  bool whole_name = false;      // sorted by the whole name (an RD-5471 register), else by 17
+  std::string register_number;  // NR_KASY as the ledger's PKASA holds it (2 characters)
+  tables::Table* ledger = nullptr;
+  SentRows sent;    // this register's ledger rows, looked up by code
+  int counter = 1;  // the line number the next article line written gets
+};
+
+std::string text_setting(const tables::VariableStore& settings, std::string_view name,
+                         std::string_view fallback) {
+  return settings.text(name).value_or(std::string(fallback));
 }
 
 // Leaves the stock table current on its first index and first row, as every caller expects.
-void back_to_stock(Context& ctx) {
-  ctx.areas.select(kAreaAs);
-  if (tables::Table* stock = ctx.areas.current()) {
+void back_to_stock(tables::WorkAreas& areas) {
+  areas.select(kAreaAs);
+  if (tables::Table* stock = areas.current()) {
     stock->set_order(1);
     stock->go_top();
   }
-}
-
-// After a failed write of the upload file: the rows this build wrote are forgotten so the next
-// build sends them again, and the upload file is put back to the sales-read request so that no
-// half-written list is sent.
-void undo_written_rows(Context& ctx, tables::Table& ledger) {
-  for (ledger.go_top(); !ledger.eof(); ledger.skip()) {
-    if (ledger.get_number("LICZNIK") >= 1) ledger.delete_record();
-  }
-  write_sales_read_request(ctx.fs);
 }
 
 // Calls `visit` with the number and stored bytes of every record not marked deleted, in record
@@ -106,127 +113,193 @@ struct LedgerFields {
   }
 };
 
-}  // namespace
+// Step 1: the status row (the cycle clears it).
+void show_build_status(platform::Screen& screen, const std::string& nr_kasy) {
+  screen.say(kStatusRow, 0, cp852("Trwa przesłanie danych do kasy ") + nr_kasy + " ...");
+  screen.flush();
+}
 
-bool TWORZ_U(Context& ctx) {
-  Routine routine(ctx, "TWORZ_U");
-  // 1. Status row (the cycle clears it).
-  ctx.screen.say(kStatusRow, 0, cp852("Trwa przesłanie danych do kasy ") + ctx.NR_KASY + " ...");
-  ctx.screen.flush();
-  // 2. Warehouses served: never warehouse 0 without codes of the register's own.
-  ctx.M_MAGAZYN = trim(ctx.PS_MAG).empty() ? std::string(kAllWarehouses) : ctx.PS_MAG;
-  const std::string warehouses = trim(ctx.M_MAGAZYN);
-  // 3. Stock check.
-  const std::string company = company_name(ctx.areas);
-  const bool stock_check = company.find("MIRA") != std::string::npos;
-  // 4. Esc typed: nothing is sent.
-  if (ctx.keyboard.lastkey() == platform::key::kEsc) return false;
+// Steps 2 and 3: the warehouses served (never warehouse 0 without codes of the register's own)
+// and the stock check, for a company named "...MIRA...".
+void choose_what_is_served(ArticleBuild& build) {
+  const std::string& ps_mag = build.ctx.PS_MAG;
+  build.M_MAGAZYN = trim(ps_mag).empty() ? std::string(kAllWarehouses) : ps_mag;
+  build.stock_check = company_name(build.ctx.areas).find("MIRA") != std::string::npos;
+  build.whole_name = build.ctx.OPIS.find("5471") != std::string::npos;
+  build.register_number = build.ctx.NR_KASY.substr(0, 2);
+  build.register_number.resize(2, ' ');
+}
 
-  // 5, 6. The two tables of this system, held exclusively for the build.
-  if (!prepare_article_table(ctx, kRejected)) {
-    _OKNO_(ctx.screen, ctx.keyboard, "PROBLEMY Z as3x.dbf");
-    back_to_stock(ctx);
+// Steps 5 and 6: the two tables of this system, held exclusively for the build. The ledger is
+// looked up through the map of the register's rows (collect_sent_rows), so the walk and its
+// appends do not go through an index of every register's rows. False (told, the stock table
+// current again) when either is held elsewhere.
+bool open_article_tables(ArticleBuild& build) {
+  const char* problem = nullptr;
+  if (!prepare_article_table(build.ctx, kRejected)) {
+    problem = "PROBLEMY Z as3x.dbf";
+  } else if (!prepare_article_table(build.ctx, kLedger, false)) {
+    problem = "PROBLEMY Z as5471.dbf";
+  }
+  if (problem != nullptr) {
+    _OKNO_(build.ctx.screen, build.ctx.keyboard, problem);
+    back_to_stock(build.ctx.areas);
     return false;
   }
-  // The ledger is looked up through a map of the register's rows built below, so the walk and
-  // its appends do not go through an index of every register's rows.
-  if (!prepare_article_table(ctx, kLedger, false)) {
-    _OKNO_(ctx.screen, ctx.keyboard, "PROBLEMY Z as5471.dbf");
-    back_to_stock(ctx);
-    return false;
-  }
-  tables::Table* ledger = ctx.areas.area(kAreaLedger);
+  build.ledger = build.ctx.areas.area(kAreaLedger);
+  return true;
+}
 
-  std::string register_number = ctx.NR_KASY.substr(0, 2);
-  register_number.resize(2, ' ');
-
-  // 7. Only the rows written by this build carry a line number. The same pass collects this
-  // register's rows: code -> record and line as sent (at most one row per code; the first one
-  // counts), so the walk compares lines without moving in the ledger.
-  SentRows sent;
-  const LedgerFields lf(*ledger);
-  for_each_live_record(*ledger, [&](uint32_t recno, std::string_view record) {
+// Step 7: only the rows written by this build carry a line number. The same pass collects this
+// register's rows: code -> record and line as sent (at most one row per code; the first one
+// counts), so the walk compares lines without moving in the ledger.
+void collect_sent_rows(ArticleBuild& build) {
+  tables::Table& ledger = *build.ledger;
+  const LedgerFields lf(ledger);
+  for_each_live_record(ledger, [&](uint32_t recno, std::string_view record) {
     // A stored number is non-zero exactly when one of its digits is.
     const std::string_view licznik = lf.licznik.of(record);
     if (std::any_of(licznik.begin(), licznik.end(), [](char c) { return c >= '1' && c <= '9'; })) {
-      ledger->go_to(recno);
-      ledger->replace("LICZNIK", tables::Value::N(0));
+      ledger.go_to(recno);
+      ledger.replace("LICZNIK", tables::Value::N(0));
     }
     // Codes of another width never match the 13-character look-up.
     const std::string_view code = lf.kod13.of(record);
-    if (lf.pkasa.of(record) == register_number && code.size() == SentRows::kCodeLength) {
-      sent.add(code, recno, rtrim(lf.tekst.of(record)));
+    if (lf.pkasa.of(record) == build.register_number && code.size() == SentRows::kCodeLength) {
+      build.sent.add(code, recno, rtrim(lf.tekst.of(record)));
     }
   });
-  int counter = 1;
+}
 
-  // 8, 9. The stock rows (read once per cycle, see article_build_cache.h) and the work copies.
-  ctx.fs.make_directory("ROBRD");
-  tables::Table* stock = ctx.areas.area(kAreaAs);
+// Lets go of the tables after a build that stopped before its upload file was written.
+void abandon_build(ArticleBuild& build) {
+  build.ctx.areas.close(kAreaSortedCopy);
+  build.ctx.areas.close(kAreaLedger);
+  back_to_stock(build.ctx.areas);
+}
+
+// Steps 8 and 9: the stock rows (read once per cycle, see article_build_cache.h) and the work
+// copies. False (the build abandoned) when they cannot be had.
+bool make_work_copies(ArticleBuild& build) {
+  build.ctx.fs.make_directory("ROBRD");
+  tables::Table* stock = build.ctx.areas.area(kAreaAs);
+  const WorkCopyNames names = work_copy_names(build.ctx.STACJA);
   BuildStock rows;
-  if (stock == nullptr || !stock_for_build(ctx, *stock, work_copy_names(ctx.STACJA),
-                                           ctx.OPIS.find("5471") != std::string::npos, &rows)) {
-    ctx.areas.close(kAreaSortedCopy);
-    ctx.areas.close(kAreaLedger);
-    back_to_stock(ctx);
+  if (stock == nullptr ||
+      !build.cache.stock_for_build(build.ctx.table_env, *stock, names, build.whole_name, &rows)) {
+    abandon_build(build);
     return false;
   }
+  return true;
+}
 
-  // 10. The upload file.
-  UploadFileWriter upload(ctx.fs);
-  if (!upload.begin(kArticleUploadHeader)) {
-    _OKNO_(ctx.screen, ctx.keyboard, "PROBLEMY Z data_in.txt");
-    ctx.areas.close(kAreaSortedCopy);
-    ctx.areas.close(kAreaLedger);
-    back_to_stock(ctx);
-    return false;
-  }
+// Step 10: the upload file emptied and given the article-upload header. False (told, the build
+// abandoned) when it cannot be created.
+bool begin_upload_file(ArticleBuild& build, UploadFileWriter& upload) {
+  if (upload.begin(kArticleUploadHeader)) return true;
+  _OKNO_(build.ctx.screen, build.ctx.keyboard, "PROBLEMY Z data_in.txt");
+  abandon_build(build);
+  return false;
+}
 
-  // 11. The walk over the sorted rows: the selection (shared by registers with the same rules),
-  // then the ledger look-up of each article by the exact (register, code) key.
+// The rules of step 11's selection, shared by registers with the same ones.
+SelectionRules selection_rules(ArticleBuild& build) {
+  const tables::VariableStore& settings = build.ctx.settings;
   SelectionRules rules;
-  rules.warehouses = warehouses;
-  rules.stock_check = stock_check;
-  rules.mag_k = text_setting(ctx, "J_MAG_K", "K");
-  rules.mag_u = text_setting(ctx, "J_MAG_U", "U ");
-  rules.code_rules = article_code_rules(ctx);
-  rules.vat_groups = vat_groups_from_settings(ctx.settings);
-  const bool whole_name = ctx.OPIS.find("5471") != std::string::npos;
-  for (const SelectedArticle& article : selection_for(ctx, rules, whole_name)) {
-    if (counter > kMaxLinesPerUpload) break;
+  rules.warehouses = trim(build.M_MAGAZYN);
+  rules.stock_check = build.stock_check;
+  rules.mag_k = text_setting(settings, "J_MAG_K", "K");
+  rules.mag_u = text_setting(settings, "J_MAG_U", "U ");
+  rules.code_rules = article_code_rules(build.ctx.JEST_KOD13, build.ctx.areas, build.ctx.fs);
+  rules.vat_groups = vat_groups_from_settings(settings);
+  return rules;
+}
+
+enum class LedgerEntry { kUnchanged, kWritten, kNoRoom };
+
+// The ledger look-up of one article by the exact (register, code) key: the same line changes
+// nothing; another line is rewritten and numbered; no row gets a numbered row appended.
+LedgerEntry enter_in_ledger(ArticleBuild& build, const SelectedArticle& article) {
+  tables::Table& ledger = *build.ledger;
+  const size_t row = build.sent.find(article.kod13);
+  if (row != SentRows::npos) {
+    if (build.sent.text(row) == article.text) return LedgerEntry::kUnchanged;
+    ledger.go_to(build.sent.record(row));
+    ledger.replace("TEKST", tables::Value::C(article.text));
+    ledger.replace("LICZNIK", tables::Value::N(build.counter));
+    build.sent.set_text(row, rtrim(article.text));
+    return LedgerEntry::kWritten;
+  }
+  if (!ledger.append_blank()) return LedgerEntry::kNoRoom;
+  ledger.replace("PKASA", tables::Value::C(build.register_number));
+  ledger.replace("KOD13", tables::Value::C(article.kod13));
+  ledger.replace("TEKST", tables::Value::C(article.text));
+  ledger.replace("LICZNIK", tables::Value::N(build.counter));
+  build.sent.add(article.kod13, ledger.recno(), rtrim(article.text));
+  return LedgerEntry::kWritten;
+}
+
+// Step 11: the walk over the sorted rows: the selection, then each article entered in the
+// ledger and, when it is new or changed, written into the upload file. A price too large for the
+// line goes to the error log instead.
+void write_articles(ArticleBuild& build, UploadFileWriter& upload) {
+  for (const SelectedArticle& article :
+       build.cache.selection_for(selection_rules(build), build.whole_name)) {
+    if (build.counter > kMaxLinesPerUpload) break;
     if (article.price_too_large) {
-      log_price_too_large(ctx, article.raw_code, article.nazwa, article.price);
+      log_price_too_large(build.ctx.fs, build.ctx.clock, build.ctx.NR_KASY, article.raw_code,
+                          article.nazwa, article.price);
       continue;
     }
-    const size_t row = sent.find(article.kod13);
-    if (row != SentRows::npos) {
-      if (sent.text(row) == article.text) continue;
-      ledger->go_to(sent.record(row));
-      ledger->replace("TEKST", tables::Value::C(article.text));
-      ledger->replace("LICZNIK", tables::Value::N(counter));
-      sent.set_text(row, rtrim(article.text));
-    } else {
-      if (!ledger->append_blank()) break;
-      ledger->replace("PKASA", tables::Value::C(register_number));
-      ledger->replace("KOD13", tables::Value::C(article.kod13));
-      ledger->replace("TEKST", tables::Value::C(article.text));
-      ledger->replace("LICZNIK", tables::Value::N(counter));
-      sent.add(article.kod13, ledger->recno(), rtrim(article.text));
-    }
+    const LedgerEntry entry = enter_in_ledger(build, article);
+    if (entry == LedgerEntry::kNoRoom) break;
+    if (entry == LedgerEntry::kUnchanged) continue;
     upload.add_line(article.text);
-    ++counter;
+    ++build.counter;
   }
+}
 
-  // 12, 13.
+// After a failed write of the upload file: the rows this build wrote are forgotten so the next
+// build sends them again, and the upload file is put back to the sales-read request so that no
+// half-written list is sent.
+void undo_written_rows(ArticleBuild& build) {
+  tables::Table& ledger = *build.ledger;
+  for (ledger.go_top(); !ledger.eof(); ledger.skip()) {
+    if (ledger.get_number("LICZNIK") >= 1) ledger.delete_record();
+  }
+  write_sales_read_request(build.ctx.fs);
+}
+
+// Steps 12 and 13: the final CR LF, the ledger and the sorted copy closed, the stock table
+// current again. False (told, the rows written forgotten) when the upload file failed.
+bool finish_upload_file(ArticleBuild& build, UploadFileWriter& upload) {
   const bool written = upload.finish();
   if (!written) {
-    undo_written_rows(ctx, *ledger);
-    _OKNO_(ctx.screen, ctx.keyboard, "PROBLEMY Z data_in.txt");
+    undo_written_rows(build);
+    _OKNO_(build.ctx.screen, build.ctx.keyboard, "PROBLEMY Z data_in.txt");
   }
-  ctx.areas.close(kAreaLedger);
-  ctx.areas.close(kAreaSortedCopy);
-  back_to_stock(ctx);
+  build.ctx.areas.close(kAreaLedger);
+  build.ctx.areas.close(kAreaSortedCopy);
+  back_to_stock(build.ctx.areas);
   return written;
+}
+
+}  // namespace
+
+bool TWORZ_U(Context& ctx, ArticleBuildCache& cache) {
+  Routine routine(ctx, "TWORZ_U");
+  show_build_status(ctx.screen, ctx.NR_KASY);
+  ArticleBuild build(ctx, cache);
+  choose_what_is_served(build);
+  // Step 4: Esc typed, nothing is sent and no table or file is touched.
+  if (ctx.keyboard.lastkey() == platform::key::kEsc) return false;
+  if (!open_article_tables(build)) return false;
+  collect_sent_rows(build);
+  if (!make_work_copies(build)) return false;
+  UploadFileWriter upload(ctx.fs);
+  if (!begin_upload_file(build, upload)) return false;
+  write_articles(build, upload);
+  return finish_upload_file(build, upload);
 }
 
 }  // namespace rd

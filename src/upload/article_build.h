@@ -29,6 +29,7 @@
 #pragma once
 
 #include "core/context.h"
+#include "upload/article_build_cache.h"
 
 namespace rd {
 
@@ -38,6 +39,7 @@ namespace rd {
 // build stopped before it wrote the upload file, which still holds what the readout left (the
 // 12-byte sales-read request), so nothing is sent; the ledger then has at most its LICZNIK
 // values cleared. The rejected-articles table is left open in its work area.
-bool TWORZ_U(Context& ctx);
+// `cache` holds what the builds keep from one to the next (the program keeps one for its run).
+bool TWORZ_U(Context& ctx, ArticleBuildCache& cache);
 
 }  // namespace rd

@@ -15,12 +15,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <list>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "core/context.h"
+#include "tables/table.h"
+#include "tables/work_areas.h"
 #include "upload/article_selection.h"
 #include "upload/work_copies.h"
 
@@ -32,18 +32,51 @@ struct BuildStock {
   const std::vector<uint32_t>* order = nullptr;
 };
 
-// Steps 8 and 9: brings the kept stock rows up to date with the stock table `stock` (area 2) and
-// makes sure the work copies on disk hold them (the sorted one in the order of `whole_name`).
-// False when a copy cannot be written (reported through the error hook); nothing is kept then.
-bool stock_for_build(Context& ctx, tables::Table& stock, const WorkCopyNames& names,
-                     bool whole_name, BuildStock* out);
+class ArticleBuildCache {
+ public:
+  // Steps 8 and 9: brings the kept stock rows up to date with the stock table `stock` (area 2)
+  // and makes sure the work copies on disk hold them (the sorted one in the order of
+  // `whole_name`). The files, the date and the error hook are those of `env`. False when a copy
+  // cannot be written (reported through the error hook); nothing is kept then.
+  bool stock_for_build(tables::TableEnv& env, tables::Table& stock, const WorkCopyNames& names,
+                       bool whole_name, BuildStock* out);
 
-// The selection of the kept rows for these rules in the order of `whole_name`, made once.
-// REQUIRES: stock_for_build succeeded for the same build.
-const std::vector<SelectedArticle>& selection_for(Context& ctx, const SelectionRules& rules,
-                                                  bool whole_name);
+  // The selection of the kept rows for these rules in the order of `whole_name`, made once.
+  // REQUIRES: stock_for_build succeeded for the same build.
+  const std::vector<SelectedArticle>& selection_for(const SelectionRules& rules, bool whole_name);
+
+  // Everything kept (for tests and for a program that wants the memory back).
+  void forget() { *this = ArticleBuildCache{}; }
+
+ private:
+  // A work copy file as this program last wrote it from `rows_`.
+  struct Written {
+    std::string path;
+    int order = -1;  // -1 record order, else the whole_name of the sorted order
+    int64_t size = -1;
+    int64_t modified = -1;
+  };
+  struct Selection {
+    SelectionRules rules;
+    bool whole_name = false;
+    std::vector<SelectedArticle> articles;
+  };
+
+  // Writes a copy unless the file is still what this program wrote from the same rows and order.
+  bool ensure_copy(tables::TableEnv& env, Written& written, const std::string& name, int order_kind,
+                   const std::vector<uint32_t>& order);
+
+  uint64_t stock_state_ = 0;  // Table::state_stamp of the stock table when its rows were read
+  bool keep_letters_ = false;
+  int64_t today_ = 0;
+  StockRows rows_;
+  std::vector<uint32_t> order_[2];  // [whole_name]: sorted order, empty until first needed
+  bool ordered_[2] = {false, false};
+  Written copies_[2];                // the stock copy, the sorted copy
+  std::list<Selection> selections_;  // a list: a selection handed out stays where it is
+};
 
 // Everything kept (for tests and for a program that wants the memory back).
-void forget_article_build(Context& ctx);
+inline void forget_article_build(ArticleBuildCache& cache) { cache.forget(); }
 
 }  // namespace rd

@@ -8,10 +8,11 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-ArticleCodeRules article_code_rules(Context& ctx) {
+ArticleCodeRules article_code_rules(bool jest_kod13, tables::WorkAreas& areas,
+                                    platform::FileSystem& fs) {
   ArticleCodeRules rules;
-  rules.jest_kod13 = ctx.JEST_KOD13;
-  rules.short_codes = ctx.JEST_KOD13 && short_in_store_codes(ctx.fs, company_name(ctx.areas));
+  rules.jest_kod13 = jest_kod13;
+  rules.short_codes = jest_kod13 && short_in_store_codes(fs, company_name(areas));
   return rules;
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/context.h"
+#include "platform/file_system.h"
+#include "tables/work_areas.h"
 #include "wholesale/company.h"
 
 namespace rd {
@@ -18,7 +19,8 @@ struct ArticleCodeRules {
 };
 
 // The rules of the current build: JEST_KOD13 and the short-code choice (looked up once).
-ArticleCodeRules article_code_rules(Context& ctx);
+ArticleCodeRules article_code_rules(bool jest_kod13, tables::WorkAreas& areas,
+                                    platform::FileSystem& fs);
 
 // The code of one stock row; `raw` is its KOD13 (13 characters) or, without KOD13, its INDEKS.
 //  - KOD13: the first run of digits read from the left, leading zeros passed over; the first

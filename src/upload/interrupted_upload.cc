@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "exchange/activity_log.h"
 #include "platform/cp852.h"
 #include "upload/ledger.h"
 
@@ -14,16 +13,18 @@ std::string interrupted_upload_message(std::string_view nr_kasy) {
          cp852(" - cała lista pójdzie ponownie");
 }
 
-void begin_upload_note(Context& ctx) { ctx.fs.write_file(kUploadNote, ctx.NR_KASY + "\r\n"); }
+void begin_upload_note(platform::FileSystem& fs, std::string_view nr_kasy) {
+  fs.write_file(kUploadNote, std::string(nr_kasy) + "\r\n");
+}
 
-void end_upload_note(Context& ctx) { ctx.fs.remove(kUploadNote); }
+void end_upload_note(platform::FileSystem& fs) { fs.remove(kUploadNote); }
 
-void resend_after_interrupted_upload(Context& ctx) {
+void resend_after_interrupted_upload(Context& ctx, ActivityLog& log) {
   std::string text;
   if (!ctx.fs.exists(kUploadNote) || !ctx.fs.read_file(kUploadNote, &text)) return;
   const std::string number = text.substr(0, text.find('\r'));
   if (!number.empty() && USUN_KASE_Z_AS5471(ctx, number)) {
-    log_activity(ctx, interrupted_upload_message(number));
+    log.add(interrupted_upload_message(number));
   }
   ctx.fs.remove(kUploadNote);
 }

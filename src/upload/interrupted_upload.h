@@ -13,21 +13,23 @@
 #include <string_view>
 
 #include "core/context.h"
+#include "exchange/activity_log.h"
+#include "platform/file_system.h"
 
 namespace rd {
 
 inline constexpr const char* kUploadNote = "5471UP.JRN";
 
-// Before the build for the current register.
-void begin_upload_note(Context& ctx);
+// Before the build for register `nr_kasy` (the current register).
+void begin_upload_note(platform::FileSystem& fs, std::string_view nr_kasy);
 // The send for the current register has ended (or there is nothing to send).
-void end_upload_note(Context& ctx);
+void end_upload_note(platform::FileSystem& fs);
 
 // The activity-log line of a register whose list is sent again.
 std::string interrupted_upload_message(std::string_view nr_kasy);
 
 // At start-up: a note left by a stop drops the register's rows from the ledger (the next build
-// sends all its articles again), says so in the activity log and is removed.
-void resend_after_interrupted_upload(Context& ctx);
+// sends all its articles again), says so in the activity log `log` and is removed.
+void resend_after_interrupted_upload(Context& ctx, ActivityLog& log);
 
 }  // namespace rd

@@ -44,12 +44,12 @@ bool prepare_article_table(Context& ctx, const ArticleTable& table, bool with_in
   return open_article_table(ctx, table, with_index);
 }
 
-void replace_table_file(Context& ctx, std::string_view target, std::string_view copy) {
+void replace_table_file(platform::FileSystem& fs, std::string_view target, std::string_view copy) {
   const std::string target_dbf = std::string(target) + ".dbf";
   const std::string copy_dbf = std::string(copy) + ".dbf";
-  if (ctx.fs.rename(copy_dbf, target_dbf)) return;
-  ctx.fs.remove(target_dbf);
-  ctx.fs.rename(copy_dbf, target_dbf);
+  if (fs.rename(copy_dbf, target_dbf)) return;
+  fs.remove(target_dbf);
+  fs.rename(copy_dbf, target_dbf);
 }
 
 bool USUN_KASE_Z_AS5471(Context& ctx, std::string_view pkasa) {
@@ -66,7 +66,7 @@ bool USUN_KASE_Z_AS5471(Context& ctx, std::string_view pkasa) {
     ctx.areas.close();
     if (done) {
       ctx.fs.remove("AS5471.NTX");
-      replace_table_file(ctx, "AS5471", "brenk60");
+      replace_table_file(ctx.fs, "AS5471", "brenk60");
     }
   }
   ctx.areas.select(caller_area);

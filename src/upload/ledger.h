@@ -66,7 +66,7 @@ bool prepare_article_table(Context& ctx, const ArticleTable& table, bool with_in
 // extension: the copy is renamed over the target. If that rename is refused, the target is erased
 // and the rename tried again; a copy that still cannot be renamed is left in place rather than
 // erased, so its rows are not lost. Leaves the index file alone (every user rebuilds it).
-void replace_table_file(Context& ctx, std::string_view target, std::string_view copy);
+void replace_table_file(platform::FileSystem& fs, std::string_view target, std::string_view copy);
 
 // Removes every ledger row of one register (the register editor's F9): when "AS5471.DBF" exists
 // and can be opened exclusively, the rows of other registers are written in index order to

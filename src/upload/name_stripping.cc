@@ -42,10 +42,10 @@ std::string strip_national_letters(std::string_view text) {
   return out;
 }
 
-bool keep_national_letters(Context& ctx) { return FILE_X(ctx.fs, "DAJ.PL"); }
+bool keep_national_letters(platform::FileSystem& fs) { return FILE_X(fs, "DAJ.PL"); }
 
-std::string USUN_PL_TARNIK(Context& ctx, std::string_view text) {
-  if (keep_national_letters(ctx)) return std::string(text);
+std::string USUN_PL_TARNIK(platform::FileSystem& fs, std::string_view text) {
+  if (keep_national_letters(fs)) return std::string(text);
   return strip_national_letters(text);
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/context.h"
+#include "platform/file_system.h"
 
 namespace rd {
 
@@ -22,12 +22,12 @@ namespace rd {
 std::string strip_national_letters(std::string_view text);
 
 // True while the marker file "DAJ.PL" exists in the working directory (names kept as stored).
-bool keep_national_letters(Context& ctx);
+bool keep_national_letters(platform::FileSystem& fs);
 
 // The stripped name: the text unchanged while "DAJ.PL" exists, else strip_national_letters.
 // The marker is looked for at every call; a caller stripping many names asks
 // keep_national_letters once and calls strip_national_letters itself.
-std::string USUN_PL_TARNIK(Context& ctx, std::string_view text);
+std::string USUN_PL_TARNIK(platform::FileSystem& fs, std::string_view text);
 
 // The text without any ";" or "^" (the field separator of the article line and the register's
 // control character); every other character stays in order.

@@ -30,17 +30,17 @@ std::string price_error_record(std::string_view nr_kasy, std::string_view kod13,
                            julian);
 }
 
-bool log_price_too_large(Context& ctx, std::string_view kod13, std::string_view name,
-                         double price) {
-  const std::string line = price_error_line(ctx.NR_KASY, kod13, name, price);
+bool log_price_too_large(platform::FileSystem& fs, platform::Clock& clock, std::string_view nr_kasy,
+                         std::string_view kod13, std::string_view name, double price) {
+  const std::string line = price_error_line(nr_kasy, kod13, name, price);
   std::string log;
-  if (ctx.fs.read_file(kErrorLogFile, &log) &&
+  if (fs.read_file(kErrorLogFile, &log) &&
       log.find(std::string(kCrLf) + line + std::string(kCrLf)) != std::string::npos) {
     return false;
   }
-  const platform::Stamp now = ctx.clock.now();
-  std::string record = price_error_record(ctx.NR_KASY, kod13, name, price, now.seconds, now.day);
-  auto file = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
+  const platform::Stamp now = clock.now();
+  std::string record = price_error_record(nr_kasy, kod13, name, price, now.seconds, now.day);
+  auto file = fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
   if (!file) return false;
   return file->append(record.data(), record.size());
 }

@@ -14,7 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/context.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
 
 namespace rd {
 
@@ -25,8 +26,9 @@ std::string price_error_record(std::string_view nr_kasy, std::string_view kod13,
 std::string price_error_line(std::string_view nr_kasy, std::string_view kod13,
                              std::string_view name, double price);
 
-// Adds the record at the end of "5471ERRO.TXT" unless the log already holds its third line.
-// False when nothing was written.
-bool log_price_too_large(Context& ctx, std::string_view kod13, std::string_view name, double price);
+// Adds the record of register `nr_kasy`, stamped now, at the end of "5471ERRO.TXT" unless the log
+// already holds its third line. False when nothing was written.
+bool log_price_too_large(platform::FileSystem& fs, platform::Clock& clock, std::string_view nr_kasy,
+                         std::string_view kod13, std::string_view name, double price);
 
 }  // namespace rd

@@ -30,16 +30,16 @@ namespace {
 
 // Removes the rows of the open ledger whose LICZNIK is `first` or more, through "xxx3.dbf", and
 // closes the ledger.
-void drop_lines_from(Context& ctx, double first) {
-  tables::Table* ledger = ctx.areas.area(kAreaLedger);
+void drop_lines_from(tables::WorkAreas& areas, platform::FileSystem& fs, double first) {
+  tables::Table* ledger = areas.area(kAreaLedger);
   ledger->set_order(0);
   for (ledger->go_top(); !ledger->eof(); ledger->skip()) {
     if (ledger->get_number("LICZNIK") >= first) ledger->delete_record();
   }
   ledger->set_order(1);
   const bool copied = ledger->copy_to("xxx3");
-  ctx.areas.close(kAreaLedger);
-  if (copied) replace_table_file(ctx, "AS5471", "xxx3");
+  areas.close(kAreaLedger);
+  if (copied) replace_table_file(fs, "AS5471", "xxx3");
 }
 
 }  // namespace
@@ -48,15 +48,15 @@ bool forget_unsent_lines(Context& ctx) {
   Routine routine(ctx, "forget_unsent_lines");
   const int caller_area = ctx.areas.selected();
   bool opened = FILE_X(ctx.fs, "AS5471.DBF") && open_article_table(ctx, kLedger);
-  if (opened) drop_lines_from(ctx, 1);
+  if (opened) drop_lines_from(ctx.areas, ctx.fs, 1);
   ctx.areas.select(caller_area);
   return opened;
 }
 
-RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx) {
+RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx, std::string_view driver_text) {
   Routine routine(ctx, "ODZYSK_ODRZUCONYCH");
   RefusedArticle refused_article;
-  std::optional<long long> line = refused_line_number(ctx.BLAD);
+  std::optional<long long> line = refused_line_number(driver_text);
   if (!line || *line < 2) {
     // The driver failed without naming an article line (the register was off, the header was
     // refused): the ledger must not keep this upload's lines as sent.
@@ -95,7 +95,7 @@ RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx) {
   }
 
   // The lines written after the refused one are forgotten.
-  drop_lines_from(ctx, static_cast<double>(*line));
+  drop_lines_from(ctx.areas, ctx.fs, static_cast<double>(*line));
   ctx.areas.select(caller_area);
   return refused_article;
 }

@@ -38,13 +38,13 @@ struct RefusedArticle {
   bool set_aside = false;  // copied into the rejected-articles table, for Alt+W
 };
 
-// The recovery for the current register, on the trimmed driver error text in ctx.BLAD. Shows
+// The recovery for the current register, on the trimmed driver error text `driver_text`. Shows
 // nothing (send_report.h tells the operator what it returns). When there is no usable line number
 // (or it is below 2) no article is named: every line of the latest build is forgotten
 // (forget_unsent_lines) so the next build sends it again. Nothing changes when the ledger is
 // missing or held by another station. When only the rejected-articles table is held elsewhere the
 // article is not set aside, but the later rows still leave the ledger.
-RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx);
+RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx, std::string_view driver_text);
 
 // For a send that never reached the register (the driver could not be started, or failed without
 // naming a line): forgets every line the latest build wrote (ledger rows with LICZNIK 1 and

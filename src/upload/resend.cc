@@ -20,9 +20,9 @@ namespace {
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-void clear_status_row(Context& ctx) {
-  ctx.screen.clear(kStatusRow, 0, kStatusRow, 79);
-  ctx.screen.flush();
+void clear_status_row(platform::Screen& screen) {
+  screen.clear(kStatusRow, 0, kStatusRow, 79);
+  screen.flush();
 }
 
 using platform::rtrim;
@@ -86,28 +86,28 @@ HeldLines write_held_lines(Context& ctx, const std::string& pkasa) {
 
 // Writes the (open) rejected-articles table without its deleted rows through "temp33.dbf" and
 // closes it.
-void compact_rejected(Context& ctx) {
-  tables::Table* rejected = ctx.areas.area(kAreaRejected);
+void compact_rejected(tables::WorkAreas& areas, platform::FileSystem& fs) {
+  tables::Table* rejected = areas.area(kAreaRejected);
   if (rejected == nullptr) return;
   rejected->set_order(1);
   const bool copied = rejected->copy_to("temp33");
-  ctx.areas.close(kAreaRejected);
-  if (copied) replace_table_file(ctx, "AS3X", "temp33");
+  areas.close(kAreaRejected);
+  if (copied) replace_table_file(fs, "AS3X", "temp33");
 }
 
 // Removes the register's rows from the (open) rejected-articles table and closes it.
-void forget_register(Context& ctx, const std::string& pkasa) {
-  tables::Table* rejected = ctx.areas.area(kAreaRejected);
+void forget_register(tables::WorkAreas& areas, platform::FileSystem& fs, const std::string& pkasa) {
+  tables::Table* rejected = areas.area(kAreaRejected);
   rejected->set_order(0);
   for (rejected->go_top(); !rejected->eof(); rejected->skip()) {
     if (rejected->get_string("PKASA") == pkasa) rejected->delete_record();
   }
-  compact_rejected(ctx);
+  compact_rejected(areas, fs);
 }
 
 }  // namespace
 
-bool TWORZ_UX(Context& ctx) {
+bool TWORZ_UX(Context& ctx, ActivityLog& log) {
   Routine routine(ctx, "TWORZ_UX");
   if (!INIT_DBF(ctx)) end_for_database(ctx);
   tables::Table* registers = ctx.areas.area(kAreaRegisters);
@@ -121,25 +121,25 @@ bool TWORZ_UX(Context& ctx) {
     bool sent = false;
     if (held.problem != nullptr) {
       _OKNO_(ctx.screen, ctx.keyboard, held.problem);
-    } else if (upload_file_worth_sending(ctx)) {
+    } else if (upload_file_worth_sending(ctx.fs)) {
       platform::ProcessResult run = run_driver_send(ctx);
       if (!run.started) {
         // The error file is still the one of an earlier run and says nothing about this one.
         _OKNO_(ctx.screen, ctx.keyboard, driver_start_failure_text(run));
       } else if (driver_run_cut(run)) {
         // What the register took before the driver was ended is unknown: the rows stay held.
-        report_driver_cut(ctx,
+        report_driver_cut(ctx.fs, ctx.clock, log,
                           cp852("Przerwane wysyłanie odrzuconych kartotek do kasy ") + ctx.NR_KASY,
                           driver_cut_text(run) + cp852(", kartoteki czekają (Alt+W)"));
       } else if (ctx.fs.file_size(kDriverErrorFile) <= 5) {
-        forget_register(ctx, ctx.NR_KASY);
+        forget_register(ctx.areas, ctx.fs, ctx.NR_KASY);
         sent = true;
       }
     }
     // Outdated lines leave the table whether or not the send of the others went through.
-    if (!sent && held.dropped) compact_rejected(ctx);
+    if (!sent && held.dropped) compact_rejected(ctx.areas, ctx.fs);
     ctx.areas.close(kAreaRejected);
-    clear_status_row(ctx);
+    clear_status_row(ctx.screen);
   }
 
   if (FILE_X(ctx.fs, "AS3X.DBF") && open_article_table(ctx, kRejected)) {

@@ -29,6 +29,6 @@ namespace rd {
 
 // REQUIRES: no table open (called between cycles). Opens the database itself (INIT_DBF); when
 // that fails the program ends as in a cycle (OUT_NET, ProgramExit{0}). Always true.
-bool TWORZ_UX(Context& ctx);
+bool TWORZ_UX(Context& ctx, ActivityLog& log);
 
 }  // namespace rd

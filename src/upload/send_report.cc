@@ -2,7 +2,6 @@
 #include "upload/send_report.h"
 
 #include "core/error_note.h"
-#include "exchange/activity_log.h"
 #include "platform/cp852.h"
 #include "platform/text.h"
 
@@ -25,21 +24,25 @@ std::string failed_send_message(std::string_view nr_kasy, std::string_view drive
   return head + shortened(driver_text, kActivityMessageWidth - head.size());
 }
 
-void announce_send_failure(Context& ctx, const RefusedArticle& refused) {
+void announce_send_failure(ActivityLog& log, platform::FileSystem& fs, platform::Clock& clock,
+                           std::string_view nr_kasy, std::string_view driver_text,
+                           const RefusedArticle& refused) {
+  const std::string kasa(nr_kasy);
   if (refused.named) {
-    log_activity(ctx, refusal_message(ctx.NR_KASY, refused.kod13, refused.set_aside));
-    append_error_note(ctx.fs, ctx.clock, kNoteTitle,
-                      cp852("Kasa ") + ctx.NR_KASY + cp852(" odrzuciła towar") +
+    log.add(refusal_message(nr_kasy, refused.kod13, refused.set_aside));
+    append_error_note(fs, clock, kNoteTitle,
+                      cp852("Kasa ") + kasa + cp852(" odrzuciła towar") +
                           (refused.set_aside ? cp852(" (Alt+W wyśle go ponownie): ")
                                              : cp852(" (nie odłożony, as3x.dbf zajęty): ")) +
                           rtrim(refused.line));
     return;
   }
-  log_activity(ctx, failed_send_message(ctx.NR_KASY, ctx.BLAD));
+  log.add(failed_send_message(nr_kasy, driver_text));
   // The register is likely off or unplugged: every cycle fails the same way until it is back.
-  append_error_note(ctx.fs, ctx.clock, kNoteTitle,
-                    cp852("Kasa ") + ctx.NR_KASY + cp852(" - błąd wysyłania towarów: ") + ctx.BLAD,
-                    NoteRepeat::kNotTwiceInARow);
+  append_error_note(
+      fs, clock, kNoteTitle,
+      cp852("Kasa ") + kasa + cp852(" - błąd wysyłania towarów: ") + std::string(driver_text),
+      NoteRepeat::kNotTwiceInARow);
 }
 
 }  // namespace rd

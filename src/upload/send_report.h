@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/context.h"
+#include "exchange/activity_log.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
 #include "upload/refused_recovery.h"
 
 namespace rd {
@@ -21,9 +23,11 @@ namespace rd {
 std::string refusal_message(std::string_view nr_kasy, std::string_view kod13, bool set_aside);
 std::string failed_send_message(std::string_view nr_kasy, std::string_view driver_text);
 
-// After the recovery of the current register's upload whose trimmed driver error text is in
-// ctx.BLAD: announces the refused article the recovery found, or, when it named none, the failed
-// send with the driver's text.
-void announce_send_failure(Context& ctx, const RefusedArticle& refused);
+// After the recovery of register `nr_kasy`'s upload whose trimmed driver error text is
+// `driver_text`: announces, in `log` and in the error log, the refused article the recovery
+// found, or, when it named none, the failed send with the driver's text.
+void announce_send_failure(ActivityLog& log, platform::FileSystem& fs, platform::Clock& clock,
+                           std::string_view nr_kasy, std::string_view driver_text,
+                           const RefusedArticle& refused);
 
 }  // namespace rd

@@ -1,9 +1,7 @@
 // The hold on sending articles after an Esc, said in the activity log.
 #include "upload/upload_hold.h"
 
-#include "exchange/activity_log.h"
 #include "platform/cp852.h"
-#include "platform/keyboard.h"
 
 namespace rd {
 
@@ -13,11 +11,11 @@ std::string upload_held_message() {
 
 std::string upload_resumed_message() { return cp852(" wysyłanie towarów wznowione"); }
 
-bool note_upload_hold(Context& ctx) {
-  const bool held = ctx.keyboard.lastkey() == platform::key::kEsc;
-  if (held != ctx.upload_held) {
-    ctx.upload_held = held;
-    log_activity(ctx, held ? upload_held_message() : upload_resumed_message());
+bool note_upload_hold(bool& upload_held, const platform::Keyboard& keyboard, ActivityLog& log) {
+  const bool held = keyboard.lastkey() == platform::key::kEsc;
+  if (held != upload_held) {
+    upload_held = held;
+    log.add(held ? upload_held_message() : upload_resumed_message());
   }
   return held;
 }

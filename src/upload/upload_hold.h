@@ -9,15 +9,17 @@
 
 #include <string>
 
-#include "core/context.h"
+#include "exchange/activity_log.h"
+#include "platform/keyboard.h"
 
 namespace rd {
 
 std::string upload_held_message();
 std::string upload_resumed_message();
 
-// Before each article build: notes in the activity log a change of the hold since the last
-// build (ctx.upload_held). True while the hold is on (the build will send nothing).
-bool note_upload_hold(Context& ctx);
+// Before each article build: notes in `log` a change of the hold since the last build
+// (`upload_held`, kept by the caller from build to build and updated here). True while the hold
+// is on (the build will send nothing).
+bool note_upload_hold(bool& upload_held, const platform::Keyboard& keyboard, ActivityLog& log);
 
 }  // namespace rd

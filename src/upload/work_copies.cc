@@ -16,8 +16,8 @@ namespace {
 
 constexpr size_t kWriteChunk = 1 << 20;
 
-void raise(Context& ctx, int code, const char* description, const std::string& path) {
-  ctx.table_env.raise(tables::tables_error(code, description, path, false));
+void raise(tables::TableEnv& env, int code, const char* description, const std::string& path) {
+  env.raise(tables::tables_error(code, description, path, false));
 }
 
 // A byte range of a row (a field, or the front of one).
@@ -96,13 +96,13 @@ std::vector<uint32_t> sorted_order(const StockRows& rows, bool whole_name) {
   return order;
 }
 
-bool write_work_copy(Context& ctx, const std::string& name, const StockRows& rows,
+bool write_work_copy(tables::TableEnv& env, const std::string& name, const StockRows& rows,
                      const std::vector<uint32_t>& order) {
   const std::string path = name + ".dbf";
   platform::OpenStatus status;
-  auto file = ctx.fs.open(path, platform::OpenMode::Create, platform::Share::Exclusive, &status);
+  auto file = env.fs().open(path, platform::OpenMode::Create, platform::Share::Exclusive, &status);
   if (!file) {
-    raise(ctx, tables::error_code::kCreateFailed, "Create error", path);
+    raise(env, tables::error_code::kCreateFailed, "Create error", path);
     return false;
   }
   std::string chunk = tables::dbf::encode_header(rows.header);
@@ -123,7 +123,7 @@ bool write_work_copy(Context& ctx, const std::string& name, const StockRows& row
   }
   chunk += static_cast<char>(tables::dbf::kEndOfFile);
   flush();
-  if (!ok) raise(ctx, tables::error_code::kWriteFailed, "Write error", path);
+  if (!ok) raise(env, tables::error_code::kWriteFailed, "Write error", path);
   return ok;
 }
 

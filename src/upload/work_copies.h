@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/context.h"
 #include "tables/dbf_format.h"
 #include "tables/table.h"
+#include "tables/work_areas.h"
 
 namespace rd {
 
@@ -48,8 +48,9 @@ StockRows read_stock_rows(tables::Table& stock, bool keep_letters, int64_t today
 std::vector<uint32_t> sorted_order(const StockRows& rows, bool whole_name);
 
 // Writes one copy: the header, the rows in `order` (all rows in record order when empty), the
-// end byte. False when it cannot be written (reported through the error hook).
-bool write_work_copy(Context& ctx, const std::string& name, const StockRows& rows,
+// end byte, through the files of `env`. False when it cannot be written (reported through the
+// error hook of `env`).
+bool write_work_copy(tables::TableEnv& env, const std::string& name, const StockRows& rows,
                      const std::vector<uint32_t>& order);
 
 }  // namespace rd

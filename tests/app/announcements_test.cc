@@ -198,7 +198,7 @@ TEST_F(Announcements, HoldOnSendingAfterAnEscIsSaidOnceWhenItBeginsAndOnceWhenIt
   };
   for (const Step& s : steps) {
     keyboard.set_lastkey(s.last_key);
-    EXPECT_EQ(note_upload_hold(ctx), s.held);
+    EXPECT_EQ(note_upload_hold(link.upload.upload_held, ctx.keyboard, link.log), s.held);
     EXPECT_EQ(activity_log(ctx).LINIA, s.lines);
   }
   EXPECT_EQ(activity(),

@@ -39,7 +39,7 @@ class InterruptedUpload : public ::testing::Test, public test::ContextFixture {
 
 TEST_F(InterruptedUpload, NoteLeftByAStopMakesTheRegisterGetEverythingAgain) {
   ctx.NR_KASY = "01";
-  begin_upload_note(ctx);  // the stop came during the build or the send
+  begin_upload_note(ctx.fs, ctx.NR_KASY);  // the stop came during the build or the send
   start_up(link);
   ctx.areas.close_all();
   EXPECT_EQ(ledger_registers(), std::vector<std::string>{"02"});
@@ -51,8 +51,8 @@ TEST_F(InterruptedUpload, NoteLeftByAStopMakesTheRegisterGetEverythingAgain) {
 
 TEST_F(InterruptedUpload, EndedSendLeavesTheLedgerAlone) {
   ctx.NR_KASY = "01";
-  begin_upload_note(ctx);
-  end_upload_note(ctx);
+  begin_upload_note(ctx.fs, ctx.NR_KASY);
+  end_upload_note(ctx.fs);
   start_up(link);
   ctx.areas.close_all();
   EXPECT_EQ(ledger_registers(), (std::vector<std::string>{"01", "02"}));

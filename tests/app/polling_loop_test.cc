@@ -155,9 +155,9 @@ TEST_F(PollingLoopTest, SendOnlyWhenTheUploadHoldsMoreThan15Bytes) {
     bool runs;
     std::string error;
     std::vector<std::string> runs_seen;
-    std::string blad;  // BLAD afterwards: the refusal handed to the recovery
+    std::string blad;  // the driver's answer handed to the recovery ("old": nothing was sent)
   } cases[] = {
-      {12, true, "", {}, "old"},  // not sent: BLAD untouched
+      {12, true, "", {}, "old"},  // not sent: no answer
       {15, true, "", {}, "old"},
       {16, true, "", {sending}, ""},
       {16, true, "  E;7;  ", {sending}, "E;7;"},
@@ -171,10 +171,9 @@ TEST_F(PollingLoopTest, SendOnlyWhenTheUploadHoldsMoreThan15Bytes) {
     ctx.fs.write_file("error.txt", c.error);
     driver_runs = c.runs;
     events.clear();
-    ctx.BLAD = "old";
-    send_and_recover(link);
+    const std::string blad = send_and_recover(link).value_or("old");
     EXPECT_EQ(events, c.runs_seen);
-    EXPECT_EQ(ctx.BLAD, c.blad);
+    EXPECT_EQ(blad, c.blad);
     EXPECT_EQ(screen.text(22), std::string(80, ' '));
     ZAMKNIECIE_ZB(ctx);
   }

@@ -31,7 +31,8 @@ TEST(MidnightStamp, ErrorLogRecordsTakeDateAndTimeFromOneReading) {
       {"posting note",
        [](Context& c) { append_posting_note(c.fs, c.clock, "Nie zmieniono", "stanu"); },
        "Nie zmieniono 23:59 15.05"},
-      {"price too large", [](Context& c) { log_price_too_large(c, "111", "TOWAR", 1e9); },
+      {"price too large",
+       [](Context& c) { log_price_too_large(c.fs, c.clock, c.NR_KASY, "111", "TOWAR", 1e9); },
        "Nie wyslano 23:59 15.05"},
   };
   for (const Case& c : cases) {

@@ -54,7 +54,7 @@ std::vector<Files> run_cycles(bool fresh) {
   for (int cycle = 0; cycle < 2; ++cycle) {
     EXPECT_TRUE(INIT_DBF(world.ctx));
     for (const RegisterRow& reg : registers) {
-      if (fresh) forget_article_build(world.ctx);
+      if (fresh) forget_article_build(world.link.upload.article_build);
       world.ctx.NR_KASY = reg.pkasa;
       world.ctx.OPIS = reg.popis;
       world.ctx.PORT = reg.port;
@@ -68,7 +68,7 @@ std::vector<Files> run_cycles(bool fresh) {
         stock->unlock();
       }
       if (cycle == 1 && reg.pkasa == "04") world.fs().write_file("DAJ.PL", "");
-      EXPECT_TRUE(TWORZ_U(world.ctx));
+      EXPECT_TRUE(TWORZ_U(world.ctx, world.link.upload.article_build));
       Files files;
       for (const char* name : {"data_in.txt", "as5471.dbf", "as3x.dbf", "robrd/as_20.dbf",
                                "robrd/ass20.dbf", "5471erro.txt"}) {
@@ -104,12 +104,12 @@ TEST(ArticleBuildCycle, WorkCopiesChangedBehindTheBuildAreWrittenAgain) {
   const RegisterRow reg{"01", "Stoisko 1", 1, "    "};
   world.make_database({article("5900000000001", "CHLEB", 2.5)}, {reg});
   world.open_for(reg);
-  ASSERT_TRUE(TWORZ_U(world.ctx));
+  ASSERT_TRUE(TWORZ_U(world.ctx, world.link.upload.article_build));
   const std::string sorted = world.file("robrd/ass20.dbf");
   ASSERT_FALSE(sorted.empty());
   world.fs().write_file("robrd/ass20.dbf", "damaged");
   world.fs().remove("robrd/as_20.dbf");
-  ASSERT_TRUE(TWORZ_U(world.ctx));
+  ASSERT_TRUE(TWORZ_U(world.ctx, world.link.upload.article_build));
   ZAMKNIECIE_ZB(world.ctx);
   EXPECT_EQ(world.file("robrd/ass20.dbf"), sorted);
   EXPECT_EQ(world.file("robrd/as_20.dbf"), sorted);  // one row: both orders alike
@@ -125,7 +125,7 @@ TEST(ArticleBuildCycle, ANewCycleOverUnchangedStockLeavesTheWorkCopiesAlone) {
       {article("5900000000001", "CHLEB", 2.5), article("5900000000002", "BULKA", 0.6)}, {reg});
   auto cycle = [&] {
     world.open_for(reg);
-    EXPECT_TRUE(TWORZ_U(world.ctx));
+    EXPECT_TRUE(TWORZ_U(world.ctx, world.link.upload.article_build));
     ZAMKNIECIE_ZB(world.ctx);
   };
   const std::vector<std::string> copies = {"robrd/as_20.dbf", "robrd/ass20.dbf"};

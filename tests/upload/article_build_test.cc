@@ -33,7 +33,7 @@ StockRow article(const std::string& kod13, const std::string& nazwa, double pric
 // One build for `reg` over a fresh opening of the database; the tables closed afterwards.
 bool build(test::UploadWorld& world, const RegisterRow& reg) {
   world.open_for(reg);
-  bool result = TWORZ_U(world.ctx);
+  bool result = TWORZ_U(world.ctx, world.link.upload.article_build);
   ZAMKNIECIE_ZB(world.ctx);
   return result;
 }
@@ -305,7 +305,7 @@ TEST(ArticleBuild, TableHeldByAnotherStationGivesUpWithItsMessage) {
     // The message window shows and then the screen comes back; watch it through the wait.
     std::string shown;
     world.keys.on_wait = [&](double) { shown += world.screen.text(17) + "|"; };
-    EXPECT_FALSE(TWORZ_U(world.ctx)) << held;
+    EXPECT_FALSE(TWORZ_U(world.ctx, world.link.upload.article_build)) << held;
     EXPECT_NE(shown.find("PROBLEMY Z " + held + ".dbf"), std::string::npos) << shown;
     EXPECT_EQ(world.ctx.areas.selected(), kAreaAs);
     ZAMKNIECIE_ZB(world.ctx);

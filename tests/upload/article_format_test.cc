@@ -39,13 +39,13 @@ TEST(NameStripping, FoldsNationalLettersOfBothCodePagesAndDropsTheRest) {
 TEST(NameStripping, DajPlKeepsNamesAsStoredAndIsLookedForAtEveryUse) {
   test::UploadWorld world;
   const std::string name = cp852("Żółta Łódź; ^x");
-  EXPECT_EQ(USUN_PL_TARNIK(world.ctx, name), "ZOL LOZ; ");
+  EXPECT_EQ(USUN_PL_TARNIK(world.ctx.fs, name), "ZOL LOZ; ");
   world.fs().write_file("daj.pl", "");
-  EXPECT_EQ(USUN_PL_TARNIK(world.ctx, name), name);
+  EXPECT_EQ(USUN_PL_TARNIK(world.ctx.fs, name), name);
   // The separators still leave the line: ";" and "^" go, all else stays.
   EXPECT_EQ(USUN_ZNAKI(name), cp852("Żółta Łódź x"));
   world.fs().remove("daj.pl");
-  EXPECT_EQ(USUN_PL_TARNIK(world.ctx, name), "ZOL LOZ; ");
+  EXPECT_EQ(USUN_PL_TARNIK(world.ctx.fs, name), "ZOL LOZ; ");
 }
 
 TEST(ArticleCode, FromKod13AndIndeks) {

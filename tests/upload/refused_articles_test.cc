@@ -108,8 +108,7 @@ TEST(RefusedRecovery, SetsAsideTheRefusedArticleAndForgetsTheLinesAfterIt) {
     test::UploadWorld world;
     world.make_article_table("AS5471", ledger_after_build());
     world.make_article_table("AS3X", {row("02", "99", 0)});
-    world.ctx.BLAD = c.error_text;
-    ODZYSK_ODRZUCONYCH(world.ctx);
+    ODZYSK_ODRZUCONYCH(world.ctx, c.error_text);
 
     EXPECT_EQ(sorted(world.read_article_table("AS5471")),
               sorted(without(ledger_after_build(), c.removed)));
@@ -127,8 +126,7 @@ TEST(RefusedRecovery, RejectedTableHeldElsewhereStillForgetsTheLaterLines) {
   world.make_article_table("AS3X", {});
   auto other = tables::open_table(world.env, "as3x", "other", true);
   ASSERT_TRUE(other);
-  world.ctx.BLAD = "E;5;x";
-  ODZYSK_ODRZUCONYCH(world.ctx);
+  ODZYSK_ODRZUCONYCH(world.ctx, "E;5;x");
   other.reset();
   EXPECT_EQ(sorted(world.read_article_table("AS5471")),
             sorted(without(ledger_after_build(), {"14", "13"})));
@@ -137,8 +135,7 @@ TEST(RefusedRecovery, RejectedTableHeldElsewhereStillForgetsTheLaterLines) {
 
 TEST(RefusedRecovery, LedgerHeldElsewhereOrMissingChangesNothing) {
   test::UploadWorld world;
-  world.ctx.BLAD = "E;5;x";
-  ODZYSK_ODRZUCONYCH(world.ctx);  // no ledger at all
+  ODZYSK_ODRZUCONYCH(world.ctx, "E;5;x");  // no ledger at all
   EXPECT_FALSE(world.fs().exists("as5471.dbf"));
   EXPECT_TRUE(world.errors.empty());
 
@@ -147,7 +144,7 @@ TEST(RefusedRecovery, LedgerHeldElsewhereOrMissingChangesNothing) {
   {
     auto other = tables::open_table(world.env, "as5471", "other", true);
     ASSERT_TRUE(other);
-    ODZYSK_ODRZUCONYCH(world.ctx);
+    ODZYSK_ODRZUCONYCH(world.ctx, "E;5;x");
   }
   EXPECT_EQ(world.read_article_table("AS5471"), ledger_after_build());
   EXPECT_TRUE(world.read_article_table("AS3X").empty());
@@ -206,7 +203,7 @@ TEST_F(Resend, FailureForOneRegisterKeepsOnlyItsRowsAndHeldLinesTravelWhole) {
   hold({row("01", "21", 0), row("03", "31", 0), row("01", "22", 0)});
   answers["1"] = "Blad;2;odmowa\r\n";
   answers["3"] = "";
-  EXPECT_TRUE(TWORZ_UX(world.ctx));
+  EXPECT_TRUE(TWORZ_UX(world.ctx, world.link.log));
 
   ASSERT_EQ(world.processes.calls, (std::vector<std::string>{command(1), command(3)}));
   // Code descending within the register; each TEKST with all its 100 characters.
@@ -226,7 +223,7 @@ TEST_F(Resend, FailureForOneRegisterKeepsOnlyItsRowsAndHeldLinesTravelWhole) {
 TEST_F(Resend, AllSentErasesTheEmptiedTable) {
   hold({row("01", "21", 0), row("03", "31", 0)});
   answers["1"] = "ok\r\n";  // five bytes or fewer count as success
-  EXPECT_TRUE(TWORZ_UX(world.ctx));
+  EXPECT_TRUE(TWORZ_UX(world.ctx, world.link.log));
   EXPECT_EQ(world.processes.calls.size(), 2u);
   EXPECT_FALSE(world.fs().exists("as3x.dbf"));
   EXPECT_FALSE(world.fs().exists("as3x.ntx"));
@@ -234,7 +231,7 @@ TEST_F(Resend, AllSentErasesTheEmptiedTable) {
 
 TEST_F(Resend, NothingHeldRunsNoDriverAndErasesTheTable) {
   world.make_article_table("AS3X", {});
-  EXPECT_TRUE(TWORZ_UX(world.ctx));
+  EXPECT_TRUE(TWORZ_UX(world.ctx, world.link.log));
   EXPECT_TRUE(world.processes.calls.empty());
   EXPECT_EQ(world.file("data_in.txt"), "S;I;1; ; ;\r\n");
   EXPECT_FALSE(world.fs().exists("as3x.dbf"));
@@ -249,7 +246,7 @@ TEST_F(Resend, DriverThatCannotStartKeepsTheRows) {
     r.error = "not found";
     return r;
   };
-  EXPECT_TRUE(TWORZ_UX(world.ctx));
+  EXPECT_TRUE(TWORZ_UX(world.ctx, world.link.log));
   EXPECT_EQ(world.read_article_table("AS3X"), (std::vector<LedgerRow>{row("01", "21", 0)}));
 }
 
@@ -261,7 +258,7 @@ TEST_F(Resend, HungDriverIsEndedAndKeepsItsRegistersRows) {
   world.processes.never_ends = [](const std::string& command) {
     return command.find(" cp=1 ") != std::string::npos;
   };
-  EXPECT_TRUE(TWORZ_UX(world.ctx));
+  EXPECT_TRUE(TWORZ_UX(world.ctx, world.link.log));
   EXPECT_EQ(world.processes.ended, 1);
   EXPECT_EQ(world.processes.calls.size(), 2u);
   EXPECT_EQ(world.read_article_table("AS3X"), (std::vector<LedgerRow>{row("01", "21", 0)}));
@@ -281,7 +278,7 @@ TEST_F(Resend, TableHeldByAnotherStationSendsNothingAndKeepsTheRows) {
     {
       auto other = tables::open_table(world.env, table, "other", true);
       ASSERT_TRUE(other);
-      EXPECT_TRUE(TWORZ_UX(world.ctx));
+      EXPECT_TRUE(TWORZ_UX(world.ctx, world.link.log));
     }
     EXPECT_TRUE(world.processes.calls.empty());
     EXPECT_NE(shown.find("PROBLEMY Z " + std::string(table) + ".dbf"), std::string::npos);

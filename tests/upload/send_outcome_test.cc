@@ -123,7 +123,7 @@ TEST(SendOutcomeTable, AltWNeverPutsTheRegisterBackToAnOutdatedLine) {
     if (c.refused_again) link.refuse = {kBread};
     link.cycle();
     const int before = link.sends;
-    ASSERT_TRUE(TWORZ_UX(link.world.ctx));
+    ASSERT_TRUE(TWORZ_UX(link.world.ctx, link.world.link.log));
     EXPECT_EQ(link.sends - before, c.sends_by_alt_w);
     EXPECT_EQ(link.held_price(kBread), c.price_after_alt_w);
     EXPECT_TRUE(link.world.read_article_table("AS3X").empty());
