@@ -14,6 +14,7 @@
 
 #include "../tests/support/fakes.h"
 #include "core/context.h"
+#include "exchange/activity_log.h"
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
 #include "posting/sales_document.h"
@@ -121,7 +122,8 @@ double post(World& w, int stock, int sales) {
   w.ctx.NR_KASY = "01";
   w.ctx.OPIS = "Stoisko 1";
   w.ctx.PS_MAG = "    ";
-  rd::PostingRun posting(w.ctx, rd::activity_log(w.ctx), w.clock.today());
+  rd::ActivityLog log{w.ctx};
+  rd::PostingRun posting(w.ctx, log, w.clock.today());
   double start = now();
   rd::ZROB_SD_WIRA(posting, "data_out.txt", true);
   double seconds = now() - start;

@@ -11,12 +11,12 @@
 namespace rd {
 
 struct Link {
-  explicit Link(Context& context) : ctx(context), log(activity_log(context)) {}
+  explicit Link(Context& context) : ctx(context), log(context) {}
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
   Context& ctx;
-  ActivityLog& log;  // the activity log on the main screen
+  ActivityLog log;  // the activity log on the main screen
 
   bool POMIN_WYS = false;               // receive-only mode ("pomin.rd5"): no article upload
   double last_cycle_end_monotonic = 0;  // end of the last cycle on the monotonic clock

@@ -1,8 +1,12 @@
-// The program's shared state: the global variables every routine reads and writes (named as the
-// system names them), the settings store (the J_ variables), the work areas, and the platform
-// services. Routines take the context; tests build one over fakes.
+// The context: the platform services, the table environment and its work areas, the settings store
+// (the J_ variables), and the little state the whole program shares (the call chain for
+// "error.log", the station, the current register as the cycle sets it, the open database).
+// Tests build one over fakes.
 //
-// Helpers who add state for their own routines add it in the section of their folder below.
+// Invariant: the context holds no layer's working state. A posting run, the activity log, the
+// upload's cache and the viewer's choices live with the folders that own them (posting/,
+// exchange/, upload/, viewer/) and are handed to the routines that use them; a routine that needs
+// only a service takes that service, not the context.
 #pragma once
 
 #include <array>
@@ -43,8 +47,6 @@ struct Services {
   platform::ProcessRunner& processes;
 };
 
-class ActivityLog;  // TRANSITION (exchange/)
-
 class Context {
  public:
   Context(const Services& services, tables::TableEnv& table_env)
@@ -81,23 +83,18 @@ class Context {
   // --- the station ---------------------------------------------------------------------------
   int STACJA = 20;  // the station's number (work-copy names, table creation)
 
-  // --- registers: the current register (start values as at start-up) ------------------------
-  std::string NR_KASY = "01";
-  std::string OPIS = std::string(28, ' ');
-  double PORT = 1;
-  double PREDKOSC = 9600;
-  std::string PS_MAG = " ";
+  // --- the current register, as the cycle sets it (start values as at start-up) --------------
+  std::string NR_KASY = "01";               // its number (PKASA)
+  std::string OPIS = std::string(28, ' ');  // its description (POPIS)
+  double PORT = 1;                          // its COM port (PPORT)
+  double PREDKOSC = 9600;                   // its line speed (PPREDKOSC)
+  std::string PS_MAG = " ";                 // the warehouses it sells from (PMAG)
 
-  // --- wholesale: the open database ---------------------------------------------------------
-  std::string HH;  // period directory; no value until the database is opened
-  bool JEST_KOD13 = true;
+  // --- the open database, as INIT_DBF opens it -------------------------------------------------
+  std::string HH;          // period directory; no value until the database is opened
+  bool JEST_KOD13 = true;  // "has KOD13": the stock table has the article-code field
   // The message INIT_DBF showed when it could not open the database (empty when it could).
   std::string database_failure;
-
-  // --- exchange: the activity log, the driver's answers and the readout ----------------------
-  // TRANSITION: the activity log (exchange/), made by its first use, until callers take it.
-  std::shared_ptr<ActivityLog> activity_log;
-  std::string BLAD;  // the failure text of the last readout or posted line
 };
 
 // Marks a routine on the call chain for as long as it runs.

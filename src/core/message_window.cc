@@ -27,6 +27,7 @@ int okno_text_column(int length) {
   return kLeft + 1 + (kInside - length) / 2;
 }
 
+// _OKNO_, "window": the message window.
 bool _OKNO_(platform::Screen& screen, platform::Keyboard& keyboard, std::string_view text) {
   const int row = screen.cursor_row(), col = screen.cursor_col();
   const platform::ColourSet colours = screen.colours;
@@ -41,6 +42,7 @@ bool _OKNO_(platform::Screen& screen, platform::Keyboard& keyboard, std::string_
   return true;
 }
 
+// _OKNO_, "window": the message window.
 bool _OKNO_(platform::Screen& screen, std::string_view text, std::string_view /*mark*/) {
   const int row = screen.cursor_row(), col = screen.cursor_col();
   const platform::ColourSet colours = screen.colours;

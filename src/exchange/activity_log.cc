@@ -21,6 +21,7 @@ std::string shortened(std::string_view text, size_t width) {
   return out + "...";
 }
 
+// WYSWIETL, "show": adds the message to the activity log and redraws it.
 bool ActivityLog::WYSWIETL() {
   Routine routine(ctx_, "WYSWIETL");
   ctx_.screen.clear(kActivityTopRow, 0, kStatusRow, platform::kCols - 1);
@@ -50,12 +51,5 @@ void ActivityLog::add(std::string_view message) {
   TTT = std::string(message);
   WYSWIETL();
 }
-
-ActivityLog& activity_log(Context& ctx) {
-  if (!ctx.activity_log) ctx.activity_log = std::make_shared<ActivityLog>(ctx);
-  return *ctx.activity_log;
-}
-
-void log_activity(Context& ctx, std::string_view message) { activity_log(ctx).add(message); }
 
 }  // namespace rd

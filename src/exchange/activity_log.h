@@ -55,8 +55,4 @@ class ActivityLog {
   Context& ctx_;
 };
 
-// TRANSITION: the activity log kept with the context (made at the first use).
-ActivityLog& activity_log(Context& ctx);
-void log_activity(Context& ctx, std::string_view message);
-
 }  // namespace rd

@@ -34,6 +34,7 @@ std::string driver_error_text(std::string_view file_bytes) {
   return result;
 }
 
+// ERROR_KORTO, "the register driver's error": the text of the driver's error file.
 std::string ERROR_KORTO(platform::FileSystem& fs) {
   if (!fs.exists(kDriverErrorFile)) return {};
   std::string bytes;

@@ -29,11 +29,13 @@ bool all_digits(std::string_view s) {
 
 }  // namespace
 
+// P_MIES, "start of the month": the first day of the period's month.
 std::string P_MIES(std::string_view month) {
   std::string yy = chars(month, 0, 2), mm = chars(month, 3, 2);
   return "01." + mm + "." + four_digit_year(yy);
 }
 
+// K_MIES_FK, "end of the month (accounts)": the last day of the period's month.
 std::string K_MIES_FK(std::string_view month) {
   std::string yy = chars(month, 0, 2), mm = chars(month, 3, 2);
   std::string year = four_digit_year(yy);

@@ -26,6 +26,7 @@ void fail(ActivityLog& log, ReadoutOutcome& outcome, std::string text) {
 
 }  // namespace
 
+// ODCZYT_Z_KASY, "readout from the register": the driver reads the register's sales.
 ReadoutOutcome ODCZYT_Z_KASY(Context& ctx, ActivityLog& log) {
   Routine routine(ctx, "ODCZYT_Z_KASY");
   ReadoutOutcome outcome;

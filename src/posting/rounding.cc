@@ -6,6 +6,7 @@
 
 namespace rd {
 
+// NEWROUND, "new rounding": rounds halves away from zero.
 double NEWROUND(double value, int decimals) {
   double scale = std::pow(10.0, decimals);
   double r = std::round((value + 0.00000001) * scale) / scale;

@@ -641,12 +641,14 @@ int64_t first_free_number(tables::WorkAreas& areas, std::string_view kind, int64
   return first;
 }
 
+// ZROB_SD_WIRA, "make the SD document from the register's readout": one posting run.
 bool ZROB_SD_WIRA(Context& ctx, ActivityLog& log, std::string_view file,
                   const ReadoutOutcome& readout) {
   PostingRun run(ctx, log, readout.M_DATA, readout.BLAD);
   return ZROB_SD_WIRA(run, file, readout.sales_file_new);
 }
 
+// ZROB_SD_WIRA, "make the SD document from the register's readout": one posting run.
 bool ZROB_SD_WIRA(PostingRun& run, std::string_view file, bool fresh) {
   Context& ctx = run.ctx;
   Routine routine(ctx, "ZROB_SD_WIRA");
@@ -669,6 +671,7 @@ bool ZROB_SD_WIRA(PostingRun& run, std::string_view file, bool fresh) {
   return result;
 }
 
+// WIRA_SD, "posting into an SD": the sales file into the work table, then the document.
 bool WIRA_SD(PostingRun& run, std::string_view content, std::string* document) {
   Context& ctx = run.ctx;
   Routine routine(ctx, "WIRA_SD");
@@ -707,6 +710,7 @@ bool WIRA_SD(PostingRun& run, std::string_view content, std::string* document) {
   return true;
 }
 
+// JAKA_WIRA, "what the posting comes to": the gross total of the sales work table.
 double JAKA_WIRA(tables::WorkAreas& areas) {
   Table* rows = areas.area(kAreaDd);
   double sum = 0;
@@ -717,6 +721,7 @@ double JAKA_WIRA(tables::WorkAreas& areas) {
   return sum;
 }
 
+// REP_DOW_WIRA, "write the document of the posting": header, lines, stock and counter.
 bool REP_DOW_WIRA(PostingRun& run) {
   Routine routine(run.ctx, "REP_DOW_WIRA");
   run.ctx.areas.area(kAreaAs)->set_order(1);

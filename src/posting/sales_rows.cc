@@ -165,6 +165,7 @@ bool find_article(const Context& ctx, Table& stock, const std::string& code) {
   return stock.seek((warehouse.empty() ? "1" : warehouse) + code.substr(0, 8));
 }
 
+// ADD_WIERSZ, "add a row": one sales line into the sales work table.
 bool ADD_WIERSZ(PostingRun& run, std::string_view line) {
   Routine routine(run.ctx, "ADD_WIERSZ");
   std::optional<SalesLine> sale = parse_sales_line(line);

@@ -55,6 +55,7 @@ void draw_help(platform::Screen& s) {
 
 // The edit form of the current row on its own screen line (PS_EDYCJA and EDIT_PS). True when it
 // ended with Enter; the current-register variables then hold the typed values.
+// EDIT_PS, "edit the register row": the entry form over one row of the register list.
 bool EDIT_PS(Context& ctx, int screen_row, bool has_pmag) {
   platform::Screen& s = ctx.screen;
   const platform::ColourSet colours = s.colours;
@@ -149,6 +150,7 @@ void run_list(Context& ctx, tables::Table& table) {
 
 }  // namespace
 
+// PAR_KORTO, "register parameters": the register list editor.
 bool PAR_KORTO(Context& ctx) {
   Routine routine(ctx, "PAR_KORTO");
   const int caller_area = ctx.areas.selected();

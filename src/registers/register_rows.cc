@@ -59,12 +59,14 @@ int RegisterRows::row_of_current() const {
   return 0;
 }
 
+// PS_READ, "read the register row": loads the current register from the register table.
 void PS_READ(Context& ctx) {
   tables::Table* t = ctx.areas.current();
   if (t == nullptr || t->eof()) return;
   load_current_register(ctx, *t);
 }
 
+// PS_REP, "replace the register row": writes the edited register back under a record lock.
 bool PS_REP(Context& ctx) {
   Routine routine(ctx, "PS_REP");
   tables::Table* t = ctx.areas.current();

@@ -286,6 +286,7 @@ bool finish_upload_file(ArticleBuild& build, UploadFileWriter& upload) {
 
 }  // namespace
 
+// TWORZ_U, "create the upload": builds the register's article list into the upload file.
 bool TWORZ_U(Context& ctx, ArticleBuildCache& cache) {
   Routine routine(ctx, "TWORZ_U");
   show_build_status(ctx.screen, ctx.NR_KASY);

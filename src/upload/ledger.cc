@@ -52,6 +52,7 @@ void replace_table_file(platform::FileSystem& fs, std::string_view target, std::
   fs.rename(copy_dbf, target_dbf);
 }
 
+// USUN_KASE_Z_AS5471, "remove the register from AS5471": drops a register's rows from the ledger.
 bool USUN_KASE_Z_AS5471(Context& ctx, std::string_view pkasa) {
   Routine routine(ctx, "USUN_KASE_Z_AS5471");
   if (!FILE_X(ctx.fs, "AS5471.DBF")) return false;

@@ -44,11 +44,13 @@ std::string strip_national_letters(std::string_view text) {
 
 bool keep_national_letters(platform::FileSystem& fs) { return FILE_X(fs, "DAJ.PL"); }
 
+// USUN_PL_TARNIK, "remove the Polish letters": an article name as the register may show it.
 std::string USUN_PL_TARNIK(platform::FileSystem& fs, std::string_view text) {
   if (keep_national_letters(fs)) return std::string(text);
   return strip_national_letters(text);
 }
 
+// USUN_ZNAKI, "remove the characters": the text without ";" and "^".
 std::string USUN_ZNAKI(std::string_view text) {
   std::string out;
   out.reserve(text.size());

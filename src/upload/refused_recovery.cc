@@ -53,6 +53,7 @@ bool forget_unsent_lines(Context& ctx) {
   return opened;
 }
 
+// ODZYSK_ODRZUCONYCH, "recovery of the refused": settles the article a register refused.
 RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx, std::string_view driver_text) {
   Routine routine(ctx, "ODZYSK_ODRZUCONYCH");
   RefusedArticle refused_article;

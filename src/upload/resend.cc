@@ -107,6 +107,7 @@ void forget_register(tables::WorkAreas& areas, platform::FileSystem& fs, const s
 
 }  // namespace
 
+// TWORZ_UX, "create the upload of the refused": resends the articles a register refused.
 bool TWORZ_UX(Context& ctx, ActivityLog& log) {
   Routine routine(ctx, "TWORZ_UX");
   if (!INIT_DBF(ctx)) end_for_database(ctx);

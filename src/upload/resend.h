@@ -24,6 +24,7 @@
 #pragma once
 
 #include "core/context.h"
+#include "exchange/activity_log.h"
 
 namespace rd {
 

@@ -332,12 +332,14 @@ std::string _TRANS(std::string_view operand) {
   return t.size() > kKalkWidth ? t.substr(0, kKalkWidth) : t;
 }
 
+// KALK, "calc": the calculator under Alt+K.
 void KALK(Context& ctx, CalculatorState& calculator) {
   ctx.keyboard.unbind(key::kAltK);
   KALKULATOR(ctx, calculator);
   bind_calculator_key(ctx, calculator);
 }
 
+// KALKULATOR, "calculator": the pop-up calculator itself.
 bool KALKULATOR(Context& ctx, CalculatorState& calculator) {
   Routine routine(ctx, "KALKULATOR");
   return Calculator(ctx.screen, ctx.keyboard, calculator).run();

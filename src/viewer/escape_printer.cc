@@ -241,6 +241,7 @@ int64_t ESCREAD(std::string_view buf, size_t esc, EscCode* code) {
   return static_cast<int64_t>(p);
 }
 
+// POLSKIE, "Polish (letters)": the CP852 letter of a letter-backspace-accent sequence.
 std::string POLSKIE(std::string_view three) {
   const char letter = three[0], accent = three[2];
   switch (letter) {

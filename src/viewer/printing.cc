@@ -67,6 +67,7 @@ bool printer_ready(platform::FileSystem& fs) {
   return platform::default_printer_ready();
 }
 
+// DRUKOWAC, "print?": asks to prepare the printer and says whether printing may go ahead.
 bool DRUKOWAC(Context& ctx, PrinterChoice& printer) {
   Routine routine(ctx, "DRUKOWAC");
   platform::Screen& s = ctx.screen;
@@ -95,12 +96,14 @@ bool DRUKOWAC(Context& ctx, PrinterChoice& printer) {
   return printer_ready(ctx.fs);
 }
 
+// MOJSET_LPT, "my LPT setting": makes the port chosen in the print prompt the printer device.
 bool MOJSET_LPT(platform::FileSystem& fs, PrinterChoice& printer) {
   if (fs.exists(kPortMarkerFile) && (printer.M_LPT == "LPT1" || printer.M_LPT == "LPT2"))
     printer.printer_device = printer.M_LPT;
   return true;
 }
 
+// MARGINES, "margin": asks for the left margin of a print.
 std::string MARGINES(platform::Screen& s, platform::Keyboard& keyboard) {
   const platform::ColourSet colours = s.colours;
   platform::SavedArea saved = s.save(15, 30, 20, 72);

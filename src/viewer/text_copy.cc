@@ -25,6 +25,7 @@ std::string number6(int n) {
 
 }  // namespace
 
+// CZYT_TXT_, "read text": the line range between two marker lines of a text file.
 std::string CZYT_TXT_(platform::FileSystem& fs, std::string_view file, std::string_view from_text,
                       std::string_view to_text) {
   int first = 0, last = 0;
@@ -56,6 +57,7 @@ std::string CZYT_TXT_(platform::FileSystem& fs, std::string_view file, std::stri
   return number6(first) + number6(last);
 }
 
+// KOP_TXT, "copy text": copies a text file line by line.
 bool KOP_TXT(platform::FileSystem& fs, std::string_view source, std::string_view target) {
   auto out = fs.open(target, platform::OpenMode::Create, platform::Share::None);
   if (!out) return false;

@@ -284,6 +284,7 @@ void READTEXT(Context& ctx, ViewerSession& session, std::string_view file) {
   s.flush();
 }
 
+// VIEW_DRUK, "view and print": the text viewer with its print key.
 bool VIEW_DRUK(Context& ctx, ViewerSession& session, std::string_view /*report_name*/,
                std::string_view file) {
   Routine routine(ctx, "VIEW_DRUK");

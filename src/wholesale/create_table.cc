@@ -53,6 +53,7 @@ std::vector<tables::FieldDef> parse_field_list(std::string_view list) {
   return fields;
 }
 
+// TWORZ, "create": creates a table from its one-line definition.
 bool TWORZ(Context& ctx, std::string_view definition, bool /*flag*/, int station) {
   Routine routine(ctx, "TWORZ");
   const int caller_area = ctx.areas.selected();

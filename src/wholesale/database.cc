@@ -114,6 +114,7 @@ void end_for_database(Context& ctx) {
   throw ProgramExit{0, ctx.database_failure.empty() ? std::string() : ctx.database_failure + "\n"};
 }
 
+// ZAMKNIECIE_ZB, "closing of the files": closes the table of every work area.
 void ZAMKNIECIE_ZB(Context& ctx) {
   for (int area = 1; area <= tables::kWorkAreas; ++area) {
     ctx.areas.select(area);

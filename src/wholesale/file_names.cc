@@ -5,6 +5,7 @@
 
 namespace rd {
 
+// STR2, "string of 2": a number as two digits with a leading zero.
 std::string STR2(double n) {
   const long long v = std::llround(n);
   if (v < 0) return std::to_string(v);
@@ -25,6 +26,7 @@ bool FILE_X(platform::FileSystem& fs, std::string_view name) {
   return fs.exists(upper) || fs.exists(lower);
 }
 
+// USUN_SPACJE, "remove the spaces": the text without blanks.
 std::string USUN_SPACJE(std::string_view text) {
   std::string out;
   out.reserve(text.size());

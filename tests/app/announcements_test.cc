@@ -35,8 +35,7 @@ class Announcements : public ::testing::Test, public test::ContextFixture {
   // The activity-log messages so far, without their times.
   std::vector<std::string> activity() {
     std::vector<std::string> out;
-    for (int i = 1; i <= activity_log(ctx).LINIA && i <= 15; ++i)
-      out.push_back(activity_log(ctx).TEKST[i].substr(8));
+    for (int i = 1; i <= link.log.LINIA && i <= 15; ++i) out.push_back(link.log.TEKST[i].substr(8));
     return out;
   }
 };
@@ -127,8 +126,7 @@ TEST(SettingsAnnouncements, SettingsThatMatchNothingOrAreDamagedAreNamedAtStartU
     start_up(f.link);
     f.ctx.areas.close_all();
     std::vector<std::string> lines;
-    for (int i = 1; i <= activity_log(f.ctx).LINIA; ++i)
-      lines.push_back(activity_log(f.ctx).TEKST[i].substr(8));
+    for (int i = 1; i <= f.link.log.LINIA; ++i) lines.push_back(f.link.log.TEKST[i].substr(8));
     EXPECT_EQ(lines, c.lines);
     std::string expected_log;
     for (const std::string& note : c.notes) {
@@ -199,7 +197,7 @@ TEST_F(Announcements, HoldOnSendingAfterAnEscIsSaidOnceWhenItBeginsAndOnceWhenIt
   for (const Step& s : steps) {
     keyboard.set_lastkey(s.last_key);
     EXPECT_EQ(note_upload_hold(link.upload.upload_held, ctx.keyboard, link.log), s.held);
-    EXPECT_EQ(activity_log(ctx).LINIA, s.lines);
+    EXPECT_EQ(link.log.LINIA, s.lines);
   }
   EXPECT_EQ(activity(),
             (std::vector<std::string>{upload_held_message(), upload_resumed_message()}));

@@ -44,8 +44,8 @@ TEST_F(InterruptedUpload, NoteLeftByAStopMakesTheRegisterGetEverythingAgain) {
   ctx.areas.close_all();
   EXPECT_EQ(ledger_registers(), std::vector<std::string>{"02"});
   EXPECT_FALSE(fs.exists(kUploadNote));
-  ASSERT_EQ(activity_log(ctx).LINIA, 1);
-  EXPECT_EQ(activity_log(ctx).TEKST[1].substr(8),
+  ASSERT_EQ(link.log.LINIA, 1);
+  EXPECT_EQ(link.log.TEKST[1].substr(8),
             cp852(" przerwane wysyłanie do kasy 01 - cała lista pójdzie ponownie"));
 }
 
@@ -56,7 +56,7 @@ TEST_F(InterruptedUpload, EndedSendLeavesTheLedgerAlone) {
   start_up(link);
   ctx.areas.close_all();
   EXPECT_EQ(ledger_registers(), (std::vector<std::string>{"01", "02"}));
-  EXPECT_EQ(activity_log(ctx).LINIA, 0);
+  EXPECT_EQ(link.log.LINIA, 0);
 }
 
 }  // namespace

@@ -95,9 +95,9 @@ class MessageFit : public ::testing::Test, public test::ContextFixture {
 TEST_F(MessageFit, EveryActivityLogTextIsShownWhole) {
   for (const std::string& text : activity_texts()) {
     SCOPED_TRACE(platform::utf8_from_cp852(text));
-    activity_log(ctx).LINIA = 0;
-    log_activity(ctx, text);
-    const std::string line = activity_log(ctx).TEKST[1];
+    link.log.LINIA = 0;
+    link.log.add(text);
+    const std::string line = link.log.TEKST[1];
     EXPECT_EQ(line.substr(8), text);  // not shortened
     EXPECT_LE(line.size(), 80u);
     EXPECT_EQ(screen.text(6).substr(0, line.size()), line);  // not cut at the edge
@@ -119,21 +119,21 @@ TEST_F(MessageFit, TooLongATextIsShortenedOnScreenAndWholeInTheErrorLog) {
   const std::string driver_text =
       "E;0;communication timeout on COM1 while waiting for the register to acknowledge the "
       "article table transfer";
-  log_activity(ctx, " " + driver_text);
-  const std::string line = activity_log(ctx).TEKST[1];
+  link.log.add(" " + driver_text);
+  const std::string line = link.log.TEKST[1];
   EXPECT_EQ(line.substr(8),
             " E;0;communication timeout on COM1 while waiting for the register to...");
   EXPECT_EQ(screen.text(6).substr(0, line.size()), line);
   const std::string record = cp852("\r\nPełny komunikat 10:00 15.05\r\n") + driver_text + "\r\n";
   EXPECT_EQ(error_log(), record);
   // The same text again at once (the next cycle's readout): a second line, no second record.
-  log_activity(ctx, " " + driver_text);
-  EXPECT_EQ(activity_log(ctx).LINIA, 2);
+  link.log.add(" " + driver_text);
+  EXPECT_EQ(link.log.LINIA, 2);
   EXPECT_EQ(error_log(), record);
   // Once something else was logged, the text is recorded again.
   const std::string other(100, 'x');
-  log_activity(ctx, " " + other);
-  log_activity(ctx, " " + driver_text);
+  link.log.add(" " + other);
+  link.log.add(" " + driver_text);
   EXPECT_EQ(error_log(),
             record + cp852("\r\nPełny komunikat 10:00 15.05\r\n") + other + "\r\n" + record);
 }

@@ -54,23 +54,23 @@ TEST(PeriodDates, DocumentDate) {
 
 TEST(ActivityLog, ScrollsFromTheSixteenthMessage) {
   ExchangeWorld w;
-  for (int i = 1; i <= 15; ++i) log_activity(w.ctx, " msg" + std::to_string(i));
+  for (int i = 1; i <= 15; ++i) w.log.add(" msg" + std::to_string(i));
   EXPECT_EQ(w.log.LINIA, 15);
   EXPECT_EQ(w.screen.text(6).substr(0, 13), "10:00:00 msg1");
   EXPECT_EQ(w.screen.text(20).substr(0, 14), "10:00:00 msg15");
   w.clock.advance(61);
-  log_activity(w.ctx, " msg16");
+  w.log.add(" msg16");
   EXPECT_EQ(w.log.LINIA, 16);
   EXPECT_EQ(w.screen.text(6).substr(0, 13), "10:00:00 msg2");
   EXPECT_EQ(w.screen.text(19).substr(0, 14), "10:00:00 msg15");
   EXPECT_EQ(w.screen.text(20).substr(0, 14), "10:01:01 msg16");
-  log_activity(w.ctx, " msg17");
+  w.log.add(" msg17");
   EXPECT_EQ(w.log.LINIA, 16);
   EXPECT_EQ(w.screen.text(6).substr(0, 13), "10:00:00 msg3");
   // A message wider than the screen stays one line, shortened to end at the edge with "..." (the
   // whole of it goes to the error log); the status row is cleared.
   w.screen.say(22, 0, "status");
-  log_activity(w.ctx, " " + std::string(100, 'E'));
+  w.log.add(" " + std::string(100, 'E'));
   EXPECT_EQ(w.screen.text(20), "10:01:01 " + std::string(68, 'E') + "...");
   EXPECT_EQ(w.screen.text(21), std::string(80, ' '));
   EXPECT_EQ(w.screen.text(22), std::string(80, ' '));

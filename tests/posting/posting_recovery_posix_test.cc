@@ -82,10 +82,10 @@ struct FaultWorld {
                            return platform::ErrorAction::Default;
                          }};
     Context ctx{Services{platform::real_file_system(), clock, keyboard, screen, w.processes}, env};
-    report_interrupted_posting(ctx, activity_log(ctx));
+    ActivityLog log{ctx};
+    report_interrupted_posting(ctx, log);
     std::vector<std::string> activity;
-    for (int i = 1; i <= std::min(activity_log(ctx).LINIA, 15); ++i)
-      activity.push_back(activity_log(ctx).TEKST[i].substr(8));
+    for (int i = 1; i <= std::min(log.LINIA, 15); ++i) activity.push_back(log.TEKST[i].substr(8));
     return activity;
   }
   std::string error_log() { return w.file(std::string(kErrorLogFile)); }

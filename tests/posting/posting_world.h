@@ -205,8 +205,8 @@ class PostingWorld {
   // The activity-log lines without their time (TEKST[1..LINIA]).
   std::vector<std::string> activity() {
     std::vector<std::string> out;
-    for (int i = 1; i <= std::min(activity_log(ctx).LINIA, 15); ++i)
-      out.push_back(activity_log(ctx).TEKST[i].substr(8));
+    for (int i = 1; i <= std::min(link.log.LINIA, 15); ++i)
+      out.push_back(link.log.TEKST[i].substr(8));
     return out;
   }
 

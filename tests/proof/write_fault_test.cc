@@ -692,13 +692,13 @@ class PostingFaults : public ::testing::Test {
     ctx.OPIS = "Stoisko 1" + std::string(17, ' ');
     ctx.PORT = 1;
     ctx.PS_MAG = "    ";
-    PostingRun run(ctx, activity_log(ctx), w.clock.today());
+    ActivityLog log{ctx};
+    PostingRun run(ctx, log, w.clock.today());
     fs.arm(nth, fault);
     const bool ok = ZROB_SD_WIRA(run, "data_out.txt", true);
     ctx.areas.close_all();
     if (activity) {
-      for (int i = 1; i <= std::min(activity_log(ctx).LINIA, 15); ++i)
-        activity->push_back(activity_log(ctx).TEKST[i]);
+      for (int i = 1; i <= std::min(log.LINIA, 15); ++i) activity->push_back(log.TEKST[i]);
     }
     return ok;
   }

@@ -147,7 +147,7 @@ TEST_F(SendOutcome, OutdatedLineIsDroppedEvenWhenTheResendOfTheOthersFails) {
   set_price(kBread, 12.12);
   cycle();  // the new bread line goes through
   refuse = {kMilk};
-  ASSERT_TRUE(TWORZ_UX(world.ctx));  // only the milk travels, and is refused again
+  ASSERT_TRUE(TWORZ_UX(world.ctx, world.link.log));  // only the milk travels, and is refused again
   EXPECT_EQ(held_price(kBread), "1212");
   const std::vector<test::LedgerRow> held = world.read_article_table("AS3X");
   ASSERT_EQ(held.size(), 1u);
@@ -156,19 +156,17 @@ TEST_F(SendOutcome, OutdatedLineIsDroppedEvenWhenTheResendOfTheOthersFails) {
 
 // --- announcements -------------------------------------------------------------------------
 
-std::string log_line(test::UploadWorld& world, int n) {
-  return activity_log(world.ctx).TEKST[n].substr(8);
-}
+std::string log_line(test::UploadWorld& world, int n) { return world.link.log.TEKST[n].substr(8); }
 
 TEST_F(SendOutcome, RefusedArticleIsAnnouncedOnScreenAndInTheErrorLog) {
   refuse = {kMilk};
   cycle();
-  ASSERT_EQ(activity_log(world.ctx).LINIA, 1);
+  ASSERT_EQ(world.link.log.LINIA, 1);
   const std::string expected =
       cp852(" kasa 01 odrzuciła towar ") + kMilk + cp852(" - Alt+W wyśle go ponownie");
   EXPECT_EQ(log_line(world, 1), expected);
-  EXPECT_EQ(world.screen.text(6).substr(0, activity_log(world.ctx).TEKST[1].size()),
-            activity_log(world.ctx).TEKST[1]);
+  EXPECT_EQ(world.screen.text(6).substr(0, world.link.log.TEKST[1].size()),
+            world.link.log.TEKST[1]);
   const std::string log = world.file("5471erro.txt");
   EXPECT_TRUE(log.starts_with("\r\nNie wyslano 10:00 15.05\r\n")) << log;
   EXPECT_NE(log.find(cp852("Kasa 01 odrzuciła towar (Alt+W wyśle go ponownie): I#00;1;") + kMilk),
@@ -188,11 +186,11 @@ TEST_F(SendOutcome, FailedSendIsAnnouncedWithTheDriverTextShortenedAndWholeInThe
   };
   cycle();
   cycle();  // the same failure again: a second line on screen, but not a second record
-  ASSERT_EQ(activity_log(world.ctx).LINIA, 2);
+  ASSERT_EQ(world.link.log.LINIA, 2);
   const std::string line = log_line(world, 1);
   EXPECT_TRUE(line.starts_with(cp852(" kasa 01 - błąd wysyłania: Brak odpowiedzi z kasy"))) << line;
   EXPECT_TRUE(line.ends_with("...")) << line;
-  EXPECT_LE(activity_log(world.ctx).TEKST[1].size(), 80u);
+  EXPECT_LE(world.link.log.TEKST[1].size(), 80u);
   EXPECT_EQ(world.file("5471erro.txt"),
             cp852("\r\nNie wyslano 10:00 15.05\r\nKasa 01 - błąd wysyłania towarów: ") +
                 driver_text + "\r\n");
@@ -208,7 +206,7 @@ TEST_F(SendOutcome, DriverThatCannotStartIsAnnouncedInPolishWithTheReasonInTheLo
     return r;
   };
   cycle();
-  ASSERT_EQ(activity_log(world.ctx).LINIA, 1);
+  ASSERT_EQ(world.link.log.LINIA, 1);
   EXPECT_EQ(log_line(world, 1),
             cp852(" nie można uruchomić kortodrv.exe - przyczyna w 5471ERRO.TXT"));
   EXPECT_EQ(world.file("5471erro.txt"),
@@ -221,7 +219,7 @@ TEST_F(SendOutcome, NothingIsAnnouncedWhenTheSendWentThrough) {
   cycle();
   cycle();  // nothing changed: no send at all
   EXPECT_EQ(sends, 1);
-  EXPECT_EQ(activity_log(world.ctx).LINIA, 0);
+  EXPECT_EQ(world.link.log.LINIA, 0);
   EXPECT_EQ(world.file("5471erro.txt"), "");
   EXPECT_EQ(held_price(kBread), "1111");
 }
