@@ -76,7 +76,4 @@ class ArticleBuildCache {
   std::list<Selection> selections_;  // a list: a selection handed out stays where it is
 };
 
-// Everything kept (for tests and for a program that wants the memory back).
-inline void forget_article_build(ArticleBuildCache& cache) { cache.forget(); }
-
 }  // namespace rd

@@ -54,7 +54,7 @@ std::vector<Files> run_cycles(bool fresh) {
   for (int cycle = 0; cycle < 2; ++cycle) {
     EXPECT_TRUE(INIT_DBF(world.ctx));
     for (const RegisterRow& reg : registers) {
-      if (fresh) forget_article_build(world.link.upload.article_build);
+      if (fresh) world.link.upload.article_build.forget();
       world.ctx.NR_KASY = reg.pkasa;
       world.ctx.OPIS = reg.popis;
       world.ctx.PORT = reg.port;
