@@ -18,16 +18,6 @@ std::string error_log_record(std::string_view sales_line, double seconds, int64_
   return record;
 }
 
-bool append_error_log(platform::FileSystem& fs, platform::Clock& clock,
-                      std::string_view sales_line) {
-  const platform::Stamp now = clock.now();
-  std::string record = error_log_record(sales_line, now.seconds, now.day);
-  // Append mode creates a missing log and never truncates an existing one.
-  auto file = fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
-  if (!file) return false;
-  return file->append(record.data(), record.size());
-}
-
 std::vector<NamedSale> sales_named_in(std::string_view log) {
   // The whole lines of the piece: each ends in CR LF.
   std::vector<std::string_view> lines;

@@ -20,13 +20,6 @@ namespace rd {
 // The record for `sales_line` written at `seconds` past midnight on the Julian day `julian`.
 std::string error_log_record(std::string_view sales_line, double seconds, int64_t julian);
 
-// Adds the record for `sales_line` (time and date from the clock) at the end of "5471ERRO.TXT",
-// creating the file when it is missing; an existing log is never emptied. The record is written
-// in one piece. False when the log can be neither opened nor created, or the write failed: the
-// record is lost and the caller has already reported the line in the activity log.
-bool append_error_log(platform::FileSystem& fs, platform::Clock& clock,
-                      std::string_view sales_line);
-
 // A record of the log as read back: the sales line it names and the day and month it was written.
 struct NamedSale {
   std::string line;

@@ -22,24 +22,25 @@ void just_before_midnight(FakeClock& clock) {
 TEST(MidnightStamp, ErrorLogRecordsTakeDateAndTimeFromOneReading) {
   struct Case {
     const char* name;
-    std::function<void(Context&)> write;
+    std::function<void(PostingWorld&)> write;
     const char* stamped;  // the stamp line as written
   } cases[] = {
-      {"sales line not posted",
-       [](Context& c) { append_error_log(c.fs, c.clock, "S;1;111;1;100"); },
+      {"sales line not posted", [](PostingWorld& w) { name_unposted_sale(w.run, "S;1;111;1;100"); },
        "Nie odebrano 23:59 15.05"},
       {"posting note",
-       [](Context& c) { append_posting_note(c.fs, c.clock, "Nie zmieniono", "stanu"); },
+       [](PostingWorld& w) { append_posting_note(w.ctx.fs, w.clock, "Nie zmieniono", "stanu"); },
        "Nie zmieniono 23:59 15.05"},
       {"price too large",
-       [](Context& c) { log_price_too_large(c.fs, c.clock, c.NR_KASY, "111", "TOWAR", 1e9); },
+       [](PostingWorld& w) {
+         log_price_too_large(w.ctx.fs, w.clock, w.ctx.NR_KASY, "111", "TOWAR", 1e9);
+       },
        "Nie wyslano 23:59 15.05"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PostingWorld w;
     just_before_midnight(w.clock);
-    c.write(w.ctx);
+    c.write(w);
     const std::string log = w.file(std::string(kErrorLogFile));
     EXPECT_NE(log.find(std::string(c.stamped) + "\r\n"), std::string::npos) << log;
   }
