@@ -52,9 +52,4 @@ void draw_main_screen(platform::Screen& s, bool receive_only) {
   s.flush();
 }
 
-void clear_status_row(platform::Screen& screen) {
-  screen.clear(kStatusRow, 0, kStatusRow, platform::kCols - 1);
-  screen.flush();
-}
-
 }  // namespace rd

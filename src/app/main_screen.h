@@ -24,7 +24,4 @@ std::string main_screen_row(int row);
 // activity log and the status row empty.
 void draw_main_screen(platform::Screen& screen, bool receive_only);
 
-// Clears the status row (columns 0-79).
-void clear_status_row(platform::Screen& screen);
-
 }  // namespace rd

@@ -21,6 +21,11 @@ std::string shortened(std::string_view text, size_t width) {
   return out + "...";
 }
 
+void clear_status_row(platform::Screen& screen) {
+  screen.clear(kStatusRow, 0, kStatusRow, platform::kCols - 1);
+  screen.flush();
+}
+
 // WYSWIETL, "show": adds the message to the activity log and redraws it.
 bool ActivityLog::WYSWIETL() {
   Routine routine(ctx_, "WYSWIETL");

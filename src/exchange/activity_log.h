@@ -27,6 +27,9 @@ inline constexpr size_t kActivityMessageWidth = platform::kCols - kActivityTimeW
 // REQUIRES: width > 3.
 std::string shortened(std::string_view text, size_t width);
 
+// Clears the status row (columns 0-79) and shows it at once.
+void clear_status_row(platform::Screen& screen);
+
 // The log's lines and the screen rows they are shown on. The program holds one for its run; the
 // main screen, the readout, the posting and the upload write into it.
 class ActivityLog {

@@ -20,11 +20,6 @@ namespace {
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-void clear_status_row(platform::Screen& screen) {
-  screen.clear(kStatusRow, 0, kStatusRow, 79);
-  screen.flush();
-}
-
 using platform::rtrim;
 
 // The ledger row of (register, code) still holds `line`: the held line is what the register
