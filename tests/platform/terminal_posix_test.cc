@@ -80,11 +80,16 @@ class TerminalEndToEnd : public ::testing::Test {
     stty_file_ = (dir_.path() / "stty").string();
   }
   void TearDown() override {
-    if (!session_.empty()) tmux("kill-session -t " + session_ + " 2>/dev/null");
+    if (!session_.empty()) tmux("kill-server 2>/dev/null");
   }
-  int tmux(const std::string& args) { return std::system(("tmux " + args).c_str()); }
+  // A tmux server of this test's own (its socket named after the session), so that a test
+  // running at the same time, ending its own server, cannot end this one.
+  int tmux(const std::string& args) {
+    return std::system(("tmux -L " + session_ + " " + args).c_str());
+  }
   std::string capture() {
-    return test::command_output("tmux capture-pane -p -t " + session_ + " 2>/dev/null");
+    return test::command_output("tmux -L " + session_ + " capture-pane -p -t " + session_ +
+                                " 2>/dev/null");
   }
   // Whether `stty -a` output shows a flag switched on (listed without a leading '-').
   static bool flag_on(const std::string& stty, const std::string& flag) {
