@@ -21,10 +21,8 @@ struct Link {
   bool POMIN_WYS = false;               // receive-only mode ("pomin.rd5"): no article upload
   double last_cycle_end_monotonic = 0;  // end of the last cycle on the monotonic clock
 
-  // --- viewer/ ---
-  ViewerSession viewer;  // the calculator's column and memory, the printer choice
-  // upload/: what the article upload keeps between builds
-  UploadState upload;
+  ViewerSession viewer;  // viewer/: the calculator's column and memory, the printer choice
+  UploadState upload;    // upload/: what the article upload keeps between builds
 };
 
 }  // namespace rd

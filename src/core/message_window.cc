@@ -42,7 +42,7 @@ bool _OKNO_(platform::Screen& screen, platform::Keyboard& keyboard, std::string_
   return true;
 }
 
-// _OKNO_, "window": the message window.
+// The window left on screen, without the wait.
 bool _OKNO_(platform::Screen& screen, std::string_view text, std::string_view /*mark*/) {
   const int row = screen.cursor_row(), col = screen.cursor_col();
   const platform::ColourSet colours = screen.colours;

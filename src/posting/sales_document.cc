@@ -648,7 +648,7 @@ bool ZROB_SD_WIRA(Context& ctx, ActivityLog& log, std::string_view file,
   return ZROB_SD_WIRA(run, file, readout.sales_file_new);
 }
 
-// ZROB_SD_WIRA, "make the SD document from the register's readout": one posting run.
+// The same over a run the caller made (the caller reads the run's values afterwards).
 bool ZROB_SD_WIRA(PostingRun& run, std::string_view file, bool fresh) {
   Context& ctx = run.ctx;
   Routine routine(ctx, "ZROB_SD_WIRA");
