@@ -12,6 +12,11 @@ namespace rd::platform {
 namespace {
 
 using Units = Decimal::Units;
+// The size of a count without its sign: every count has one, the most negative included.
+__extension__ typedef unsigned __int128 Magnitude;
+
+// The most negative count, the one whose negation cannot be held.
+constexpr Units kMinUnits = -((((Units{1} << 126) - 1) << 1) + 1) - 1;
 
 // 10^0 .. 10^38: every power a 128-bit count can hold.
 constexpr int kMaxPower = 38;
@@ -41,12 +46,18 @@ Units checked_add(Units a, Units b) {
   return r;
 }
 
-Units magnitude(Units u) { return u < 0 ? -u : u; }
+Magnitude magnitude(Units u) { return u < 0 ? Magnitude{0} - Magnitude(u) : Magnitude(u); }
 
-// a / b rounded to a whole number, halves away from zero (b != 0).
+// The count of the given size and sign; throws when it cannot be held.
+Units signed_units(Magnitude m, bool negative) {
+  if (m > magnitude(kMinUnits) || (!negative && m == magnitude(kMinUnits))) throw DecimalOverflow();
+  return static_cast<Units>(negative ? Magnitude{0} - m : m);
+}
+
+// a / b rounded to a whole number, halves away from zero (b > 0).
 Units divide_rounded(Units a, Units b) {
   Units q = a / b, r = a % b;
-  if (r != 0 && magnitude(r) >= magnitude(b) - magnitude(r)) q += ((a < 0) != (b < 0)) ? -1 : 1;
+  if (r != 0 && magnitude(r) >= magnitude(b) - magnitude(r)) q += a < 0 ? -1 : 1;
   return q;
 }
 
@@ -56,7 +67,7 @@ Units units_at(const Decimal& d, int scale) {
 }
 
 // Digits of a non-negative count, at least `min_digits` of them (zeros in front).
-std::string digits_of(Units u, int min_digits) {
+std::string digits_of(Magnitude u, int min_digits) {
   char buf[48];
   int n = 0;
   do {
@@ -201,17 +212,43 @@ Decimal Decimal::rounded(int decimals) const {
   return from_units(divide_rounded(units_, power_of_ten(scale_ - decimals)), decimals);
 }
 
+// The count of the quotient is |dividend.units| * 10^e / |divisor.units|, e = divisor.scale +
+// decimals - dividend.scale. It is found by long division, a digit at a time, so no step holds
+// more than the quotient: 10^e times the dividend can be far beyond 128 bits when the quotient is
+// not (25000.00 divided by a value of 30 decimals).
 Decimal Decimal::divide(const Decimal& dividend, const Decimal& divisor, int decimals) {
   if (divisor.units_ == 0) return Decimal();
   if (decimals < 0) decimals = 0;
-  // dividend / divisor * 10^decimals = dividend.units * 10^e / divisor.units
+  if (decimals > kMaxScale) throw DecimalOverflow();
+  const Magnitude b = magnitude(divisor.units_);
+  Magnitude q = magnitude(dividend.units_) / b, r = magnitude(dividend.units_) % b;
   const int e = divisor.scale_ + decimals - dividend.scale_;
-  if (e >= 0) {
-    return from_units(divide_rounded(checked_mul(dividend.units_, power_of_ten(e)), divisor.units_),
-                      decimals);
+  bool round_up;
+  if (e < 0) {
+    // Digits of q are dropped: they alone decide, as r / b adds less than one to them.
+    const Magnitude p = static_cast<Magnitude>(power_of_ten(-e));
+    round_up = q % p >= p / 2;
+    q /= p;
+  } else {
+    for (int i = 0; i < e; ++i) {
+      // The next digit is 10r / b (r < b), found by adding r ten times and taking b away whenever
+      // the sum reaches it, so nothing exceeds 2b, which an unsigned count holds.
+      Magnitude digit = 0, rest = 0;
+      for (int k = 0; k < 10; ++k) {
+        rest += r;
+        if (rest >= b) {
+          rest -= b;
+          ++digit;
+        }
+      }
+      if (__builtin_mul_overflow(q, Magnitude{10}, &q) || __builtin_add_overflow(q, digit, &q))
+        throw DecimalOverflow();
+      r = rest;
+    }
+    round_up = r >= b - r;
   }
-  return from_units(divide_rounded(dividend.units_, checked_mul(divisor.units_, power_of_ten(-e))),
-                    decimals);
+  if (round_up && __builtin_add_overflow(q, Magnitude{1}, &q)) throw DecimalOverflow();
+  return from_units(signed_units(q, (dividend.units_ < 0) != (divisor.units_ < 0)), decimals);
 }
 
 Decimal Decimal::shifted_right(int places) const {
@@ -227,12 +264,15 @@ Decimal Decimal::shifted_right(int places) const {
 
 std::string Decimal::fixed(int decimals) const {
   if (decimals < 0) decimals = 0;
-  const Decimal r = rounded(decimals);
-  const Units units = checked_mul(r.units_, power_of_ten(decimals - r.scale_));
-  std::string digits = digits_of(magnitude(units), decimals + 1);
-  std::string out = units < 0 ? "-" : "";
-  out += digits.substr(0, digits.size() - static_cast<size_t>(decimals));
-  if (decimals > 0) out += "." + digits.substr(digits.size() - static_cast<size_t>(decimals));
+  const Decimal r = rounded(decimals);  // r.scale_ <= decimals
+  const std::string digits = digits_of(magnitude(r.units_), r.scale_ + 1);
+  const size_t whole_digits = digits.size() - static_cast<size_t>(r.scale_);
+  std::string out = r.units_ < 0 ? "-" : "";
+  out += digits.substr(0, whole_digits);
+  if (decimals > 0) {
+    out += "." + digits.substr(whole_digits);
+    out.append(static_cast<size_t>(decimals - r.scale_), '0');
+  }
   return out;
 }
 
@@ -251,11 +291,16 @@ Decimal operator+(const Decimal& a, const Decimal& b) {
   return Decimal::from_units(checked_add(units_at(a, scale), units_at(b, scale)), scale);
 }
 
-Decimal operator-(const Decimal& a, const Decimal& b) { return a + (-b); }
+Decimal operator-(const Decimal& a, const Decimal& b) {
+  const int scale = std::max(a.scale_, b.scale_);
+  Units units;
+  if (__builtin_sub_overflow(units_at(a, scale), units_at(b, scale), &units))
+    throw DecimalOverflow();
+  return Decimal::from_units(units, scale);
+}
 
 Decimal Decimal::operator-() const {
-  if (units_ == -units_ && units_ != 0)
-    throw DecimalOverflow();  // the one count without a negative
+  if (units_ == kMinUnits) throw DecimalOverflow();  // the one count without a negative
   return from_units(-units_, scale_);
 }
 
