@@ -187,7 +187,7 @@ int main() {
     for (int i = 0; i < appends; ++i) {
       const Value pkasa = Value::C(i % 2 ? "01" : "02");
       const Value kod13 = Value::C(random_key(rng).substr(0, 13));
-      const Value cena = Value::N(static_cast<double>(rng() % 100000) / 100);
+      const Value cena = Value::N(rd::platform::Decimal(rng() % 100000).shifted_right(2));
       const Value data = Value::D(2460000 + static_cast<int64_t>(rng() % 400));
       if (whole) {
         t->append_record({{"PKASA", pkasa}, {"KOD13", kod13}, {"CENA", cena}, {"DATA", data}});

@@ -60,7 +60,7 @@ void make_database(World& w, int stock, int lines) {
       t->replace("INDEKS", Value::C(buf));
       t->replace("KOD13", Value::C(code_of(i)));
       t->replace("NAZWA", Value::C("ARTYKUL " + std::to_string(i)));
-      t->replace("CENA0", Value::N(1 + (i % 997) / 10.0));
+      t->replace("CENA0", Value::N(rd::platform::Decimal(10 + i % 997).shifted_right(1)));
       t->replace("ILOSC", Value::N(1000));
       t->replace("PODATEK0", Value::C("23"));
     }

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     double start = now();
     long seen = 0;
     for (t->go_top(); !t->eof(); t->skip()) {
-      sum += t->get(2).num;
+      sum += t->get(2).num.to_double();
       ++seen;
     }
     double s = now() - start;

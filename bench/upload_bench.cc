@@ -50,7 +50,7 @@ void make_database(World& w, int rows) {
       t->replace("KOD13", Value::C(buf));
       std::snprintf(buf, sizeof buf, " %d", i);
       t->replace("NAZWA", Value::C(rd::cp852(words[i % 7]) + buf + " Opak. 1szt"));
-      t->replace("CENA2", Value::N(1 + (i % 997) / 10.0));
+      t->replace("CENA2", Value::N(rd::platform::Decimal(10 + i % 997).shifted_right(1)));
       t->replace("ILOSC", Value::N(i % 13));
       t->replace("PODATEK0", Value::C(vat[i % 5]));
     }

@@ -17,7 +17,7 @@ struct Default {
 std::vector<Default> defaults() {
   auto c = [](std::string_view s) { return Value::C(s); };
   auto blanks = [](int n) { return Value::C(std::string(n, ' ')); };
-  auto n = [](double v) { return Value::N(v); };
+  auto n = [](int v) { return Value::N(v); };
   return {
       {"J_NAZWA", c(cp852(" OBSťUGA HURTOWNI "))},
       {"J_MAG_K", c("K")},

@@ -181,13 +181,11 @@ std::optional<Decimal> Decimal::leading(std::string_view text) {
   return from_units(negative ? -collector.units : collector.units, collector.scale);
 }
 
-Decimal Decimal::from_double(double value) {
-  if (!std::isfinite(value)) return Decimal();
+std::optional<Decimal> Decimal::from_double(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
-  std::optional<Decimal> d = parse(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
-  if (!d) throw DecimalOverflow();
-  return *d;
+  return parse(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
 }
 
 double Decimal::to_double() const {

@@ -51,8 +51,9 @@ class Decimal {
   // when the digits cannot be held exactly.
   static std::optional<Decimal> leading(std::string_view text);
   // The shortest decimal that reads back as the same double (0.1 gives 0.1, not
-  // 0.1000000000000000055...): the number a person who wrote the double meant. Not finite: 0.
-  static Decimal from_double(double value);
+  // 0.1000000000000000055...): the number a person who wrote the double meant. Nothing for a
+  // double that is not finite or too large or small to hold exactly.
+  static std::optional<Decimal> from_double(double value);
 
   Units units() const { return units_; }
   int scale() const { return scale_; }

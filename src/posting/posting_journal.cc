@@ -159,7 +159,7 @@ void read_entry(PostingJournal& j, const std::string& line, const std::vector<st
     r.n = static_cast<int>(number_of(f[1]));
     r.mag = f[2];
     r.indeks = f[3];
-    r.quantity = std::strtod(f[4].c_str(), nullptr);
+    r.quantity = platform::Decimal::parse(f[4]).value_or(platform::Decimal());
     // The sales line is the rest of the entry (it may hold no TAB, but stay safe).
     size_t at = 0;
     for (int i = 0; i < 5; ++i) at = line.find('\t', at) + 1;

@@ -98,7 +98,7 @@ struct PostingJournal {
   struct Row {
     int n = 0;
     std::string mag, indeks, sales_line;
-    double quantity = 0;
+    platform::Decimal quantity;
     bool line_started = false;  // LINIA
     uint32_t lines_before = 0;
     int64_t line_record = -1;  // LINIA+: record; LINIA-: 0; -1: neither

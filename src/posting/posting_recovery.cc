@@ -29,14 +29,17 @@
 namespace rd {
 namespace {
 
+using platform::Decimal;
 using tables::Table;
 
 using platform::trim;
 
-std::string quantity_text(double q) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.3f", q);
-  return buf;
+std::string quantity_text(const Decimal& q) { return q.fixed(3); }
+
+// `value` as the table layer stores it in numeric field `name` of `t` (rounded to its decimals).
+Decimal stored_in(Table& t, std::string_view name, const Decimal& value) {
+  const int f = t.field_index(name);
+  return f < 0 ? value : value.rounded(t.fields()[static_cast<size_t>(f)].decimals);
 }
 
 std::string lp_text(int n) {
@@ -174,25 +177,29 @@ uint32_t find_line(Table* lines, uint32_t before, const std::string& number, int
 bool line_holds_row(Table& lines, uint32_t record, const PostingJournal::Row& row) {
   return lines.go_to(record) && trim(lines.get_string("MAG")) == trim(row.mag) &&
          trim(lines.get_string("INDEKS")) == trim(row.indeks) &&
-         std::fabs(lines.get_number("ILOSC") - row.quantity) < 0.0005;
+         lines.get_number("ILOSC").rounded(3) == row.quantity.rounded(3);
 }
 
 // The totals of header `header` made again from the document's live lines from record `from` on,
 // so that they count exactly the lines that stand (a stop may fall between a line's append and
-// its share of the totals). False when the header cannot be locked or written.
+// its share of the totals). Each running total is rounded to its field's decimals after every
+// line, as the posting stores it line by line, so a recounted document holds what the same
+// document posted without a stop holds. False when the header cannot be locked or written.
 bool recount_totals(Table& headers, uint32_t header, Table& lines, uint32_t from,
                     const std::string& number) {
-  double wartosc0 = 0, vat = 0, netto = 0, kwota = 0;
+  Decimal wartosc0, vat, netto, kwota;
   int live = 0;
   const uint32_t count = lines.record_count();
   for (uint32_t r = from; r <= count; ++r) {
     if (!lines.go_to(r) || !is_document(lines, number)) continue;
     ++live;
-    const double value = lines.get_number("WARTOSC"), tax = lines.get_number("PODATEK");
-    wartosc0 += NEWROUND(lines.get_number("ILOSC") * lines.get_number("CENA0"), 2);
-    vat += tax;
-    netto += value - tax;
-    kwota += value;
+    const Decimal value = lines.get_number("WARTOSC"), tax = lines.get_number("PODATEK");
+    wartosc0 =
+        stored_in(headers, "WARTOSC0",
+                  wartosc0 + NEWROUND(lines.get_number("ILOSC") * lines.get_number("CENA0"), 2));
+    vat = stored_in(headers, "VAT", vat + tax);
+    netto = stored_in(headers, "NETTO", netto + value - tax);
+    kwota = stored_in(headers, "KWOTA", kwota + value);
   }
   if (!headers.go_to(header) || !headers.lock_record()) return false;
   if (live == 0) {

@@ -11,6 +11,7 @@
 
 #include "core/context.h"
 #include "exchange/activity_log.h"
+#include "platform/decimal.h"
 #include "platform/file_system.h"
 
 namespace rd {
@@ -32,16 +33,16 @@ struct PostingRun {
   // says "brak sprzedaży" only while it is empty.
   std::string BLAD;
 
-  std::string M_RD;        // the document kind ("SD ")
-  std::string M_MAG;       // the warehouse of the row accepted last
-  std::string M_INDEKS;    // the article index of the row accepted last
-  std::string M_NRD;       // the document number, 8 characters
-  std::string M_NR = " ";  // the document's operator
-  double M_WPLATA = 0;     // the gross amount of the rows accepted (the header's KWOTA)
-  double P1 = 0;           // the rows accepted so far (the next row's LP is P1 + 1)
+  std::string M_RD;            // the document kind ("SD ")
+  std::string M_MAG;           // the warehouse of the row accepted last
+  std::string M_INDEKS;        // the article index of the row accepted last
+  std::string M_NRD;           // the document number, 8 characters
+  std::string M_NR = " ";      // the document's operator
+  platform::Decimal M_WPLATA;  // the gross amount of the rows accepted (the header's KWOTA)
+  int P1 = 0;                  // the rows accepted so far (the next row's LP is P1 + 1)
   // Running header totals of the rows accepted so far (KWOTA runs in M_WPLATA): a row that would
   // take one of them past its field is refused before any write.
-  double M_WARTOSC0 = 0, M_NETTO = 0, M_VAT = 0;
+  platform::Decimal M_WARTOSC0, M_NETTO, M_VAT;
   // The sales lines accepted, in the order of the work-table rows (for the error log when their
   // document cannot be written).
   std::vector<std::string> accepted_sales_lines;

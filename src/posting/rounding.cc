@@ -1,31 +1,26 @@
 // NEWROUND and the amount picture.
 #include "posting/rounding.h"
 
-#include <cmath>
-#include <cstdio>
-
 namespace rd {
 
-// NEWROUND, "new rounding": rounds halves away from zero.
-double NEWROUND(double value, int decimals) {
-  double scale = std::pow(10.0, decimals);
-  double r = std::round((value + 0.00000001) * scale) / scale;
-  return r == 0 ? 0.0 : r;
+using platform::Decimal;
+
+// NEWROUND, "new rounding": rounds halves away from zero after a lift of 0.00000001.
+Decimal NEWROUND(const Decimal& value, int decimals) {
+  static const Decimal kLift = Decimal::from_units(1, 8);
+  return (value + kLift).rounded(decimals);
 }
 
-std::string amount_text(double value) {
-  double cents = std::round(std::fabs(value) * 100);
-  bool negative = value < 0 && cents > 0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.0f", std::floor(cents / 100));
-  std::string digits = buf;
+std::string amount_text(const Decimal& value) {
+  const std::string fixed = value.fixed(2);  // "-1234.50"
+  const bool negative = fixed[0] == '-';
+  const std::string digits = fixed.substr(negative ? 1 : 0, fixed.size() - 3 - (negative ? 1 : 0));
   std::string grouped;
   for (size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
     grouped += digits[i];
   }
-  std::snprintf(buf, sizeof buf, ".%02d", static_cast<int>(std::fmod(cents, 100)));
-  return (negative ? "-" : "") + grouped + buf;
+  return (negative ? "-" : "") + grouped + fixed.substr(fixed.size() - 3);
 }
 
 }  // namespace rd

@@ -70,6 +70,7 @@
 namespace rd {
 namespace {
 
+using platform::Decimal;
 using tables::Table;
 using tables::Value;
 
@@ -77,11 +78,7 @@ constexpr int64_t kLastDocumentNumber = 99999999;
 
 using platform::trim;
 
-std::string quantity_text(double q) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.3f", q);
-  return buf;
-}
+std::string quantity_text(const Decimal& q) { return q.fixed(3); }
 
 // The header of this run, addressed by record number; false when it is gone.
 bool go_to_header(Table& headers, uint32_t record) {
@@ -102,8 +99,8 @@ bool take_document_number(PostingRun& run) {
   if (!kinds->seek(run.M_RD)) return true;  // keeps the candidate number
   if (!REC_LOCK(ctx, kCounterLockWait)) return false;
   int64_t number =
-      first_free_number(ctx.areas, run.M_RD, static_cast<int64_t>(kinds->get_number("NRD")) + 1);
-  kinds->replace("NRD", Value::N(static_cast<double>(number)));
+      first_free_number(ctx.areas, run.M_RD, kinds->get_number("NRD").whole_part() + 1);
+  kinds->replace("NRD", Value::N(number));
   kinds->unlock();
   run.M_NRD = document_number_text(number);
   return true;
@@ -231,15 +228,16 @@ bool take_back_header(Context& ctx, uint32_t header) {
   return dropped && headers->go_to(header) && headers->deleted();
 }
 
-// Whether numeric field `name` of the current record holds `value` as stored.
-bool holds(Table& t, std::string_view name, double value) {
+// Whether numeric field `name` of the current record holds `value` as the table layer stores it
+// (rounded to the field's decimals).
+bool holds(Table& t, std::string_view name, const Decimal& value) {
   const int f = t.field_index(name);
   const int decimals = f < 0 ? 0 : t.fields()[static_cast<size_t>(f)].decimals;
-  return std::fabs(t.get_number(name) - value) <= 0.5 * std::pow(10.0, -decimals) + 1e-9;
+  return t.get_number(name) == value.rounded(decimals);
 }
 
 struct Totals {
-  double wartosc0 = 0, vat = 0, netto = 0, kwota = 0;
+  Decimal wartosc0, vat, netto, kwota;
 };
 
 // Writes the four totals into the locked header (in one write of the record); true when the
@@ -267,8 +265,8 @@ TotalsResult add_to_totals(Context& ctx, uint32_t header, Table& row) {
   }
   const Totals old{headers->get_number("WARTOSC0"), headers->get_number("VAT"),
                    headers->get_number("NETTO"),
-                   headers->has_field("KWOTA") ? headers->get_number("KWOTA") : 0};
-  const double quantity = row.get_number("ILOSC"), vat = row.get_number("PODATEK");
+                   headers->has_field("KWOTA") ? headers->get_number("KWOTA") : Decimal()};
+  const Decimal quantity = row.get_number("ILOSC"), vat = row.get_number("PODATEK");
   const Totals added{old.wartosc0 + NEWROUND(quantity * row.get_number("CENA0"), 2), old.vat + vat,
                      old.netto + row.get_number("WARTOSC") - vat,
                      old.kwota + row.get_number("BRUTTO")};
@@ -281,7 +279,7 @@ TotalsResult add_to_totals(Context& ctx, uint32_t header, Table& row) {
 }
 
 // Step 6: the sold quantity off the stock record `record` (0: not found).
-bool take_off_stock(PostingRun& run, uint32_t record, double q) {
+bool take_off_stock(PostingRun& run, uint32_t record, const Decimal& q) {
   Context& ctx = run.ctx;
   ctx.areas.select(kAreaAs);
   Table* stock = ctx.areas.current();
@@ -298,11 +296,11 @@ bool take_off_stock(PostingRun& run, uint32_t record, double q) {
   if (stock->has_field("DATA_PZ") && stock->has_field("ILOSC_SD") && stock->has_field("ILOSC_PZ")) {
     int64_t received = stock->get_date("DATA_PZ");
     if (received == 0 || received <= run.M_DATA) {
-      double sold = stock->get_number("ILOSC_SD");
+      Decimal sold = stock->get_number("ILOSC_SD");
       if (stock->get_number("ILOSC_PZ") <= 0 && received == 0) {
         changes.emplace_back("DATA_PZ", Value::D(run.M_DATA));
         changes.emplace_back("ILOSC_SD", Value::N(0));
-        sold = 0;
+        sold = Decimal();
       }
       changes.emplace_back("ILOSC_SD", Value::N(sold > 99999999 ? 0 : sold + q));
       if (stock->has_field("DATA_SD")) changes.emplace_back("DATA_SD", Value::D(run.M_DATA));
@@ -517,7 +515,7 @@ bool count_in_totals(PostingRun& run, uint32_t header, Table& rows, int n, uint3
 // the line table's record count `lines_before`. True when its line stands in the document.
 bool write_row(PostingRun& run, uint32_t header, Table& rows, int n, uint32_t lines_before) {
   const std::string row_number = std::to_string(n);
-  const double q = rows.get_number("ILOSC");
+  const Decimal q = rows.get_number("ILOSC");
   const std::string warehouse = rows.get_string("MAG"), index = rows.get_string("INDEKS");
   Table* stock = run.ctx.areas.area(kAreaAs);
   const uint32_t stock_record = stock->seek(warehouse + index) ? stock->recno() : 0;
@@ -582,9 +580,9 @@ void finish_document(PostingRun& run, uint32_t header) {
   }
   journal_entry(run, {"ZAOKR"});
   Table* headers = run.ctx.areas.area(kAreaDowod);
-  double amount = go_to_header(*headers, header)
-                      ? headers->get_number("NETTO") + headers->get_number("VAT")
-                      : 0;
+  const Decimal amount = go_to_header(*headers, header)
+                             ? headers->get_number("NETTO") + headers->get_number("VAT")
+                             : Decimal();
   run.log.add(" odebrano " + document_name(run) + "  na kwote  " + amount_text(amount) +
               cp852(" ZŁ"));
 }
@@ -699,7 +697,7 @@ bool WIRA_SD(PostingRun& run, std::string_view content, std::string* document) {
     return false;
   }
   run.M_NRD = document_number_text(
-      first_free_number(ctx.areas, run.M_RD, static_cast<int64_t>(kinds->get_number("NRD")) + 1));
+      first_free_number(ctx.areas, run.M_RD, kinds->get_number("NRD").whole_part() + 1));
 
   read_sales(run, *rows, sales);
   stock->set_order(1);
@@ -711,9 +709,9 @@ bool WIRA_SD(PostingRun& run, std::string_view content, std::string* document) {
 }
 
 // JAKA_WIRA, "what the posting comes to": the gross total of the sales work table.
-double JAKA_WIRA(tables::WorkAreas& areas) {
+Decimal JAKA_WIRA(tables::WorkAreas& areas) {
   Table* rows = areas.area(kAreaDd);
-  double sum = 0;
+  Decimal sum;
   for (rows->go_top(); !rows->eof(); rows->skip()) {
     if (!rows->deleted()) sum += rows->get_number("BRUTTO");
   }

@@ -52,7 +52,7 @@ bool ZROB_SD_WIRA(PostingRun& run, std::string_view file, bool fresh);
 bool WIRA_SD(PostingRun& run, std::string_view content, std::string* document = nullptr);
 
 // The sum of BRUTTO over the rows of the sales work table; leaves it on its first row.
-double JAKA_WIRA(tables::WorkAreas& areas);
+platform::Decimal JAKA_WIRA(tables::WorkAreas& areas);
 
 // Writes the document of the work-table rows. False when the document counter stayed locked by
 // another station for its whole wait or the header could not be appended (the sales lines then

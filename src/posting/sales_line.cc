@@ -1,10 +1,6 @@
 // Parsing one line of the sales file.
 #include "posting/sales_line.h"
 
-#include <cstdlib>
-
-#include "platform/text.h"
-
 namespace rd {
 
 std::optional<SalesLine> parse_sales_line(std::string_view line) {
@@ -19,8 +15,17 @@ std::optional<SalesLine> parse_sales_line(std::string_view line) {
   SalesLine sale;
   sale.code = std::string(fields[0]);
   if (sale.code.size() < kArticleCodeWidth) sale.code.resize(kArticleCodeWidth, ' ');
-  sale.value = platform::leading_number(fields[2]) / 100;
-  sale.quantity = platform::leading_number(fields[3]) / 1000;
+  const std::optional<platform::Decimal> hundredths = platform::Decimal::leading(fields[2]);
+  const std::optional<platform::Decimal> thousandths = platform::Decimal::leading(fields[3]);
+  sale.numbers_held = hundredths && thousandths;
+  try {
+    if (sale.numbers_held) {
+      sale.value = hundredths->shifted_right(2);
+      sale.quantity = thousandths->shifted_right(3);
+    }
+  } catch (const platform::DecimalOverflow&) {
+    sale.numbers_held = false;  // decimals beyond the last one a number holds
+  }
   return sale;
 }
 

@@ -14,19 +14,23 @@
 #include <string>
 #include <string_view>
 
+#include "platform/decimal.h"
+
 namespace rd {
 
 inline constexpr size_t kSalesLineExamined = 120;
 inline constexpr size_t kArticleCodeWidth = 13;
 
 struct SalesLine {
-  std::string code;     // field 1 as written, blank-filled to 13 characters (never cut)
-  double value = 0;     // gross value of the line: field 3 / 100
-  double quantity = 0;  // field 4 / 1000
+  std::string code;            // field 1 as written, blank-filled to 13 characters (never cut)
+  platform::Decimal value;     // gross value of the line: field 3 / 100, exact
+  platform::Decimal quantity;  // field 4 / 1000, exact
+  bool numbers_held = true;    // false: field 3 or 4 has more digits than a number can hold
 };
 
 // The sale a line holds; nothing for a line missing any of the four ";" (such lines are passed
-// over without a word) and for an empty line.
+// over without a word) and for an empty line. A value or quantity with more digits than a
+// number holds leaves numbers_held false (the line is refused, never posted with a cut number).
 std::optional<SalesLine> parse_sales_line(std::string_view line);
 
 }  // namespace rd

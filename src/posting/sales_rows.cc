@@ -1,12 +1,10 @@
 // ADD_WIERSZ: one sales line into one row of the sales work table.
 #include "posting/sales_rows.h"
 
-#include <cmath>
-#include <cstdio>
+#include <optional>
 
 #include "exchange/activity_log.h"
 #include "exchange/error_log.h"
-#include "platform/arithmetic.h"
 #include "platform/cp852.h"
 #include "platform/text.h"
 #include "posting/posting_notes.h"
@@ -20,6 +18,7 @@
 namespace rd {
 namespace {
 
+using platform::Decimal;
 using tables::Table;
 using tables::Value;
 
@@ -34,81 +33,89 @@ std::string register_warehouse(const std::string& ps_mag) {
 }
 
 // The number as text right-aligned in `width` characters; "*" fill when it does not fit.
-std::string right_aligned(double n, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%*.0f", width, n);
-  std::string s = buf;
-  return static_cast<int>(s.size()) > width ? std::string(width, '*') : s;
+std::string right_aligned(int n, int width) {
+  std::string s = std::to_string(n);
+  return static_cast<int>(s.size()) > width ? std::string(width, '*')
+                                            : std::string(width - s.size(), ' ') + s;
 }
 
-// Whether a number is stored in a numeric field of that width and decimals without overflow.
-bool fits(double value, int length, int decimals) {
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return n > 0 && n <= length;
+// The numeric field `name` of `table`; null when the table is not open or has no such field.
+const tables::FieldDef* numeric_field(Table* table, std::string_view name) {
+  if (!table) return nullptr;
+  const int f = table->field_index(name);
+  if (f < 0) return nullptr;
+  const tables::FieldDef& field = table->fields()[static_cast<size_t>(f)];
+  return field.type == 'N' ? &field : nullptr;
 }
 
 // Whether `value` can be stored in the numeric field `name` of `table`; a table that is not open
 // or has no such field takes anything.
-bool fits_field(Table* table, std::string_view name, double value) {
-  if (!table) return true;
-  const int f = table->field_index(name);
-  if (f < 0) return true;
-  const tables::FieldDef& field = table->fields()[static_cast<size_t>(f)];
-  return field.type != 'N' || fits(value, field.length, field.decimals);
+bool fits_field(Table* table, std::string_view name, const Decimal& value) {
+  const tables::FieldDef* field = numeric_field(table, name);
+  return !field || value.fixed(field->decimals).size() <= static_cast<size_t>(field->length);
 }
 
-// `value` as the table layer stores it with `decimals` (halves away from zero).
-double stored(double value, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  return std::round(value * scale) / scale;
+// `value` as the table layer stores it in field `name` of `table`: rounded to the field's
+// decimals, halves away from zero (unchanged when there is no such field).
+Decimal stored_in(Table& table, std::string_view name, const Decimal& value) {
+  const tables::FieldDef* field = numeric_field(&table, name);
+  return field ? value.rounded(field->decimals) : value;
 }
+
+// The decimals of the work table's field `name`: how far a quotient stored there is worked out.
+int decimals_of(Table& rows, std::string_view name) {
+  const tables::FieldDef* field = numeric_field(&rows, name);
+  return field ? field->decimals : 0;
+}
+
+// The numbers of one sale as the work-table row holds them.
+struct SaleNumbers {
+  Decimal price, quantity, value, vat;
+};
 
 // Whether the row of this sale, its document line, the header's running totals after it and the
 // stock record `stock` all take its numbers: a value too wide for a field would stop the
 // unattended run with a data width error and store asterisks.
-bool sale_fits(const PostingRun& run, Table& rows, Table& stock, double price, double q, double v,
-               double vat) {
+bool sale_fits(const PostingRun& run, Table& rows, Table& stock, const SaleNumbers& sale) {
   Table* lines = run.ctx.areas.area(kAreaDow);
   Table* headers = run.ctx.areas.area(kAreaDowod);
-  const double cena0 = stock.get_number("CENA0");
+  const Decimal cena0 = stock.get_number("CENA0");
   for (Table* t : {&rows, lines}) {
-    if (!fits_field(t, "CENA", price) || !fits_field(t, "ILOSC", q) ||
-        !fits_field(t, "WARTOSC", v) || !fits_field(t, "PODATEK", vat) ||
-        !fits_field(t, "BRUTTO", v) || !fits_field(t, "CENA0", cena0)) {
+    if (!fits_field(t, "CENA", sale.price) || !fits_field(t, "ILOSC", sale.quantity) ||
+        !fits_field(t, "WARTOSC", sale.value) || !fits_field(t, "PODATEK", sale.vat) ||
+        !fits_field(t, "BRUTTO", sale.value) || !fits_field(t, "CENA0", cena0)) {
       return false;
     }
   }
-  const double q3 = stored(q, 3), v2 = stored(v, 2), t4 = stored(vat, 4);
-  if (!fits_field(headers, "WARTOSC0", run.M_WARTOSC0 + NEWROUND(q3 * cena0, 2)) ||
-      !fits_field(headers, "NETTO", run.M_NETTO + v2 - t4) ||
-      !fits_field(headers, "VAT", run.M_VAT + t4) ||
-      !fits_field(headers, "KWOTA", run.M_WPLATA + v2)) {
+  if (!fits_field(headers, "WARTOSC0",
+                  run.M_WARTOSC0 + NEWROUND(sale.quantity * stored_in(rows, "CENA0", cena0), 2)) ||
+      !fits_field(headers, "NETTO", run.M_NETTO + sale.value - sale.vat) ||
+      !fits_field(headers, "VAT", run.M_VAT + sale.vat) ||
+      !fits_field(headers, "KWOTA", run.M_WPLATA + sale.value)) {
     return false;
   }
   for (const char* added : {"B_R_I", "B_R_I_SD", "ILOSC_SD"}) {
-    if (stock.has_field(added) && !fits_field(&stock, added, stock.get_number(added) + q3)) {
+    if (stock.has_field(added) &&
+        !fits_field(&stock, added, stock.get_number(added) + sale.quantity)) {
       return false;
     }
   }
-  return fits_field(&stock, "ILOSC", stock.get_number("ILOSC") - q3);
+  return fits_field(&stock, "ILOSC", stock.get_number("ILOSC") - sale.quantity);
 }
 
 // The header's running totals with the row of this sale.
-void add_to_running_totals(PostingRun& run, double cena0, double q, double v, double vat) {
-  const double q3 = stored(q, 3), v2 = stored(v, 2), t4 = stored(vat, 4);
-  run.M_WARTOSC0 += NEWROUND(q3 * cena0, 2);
-  run.M_NETTO += v2 - t4;
-  run.M_VAT += t4;
-  run.M_WPLATA += v2;
+void add_to_running_totals(PostingRun& run, const Decimal& cena0, const SaleNumbers& sale) {
+  run.M_WARTOSC0 += NEWROUND(sale.quantity * cena0, 2);
+  run.M_NETTO += sale.value - sale.vat;
+  run.M_VAT += sale.vat;
+  run.M_WPLATA += sale.value;
 }
 
 // Appends the work-table row P1 of the sale of the stock record `stock` (the article M_MAG,
 // M_INDEKS), written whole in one write: a failed write leaves no row without its amounts. False
 // when it could not be appended; a row that reached the file all the same (its index key could
 // not be written) is marked deleted, as the posting passes over deleted rows.
-bool append_row(const PostingRun& run, Table& rows, Table& stock, double price, double q, double v,
-                double vat) {
+bool append_row(const PostingRun& run, Table& rows, Table& stock, const SaleNumbers& sale) {
   Table::FieldValues values = {{"R_P", Value::C("R")},
                                {"S_Z", Value::C("S")},
                                {"RD", Value::C("SD ")},
@@ -124,16 +131,30 @@ bool append_row(const PostingRun& run, Table& rows, Table& stock, double price, 
   if (rows.has_field("PKWIU") && stock.has_field("PKWIU")) {
     values.emplace_back("PKWIU", stock.get("PKWIU"));
   }
-  values.insert(values.end(), {{"CENA", Value::N(price)},
+  values.insert(values.end(), {{"CENA", Value::N(sale.price)},
                                {"NB", Value::C("B")},
-                               {"ILOSC", Value::N(q)},
-                               {"WARTOSC", Value::N(v)},
-                               {"PODATEK", Value::N(vat)},
-                               {"BRUTTO", Value::N(v)}});
+                               {"ILOSC", Value::N(sale.quantity)},
+                               {"WARTOSC", Value::N(sale.value)},
+                               {"PODATEK", Value::N(sale.vat)},
+                               {"BRUTTO", Value::N(sale.value)}});
   const uint32_t before = rows.record_count();
   if (rows.append_record(values)) return true;
   if (rows.record_count() > before && rows.go_to(before + 1)) rows.delete_record();
   return false;
+}
+
+// The unit price P = V / Q (0 when Q is 0) and the VAT contained in the value T = V x r / (r +
+// 100), r the number PODATEK0 of the stock record starts with ("ZW" gives 0), each worked out to
+// the decimals of its work-table field; the quantity and value as their fields store them.
+SaleNumbers sale_numbers(Table& rows, Table& stock, const SalesLine& sale) {
+  const Decimal rate =
+      Decimal::leading(stock.get_string("PODATEK0")).value_or(Decimal());  // two characters
+  SaleNumbers n;
+  n.quantity = stored_in(rows, "ILOSC", sale.quantity);
+  n.value = stored_in(rows, "WARTOSC", sale.value);
+  n.price = Decimal::divide(sale.value, sale.quantity, decimals_of(rows, "CENA"));
+  n.vat = Decimal::divide(sale.value * rate, rate + 100, decimals_of(rows, "PODATEK"));
+  return n;
 }
 
 void reject(PostingRun& run, std::string_view line) {
@@ -179,28 +200,32 @@ bool ADD_WIERSZ(PostingRun& run, std::string_view line) {
     reject(run, line);
     return false;
   }
-  const double v = sale->value, q = sale->quantity;
-  const double price = platform::divide(v, q);
-  const double rate = platform::leading_number(stock->get_string("PODATEK0"));
-  const double vat = platform::divide(v * rate, rate + 100);
-  // Numbers that overflow a field of the row, of its document line, of the header's totals or of
-  // the stock record cannot be posted; the line goes to the error log like an unknown article
-  // instead of stopping the run with a data width error.
-  if (!std::isfinite(price) || !std::isfinite(vat) ||
-      !sale_fits(run, *rows, *stock, price, q, v, vat)) {
+  // Numbers that cannot be held, or that overflow a field of the row, of its document line, of
+  // the header's totals or of the stock record, cannot be posted; the line goes to the error log
+  // like an unknown article instead of stopping the run with a data width error.
+  std::optional<SaleNumbers> numbers;
+  if (sale->numbers_held) {
+    try {
+      numbers = sale_numbers(*rows, *stock, *sale);
+      if (!sale_fits(run, *rows, *stock, *numbers)) numbers.reset();
+    } catch (const platform::DecimalOverflow&) {
+      numbers.reset();
+    }
+  }
+  if (!numbers) {
     reject(run, line);
     return false;
   }
-  const double cena0 = stock->get_number("CENA0");
+  const Decimal cena0 = stored_in(*rows, "CENA0", stock->get_number("CENA0"));
   run.M_MAG = stock->get_string("MAG");
   run.M_INDEKS = stock->get_string("INDEKS");
   run.P1 += 1;
-  if (!append_row(run, *rows, *stock, price, q, v, vat)) {
+  if (!append_row(run, *rows, *stock, *numbers)) {
     run.P1 -= 1;
     reject(run, line);
     return false;
   }
-  add_to_running_totals(run, cena0, q, v, vat);
+  add_to_running_totals(run, cena0, *numbers);
   run.accepted_sales_lines.emplace_back(line);
   return true;
 }

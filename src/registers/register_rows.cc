@@ -42,9 +42,9 @@ std::string RegisterRows::cell(int row, int column) {
     case kOpis:
       return table_.get_string("POPIS");
     case kPort:
-      return std::to_string(std::llround(table_.get_number("PPORT")));
+      return std::to_string(table_.get_number("PPORT").rounded(0).whole_part());
     case kSpeed:
-      return std::to_string(std::llround(table_.get_number("PPREDKOSC")));
+      return std::to_string(table_.get_number("PPREDKOSC").rounded(0).whole_part());
     case kMag:
       return table_.has_field("PMAG") ? table_.get_string("PMAG") : std::string();
     default:
@@ -74,8 +74,9 @@ bool PS_REP(Context& ctx) {
   if (!REC_LOCK(ctx, 30)) return false;
   t->replace("PKASA", tables::Value::C(register_number(t->recno())));
   t->replace("POPIS", tables::Value::C(ctx.OPIS));
-  t->replace("PPORT", tables::Value::N(ctx.PORT));
-  t->replace("PPREDKOSC", tables::Value::N(ctx.PREDKOSC));
+  t->replace("PPORT", tables::Value::N(platform::Decimal::from_double(ctx.PORT).value_or(0)));
+  t->replace("PPREDKOSC",
+             tables::Value::N(platform::Decimal::from_double(ctx.PREDKOSC).value_or(0)));
   if (t->has_field("PMAG")) t->replace("PMAG", tables::Value::C(ctx.PS_MAG));
   t->unlock();
   t->flush();

@@ -1,50 +1,15 @@
 // Field values <-> stored bytes, and decimal rounding half away from zero.
 #include "tables/field_codec.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/clock.h"
 
 namespace rd::tables {
 
-std::string fixed_decimal(double value, int decimals) {
-  if (decimals < 0) decimals = 0;
-  if (!std::isfinite(value)) return std::string();
-  char buf[512];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
-  std::string text(buf, res.ptr);
-  size_t dot = text.find('.');
-  std::string whole = dot == std::string::npos ? text : text.substr(0, dot);
-  std::string frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
-  bool round_up =
-      frac.size() > static_cast<size_t>(decimals) && frac[static_cast<size_t>(decimals)] >= '5';
-  frac.resize(static_cast<size_t>(decimals), '0');
-  if (round_up) {
-    std::string digits = whole + frac;
-    int i = static_cast<int>(digits.size()) - 1;
-    while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
-    if (i < 0) {
-      digits.insert(digits.begin(), '1');
-    } else {
-      ++digits[static_cast<size_t>(i)];
-    }
-    whole = digits.substr(0, digits.size() - frac.size());
-    frac = digits.substr(digits.size() - frac.size());
-  }
-  bool zero = whole.find_first_not_of('0') == std::string::npos &&
-              frac.find_first_not_of('0') == std::string::npos;
-  std::string out = (value < 0 && !zero) ? "-" : "";
-  out += whole;
-  if (decimals > 0) out += "." + frac;
-  return out;
-}
-
-std::string format_number(double value, int length, int decimals, bool* fits) {
-  std::string text = fixed_decimal(value, decimals);
-  if (text.empty() || text.size() > static_cast<size_t>(length)) {
+std::string format_number(const platform::Decimal& value, int length, int decimals, bool* fits) {
+  std::string text = value.fixed(decimals);
+  if (text.size() > static_cast<size_t>(length)) {
     *fits = false;
     return std::string(static_cast<size_t>(length), '*');
   }
@@ -82,25 +47,8 @@ int64_t julian_of_text(std::string_view s) {
 
 namespace {
 
-double parse_number(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  if (b == e) return 0;
-  std::string_view text = s.substr(b, e - b);
-  if (text[0] == '+') text.remove_prefix(1);
-  std::string comma;  // a decimal comma, as some writers store it
-  if (text.find(',') != std::string_view::npos) {
-    comma.assign(text);
-    for (char& c : comma) {
-      if (c == ',') c = '.';
-    }
-    text = comma;
-  }
-  double v = 0;
-  auto res = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return 0;
-  return v;
+platform::Decimal parse_number(std::string_view s) {
+  return platform::Decimal::parse(s).value_or(platform::Decimal());
 }
 
 }  // namespace

@@ -9,16 +9,14 @@
 
 namespace rd::tables {
 
-// The number as decimal text with exactly `decimals` decimals, rounded half away from zero on its
-// shortest decimal form (so 1.005 gives "1.01", as a person reading the number expects). "-" only
-// when the rounded value is not zero.
-std::string fixed_decimal(double value, int decimals);
+// The stored text of a number in a field of `length` with `decimals`: the exact value rounded to
+// the decimals with halves away from zero (4.065 with 2 gives "4.07"), right-aligned,
+// blank-filled, "-" only when the rounded value is not zero. When it does not fit, `length` times
+// '*' and *fits = false.
+std::string format_number(const platform::Decimal& value, int length, int decimals, bool* fits);
 
-// The stored text of a number in a field of `length` with `decimals`: right-aligned, blank-filled.
-// When it does not fit, `length` times '*' and *fits = false.
-std::string format_number(double value, int length, int decimals, bool* fits);
-
-// Reads a stored field. N: blank or unreadable text is 0; D: blanks or a bad date are 0 (empty);
+// Reads a stored field. N: the exact decimal of its text; blank or unreadable text is 0 (a text
+// with a decimal comma is read as with a point); D: blanks or a bad date are 0 (empty);
 // L: T, t, Y, y are true; other types give their bytes as a character value.
 Value decode_field(const FieldDef& field, std::string_view stored);
 

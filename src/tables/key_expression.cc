@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -330,10 +331,11 @@ class Parser {
         }
       }
       std::string digits(s_.substr(start, pos_ - start));
-      double value = std::strtod(digits.c_str(), nullptr);
+      std::optional<platform::Decimal> value = platform::Decimal::parse(digits);
+      if (!value) return fail("number too long: " + digits);
       int width = std::max(10, static_cast<int>(digits.size()));
       NodePtr n = make(Op::Const, T::Numeric, width, decimals);
-      n->constant = Value::N(value, width, decimals);
+      n->constant = Value::N(*value, width, decimals);
       return n;
     }
     if (c == '.') {
@@ -404,7 +406,8 @@ class Parser {
   // A constant integer argument (a literal, possibly negated), for widths.
   static bool constant_int(const Node& n, int* out) {
     if (n.op == Op::Const && n.type == T::Numeric) {
-      *out = static_cast<int>(n.constant.num);
+      const platform::Decimal& c = n.constant.num;
+      *out = c > 1000000 ? 1000000 : (c < -1000000 ? -1000000 : static_cast<int>(c.whole_part()));
       return true;
     }
     if (n.op == Op::Neg && constant_int(*n.args[0], out)) {
@@ -521,12 +524,15 @@ class Parser {
 using platform::ltrim;
 using platform::rtrim;
 
-int64_t to_count(double d) {
-  if (std::isnan(d)) return 0;
-  if (d > 1e9) return 1000000000;
-  if (d < -1e9) return -1000000000;
-  return static_cast<int64_t>(d);
+int64_t to_count(const platform::Decimal& d) {
+  if (d > 1000000000) return 1000000000;
+  if (d < -1000000000) return -1000000000;
+  return d.whole_part();
 }
+
+// A number beyond every key width: what a sum too large to hold is keyed as (all '*').
+const platform::Decimal kBeyondEveryWidth = platform::Decimal::from_units(
+    static_cast<platform::Decimal::Units>(1000000000000000000) * 1000000000000000000, 0);
 
 Value eval(const Node& n, const KeyExpression::FieldReader& read);
 
@@ -625,7 +631,8 @@ Value call(const Node& n, const KeyExpression::FieldReader& read) {
     case Fn::Str:
       return Value::C(format_number(arg(0).num, n.width, n.decimals));
     case Fn::Val:
-      return Value::N(platform::leading_number(arg(0).str), n.width, 0);
+      return Value::N(platform::Decimal::leading(arg(0).str).value_or(kBeyondEveryWidth), n.width,
+                      0);
     case Fn::Dtos:
       return Value::C(date_key(arg(0).julian));
     case Fn::Descend: {
@@ -673,9 +680,13 @@ Value eval(const Node& n, const KeyExpression::FieldReader& read) {
         return Value::C(left + b.str + std::string(a.str.size() - left.size(), ' '));
       }
       if (a.type == T::Numeric && b.type == T::Numeric) {
-        return Value::N(plus ? a.num + b.num : a.num - b.num, n.width, n.decimals);
+        try {
+          return Value::N(plus ? a.num + b.num : a.num - b.num, n.width, n.decimals);
+        } catch (const platform::DecimalOverflow&) {
+          return Value::N(kBeyondEveryWidth, n.width, n.decimals);
+        }
       }
-      if (a.type == T::Date && b.type == T::Date) return Value::N(double(a.julian - b.julian));
+      if (a.type == T::Date && b.type == T::Date) return Value::N(a.julian - b.julian);
       if (a.type == T::Date) {
         if (a.julian == 0) return a;
         return Value::D(a.julian + (plus ? 1 : -1) * to_count(b.num));
@@ -753,21 +764,18 @@ std::string descend_bytes(std::string_view text) {
   return out;
 }
 
-std::string format_number(double value, int width, int decimals) {
+std::string format_number(const platform::Decimal& value, int width, int decimals) {
   if (width <= 0) return "";
   if (decimals < 0) decimals = 0;
   if (decimals > 15) decimals = 15;
-  if (!std::isfinite(value) || std::fabs(value) >= 1e18) return std::string(width, '*');
-  double scale = std::pow(10.0, decimals);
-  double rounded = std::round(value * scale + std::copysign(1e-9, value)) / scale;
-  if (rounded == 0) rounded = 0;  // no "-0"
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
-  if (n < 0 || n > width) return std::string(width, '*');
-  return std::string(width - n, ' ') + std::string(buf, n);
+  static const platform::Decimal kLimit = platform::Decimal(1000000000) * 1000000000;
+  if (value >= kLimit || value <= -kLimit) return std::string(width, '*');
+  const std::string text = value.fixed(decimals);
+  if (text.size() > static_cast<size_t>(width)) return std::string(width, '*');
+  return std::string(width - text.size(), ' ') + text;
 }
 
-std::string numeric_key(double value, int width, int decimals) {
+std::string numeric_key(const platform::Decimal& value, int width, int decimals) {
   std::string s = format_number(value, width, decimals);
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') s[i++] = '0';

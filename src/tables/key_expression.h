@@ -70,9 +70,9 @@ class KeyExpression {
 std::string descend_bytes(std::string_view text);
 // `value` right-aligned at `width` with `decimals` decimals (halves rounded away from zero);
 // `width` asterisks when it does not fit.
-std::string format_number(double value, int width, int decimals);
+std::string format_number(const platform::Decimal& value, int width, int decimals);
 // The index key of a number (leading blanks as "0", the negative form).
-std::string numeric_key(double value, int width, int decimals);
+std::string numeric_key(const platform::Decimal& value, int width, int decimals);
 // YYYYMMDD of a Julian day number, eight blanks for 0.
 std::string date_key(int64_t julian);
 // The key bytes of a value at a key length (used for seek values given as Values).

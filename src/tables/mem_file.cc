@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/little_endian.h"
 #include "platform/text.h"
@@ -113,12 +114,12 @@ bool save_mem(platform::FileSystem& fs, std::string_view name, const VariableSto
       case Value::Type::Numeric: {
         int width = value.width;
         if (width <= 0) {
-          width = static_cast<int>(fixed_decimal(value.num, value.decimals).size());
+          width = static_cast<int>(value.num.fixed(value.decimals).size());
         }
         header[11] = static_cast<char>(0xCE);
         header[16] = static_cast<char>(std::min(width, 255));
         header[17] = static_cast<char>(std::clamp(value.decimals, 0, 255));
-        put_double(&body, value.num);
+        put_double(&body, value.num.to_double());
         break;
       }
       case Value::Type::Date:
@@ -179,11 +180,14 @@ bool restore_mem(platform::FileSystem& fs, std::string_view name, VariableStore&
         used = len;
         break;
       }
-      case 'N':
+      case 'N': {
         if (rest < 8) return damaged("number cut short by the end of the file");
-        value = Value::N(get_double(v), h[16], h[17]);
+        std::optional<platform::Decimal> number = platform::Decimal::from_double(get_double(v));
+        if (!number) return damaged("number out of range");
+        value = Value::N(*number, h[16], h[17]);
         used = 8;
         break;
+      }
       case 'D': {
         if (rest < 8) return damaged("date cut short by the end of the file");
         double j = get_double(v);

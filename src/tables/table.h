@@ -68,7 +68,7 @@ class Table {
   virtual Value get(std::string_view name) = 0;
   virtual Value get(int field) const = 0;
   std::string get_string(std::string_view name) { return get(name).str; }
-  double get_number(std::string_view name) { return get(name).num; }
+  platform::Decimal get_number(std::string_view name) { return get(name).num; }
   int64_t get_date(std::string_view name) { return get(name).julian; }
   bool get_logical(std::string_view name) { return get(name).logical; }
   // Raw stored bytes of a field of the current record.

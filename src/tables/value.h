@@ -5,18 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/decimal.h"
+
 namespace rd::tables {
 
 struct Value {
   enum class Type : char { Character = 'C', Numeric = 'N', Date = 'D', Logical = 'L' };
 
   Type type = Type::Character;
-  std::string str;       // Character: the bytes (CP852), with their trailing blanks
-  double num = 0;        // Numeric
-  int width = 0;         // Numeric: display width (memory files; 0 = let the writer choose)
-  int decimals = 0;      // Numeric: decimals
-  int64_t julian = 0;    // Date: Julian day number, 0 = empty date
-  bool logical = false;  // Logical
+  std::string str;        // Character: the bytes (CP852), with their trailing blanks
+  platform::Decimal num;  // Numeric: the exact decimal the field holds
+  int width = 0;          // Numeric: display width (memory files; 0 = let the writer choose)
+  int decimals = 0;       // Numeric: decimals
+  int64_t julian = 0;     // Date: Julian day number, 0 = empty date
+  bool logical = false;   // Logical
 
   static Value C(std::string_view s) {
     Value v;
@@ -24,7 +26,7 @@ struct Value {
     v.str = std::string(s);
     return v;
   }
-  static Value N(double n, int width = 0, int decimals = 0) {
+  static Value N(platform::Decimal n, int width = 0, int decimals = 0) {
     Value v;
     v.type = Type::Numeric;
     v.num = n;

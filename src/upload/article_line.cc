@@ -29,21 +29,14 @@ std::optional<VatGroup> vat_group(const VatGroups& groups, std::string_view poda
   return std::nullopt;
 }
 
-std::optional<std::string> price_in_hundredths(double price) {
-  double hundredths = price * 100.0;
-  // A small lift before rounding so that a stored 1.005 (held as 1.00499...) rounds up as the
-  // decimal figure says.
-  double rounded = std::floor(std::fabs(hundredths) + 0.5 + 1e-7);
-  if (hundredths < 0) rounded = -rounded;
-  if (!std::isfinite(rounded) || std::fabs(rounded) >= 1e10 || rounded <= -1e9) {
-    return std::nullopt;
-  }
-  std::string text = std::to_string(static_cast<long long>(rounded));
+std::optional<std::string> price_in_hundredths(const platform::Decimal& price) {
+  std::string text = (price * 100).fixed(0);
   if (text.size() > kArticlePriceWidth) return std::nullopt;
   return text;
 }
 
-double article_price(double cena2, std::optional<double> cena3) {
+platform::Decimal article_price(const platform::Decimal& cena2,
+                                std::optional<platform::Decimal> cena3) {
   if (cena3 && *cena3 > 0) return *cena3;
   return cena2;
 }

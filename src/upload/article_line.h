@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/decimal.h"
 #include "tables/mem_file.h"
 
 namespace rd {
@@ -46,20 +47,21 @@ std::optional<VatGroup> vat_group(const VatGroups& groups, std::string_view poda
 
 // Price in hundredths: value x 100 rounded to the nearest whole number (halves away from zero),
 // in decimal digits. nullopt when it needs more than 10 characters (100,000,000.00 and above).
-std::optional<std::string> price_in_hundredths(double price);
+std::optional<std::string> price_in_hundredths(const platform::Decimal& price);
 
 // The price the register gets: CENA3 when the table has it and it is above 0, else CENA2.
-double article_price(double cena2, std::optional<double> cena3);
+platform::Decimal article_price(const platform::Decimal& cena2,
+                                std::optional<platform::Decimal> cena3);
 
 // The 40-character name: ";" and "^" removed, control bytes (below 32) made blanks so a name
 // can never split the line, then filled with blanks or cut to 40.
 std::string article_name(std::string_view nazwa);
 
 struct ArticleLineInput {
-  std::string code;      // from article_code(), digits
-  std::string nazwa;     // the stripped name of the stock work copy
-  double price = 0;      // from article_price()
-  std::string podatek0;  // VAT-rate code
+  std::string code;         // from article_code(), digits
+  std::string nazwa;        // the stripped name of the stock work copy
+  platform::Decimal price;  // from article_price()
+  std::string podatek0;     // VAT-rate code
 };
 
 enum class ArticleLineStatus { Ok, NoVatGroup, PriceTooLarge };

@@ -64,7 +64,7 @@ std::vector<SelectedArticle> select_articles(const StockRows& rows,
     const std::string code = article_code(raw_code, rules.code_rules);
 
     const std::string podatek0 = r.get(row, podatek0_f).str;
-    if (platform::leading_number(podatek0) > 23) continue;
+    if (platform::Decimal::leading(podatek0).value_or(platform::Decimal()) > 23) continue;
     if (code.find_first_not_of('0') == std::string::npos) continue;
     if (previous_code.starts_with(code)) continue;
     previous_code = code;
@@ -74,7 +74,7 @@ std::vector<SelectedArticle> select_articles(const StockRows& rows,
     input.nazwa = nazwa;
     input.price =
         article_price(r.get(row, cena2_f).num,
-                      cena3_f >= 0 ? std::optional<double>(r.get(row, cena3_f).num) : std::nullopt);
+                      cena3_f >= 0 ? std::optional(r.get(row, cena3_f).num) : std::nullopt);
     input.podatek0 = podatek0;
     ArticleLine line = article_line(input, rules.vat_groups);
     SelectedArticle a;

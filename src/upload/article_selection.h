@@ -40,11 +40,11 @@ struct SelectionRules {
 // too large for the line, what the error-log record names.
 struct SelectedArticle {
   bool price_too_large = false;
-  std::string kod13;     // the ledger's code: KOD13 as stored, or INDEKS (8) + 5 blanks
-  std::string text;      // the article line
-  std::string raw_code;  // price too large: the code as above, uncut
-  std::string nazwa;     // price too large: the stripped name
-  double price = 0;      // price too large: the price
+  std::string kod13;        // the ledger's code: KOD13 as stored, or INDEKS (8) + 5 blanks
+  std::string text;         // the article line
+  std::string raw_code;     // price too large: the code as above, uncut
+  std::string nazwa;        // price too large: the stripped name
+  platform::Decimal price;  // price too large: the price
 };
 
 std::vector<SelectedArticle> select_articles(const StockRows& rows,

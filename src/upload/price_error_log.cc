@@ -15,23 +15,23 @@ using platform::rtrim;
 }  // namespace
 
 std::string price_error_line(std::string_view nr_kasy, std::string_view kod13,
-                             std::string_view name, double price) {
-  char amount[64];
-  std::snprintf(amount, sizeof amount, "%.2f", price);
+                             std::string_view name, const platform::Decimal& price) {
+  const std::string amount = price.fixed(2);
   std::string line = "Kasa " + std::string(nr_kasy) + " - cena za duza: ";
   line.append(rtrim(kod13)).append(" ").append(rtrim(name)).append(" ").append(amount);
   return line;
 }
 
 std::string price_error_record(std::string_view nr_kasy, std::string_view kod13,
-                               std::string_view name, double price, double seconds,
-                               int64_t julian) {
+                               std::string_view name, const platform::Decimal& price,
+                               double seconds, int64_t julian) {
   return error_note_record("Nie wyslano", price_error_line(nr_kasy, kod13, name, price), seconds,
                            julian);
 }
 
 bool log_price_too_large(platform::FileSystem& fs, platform::Clock& clock, std::string_view nr_kasy,
-                         std::string_view kod13, std::string_view name, double price) {
+                         std::string_view kod13, std::string_view name,
+                         const platform::Decimal& price) {
   const std::string line = price_error_line(nr_kasy, kod13, name, price);
   std::string log;
   if (fs.read_file(kErrorLogFile, &log) &&

@@ -15,20 +15,23 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/decimal.h"
 #include "platform/file_system.h"
 
 namespace rd {
 
 std::string price_error_record(std::string_view nr_kasy, std::string_view kod13,
-                               std::string_view name, double price, double seconds, int64_t julian);
+                               std::string_view name, const platform::Decimal& price,
+                               double seconds, int64_t julian);
 
 // The third line of the record (without its CR LF): what identifies the complaint.
 std::string price_error_line(std::string_view nr_kasy, std::string_view kod13,
-                             std::string_view name, double price);
+                             std::string_view name, const platform::Decimal& price);
 
 // Adds the record of register `nr_kasy`, stamped now, at the end of "5471ERRO.TXT" unless the log
 // already holds its third line. False when nothing was written.
 bool log_price_too_large(platform::FileSystem& fs, platform::Clock& clock, std::string_view nr_kasy,
-                         std::string_view kod13, std::string_view name, double price);
+                         std::string_view kod13, std::string_view name,
+                         const platform::Decimal& price);
 
 }  // namespace rd

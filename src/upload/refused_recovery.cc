@@ -30,7 +30,7 @@ namespace {
 
 // Removes the rows of the open ledger whose LICZNIK is `first` or more, through "xxx3.dbf", and
 // closes the ledger.
-void drop_lines_from(tables::WorkAreas& areas, platform::FileSystem& fs, double first) {
+void drop_lines_from(tables::WorkAreas& areas, platform::FileSystem& fs, int64_t first) {
   tables::Table* ledger = areas.area(kAreaLedger);
   ledger->set_order(0);
   for (ledger->go_top(); !ledger->eof(); ledger->skip()) {
@@ -64,7 +64,7 @@ RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx, std::string_view driver_text) {
     forget_unsent_lines(ctx);
     return refused_article;
   }
-  const double refused = static_cast<double>(*line - 1);  // LICZNIK of the refused article
+  const int64_t refused = *line - 1;  // LICZNIK of the refused article
 
   const int caller_area = ctx.areas.selected();
   if (!FILE_X(ctx.fs, "AS5471.DBF") || !open_article_table(ctx, kLedger)) {
@@ -96,7 +96,7 @@ RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx, std::string_view driver_text) {
   }
 
   // The lines written after the refused one are forgotten.
-  drop_lines_from(ctx.areas, ctx.fs, static_cast<double>(*line));
+  drop_lines_from(ctx.areas, ctx.fs, *line);
   ctx.areas.select(caller_area);
   return refused_article;
 }

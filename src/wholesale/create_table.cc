@@ -104,8 +104,8 @@ bool TWORZ(Context& ctx, std::string_view definition, bool /*flag*/, int station
     f.name = trim(rows->get_string("FIELD_NAME"));
     std::string type = rows->get_string("FIELD_TYPE");
     f.type = type.empty() ? ' ' : type[0];
-    f.length = static_cast<int>(rows->get_number("FIELD_LEN"));
-    f.decimals = static_cast<int>(rows->get_number("FIELD_DEC"));
+    f.length = static_cast<int>(rows->get_number("FIELD_LEN").whole_part());
+    f.decimals = static_cast<int>(rows->get_number("FIELD_DEC").whole_part());
     fields.push_back(f);
   }
   ctx.areas.close();

@@ -64,7 +64,8 @@ std::vector<std::string> activity_texts() {
       " nie dodano do sum dowodu " + document + " poz. 999",
       cp852(" nie zdjęto ze stanu: MAG Z INDEKS 12345678 ILOSC -99999999.999"),
       cp852(" nie zaokrąglono sum dowodu ") + document,
-      " odebrano " + document + "  na kwote  " + amount_text(-999999999.99) + cp852(" ZŁ"),
+      " odebrano " + document + "  na kwote  " +
+          amount_text(-platform::Decimal::from_units(99999999999, 2)) + cp852(" ZŁ"),
       // the report of an interrupted posting at start-up
       cp852(" przerwane wgrywanie sprzedaży kasy 10 - sprzedaż w 5471ERRO.TXT"),
       cp852(" dowód ") + document + cp852(" nie zapisany - sprzedaż w 5471ERRO.TXT"),

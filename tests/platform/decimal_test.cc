@@ -241,18 +241,21 @@ TEST(Decimal, ShiftsTheDecimalPoint) {
 }
 
 // A double comes in as the shortest decimal that reads back as it, so it keeps its own digits:
-// 4.0649999999999995 is the double just below the one 4.065 reads as, and rounds down.
+// 4.0649999999999995 is the double just below the one 4.065 reads as, and rounds down. A double
+// that is not finite, or that no count holds, gives nothing.
 TEST(Decimal, DoublesInAndOut) {
   EXPECT_EQ(Decimal::from_double(0.1), 0.1_dec);
-  EXPECT_EQ(Decimal::from_double(0.1).scale(), 1);
+  EXPECT_EQ(Decimal::from_double(0.1)->scale(), 1);
   EXPECT_EQ(Decimal::from_double(0.1 + 0.2), 0.30000000000000004_dec);
-  EXPECT_EQ(Decimal::from_double(4.065).rounded(2), 4.07_dec);
-  const Decimal below = Decimal::from_double(4.0649999999999995);
+  EXPECT_EQ(Decimal::from_double(4.065)->rounded(2), 4.07_dec);
+  const Decimal below = Decimal::from_double(4.0649999999999995).value();
   EXPECT_NE(below, 4.065_dec);
   EXPECT_EQ(below, 4.0649999999999995_dec);
   EXPECT_EQ(below.rounded(2), 4.06_dec);
   EXPECT_EQ(Decimal::from_double(-1e20), -100000000000000000000_dec);
-  EXPECT_EQ(Decimal::from_double(std::nan("")), Decimal());
+  EXPECT_EQ(Decimal::from_double(std::nan("")), std::nullopt);
+  EXPECT_EQ(Decimal::from_double(1e300), std::nullopt);  // beyond every count
+  EXPECT_EQ(Decimal::from_double(1e-40), std::nullopt);  // beyond the last decimal held
   EXPECT_EQ((0.1_dec).to_double(), 0.1);
   EXPECT_EQ((4.065_dec).to_double(), 4.065);
   EXPECT_EQ((-1234.5678_dec).to_double(), -1234.5678);

@@ -21,7 +21,7 @@ namespace {
 using tables::Value;
 
 constexpr int kArticles = 20;
-constexpr double kStart = 1000;
+constexpr int kStart = 1000;
 
 std::string indeks(int i) { return "A" + std::to_string(100 + i); }
 std::string code(int i) { return "C" + std::to_string(100 + i); }
@@ -55,16 +55,16 @@ int other_station(int documents) {
   auto kinds = open("slow", {"slow"});
   for (int d = 0; d < documents; ++d) {
     if (!kinds->seek("SD ") || !retry([&] { return kinds->lock_record(); })) _exit(12);
-    int64_t n = static_cast<int64_t>(kinds->get_number("NRD")) + 1;
+    int64_t n = kinds->get_number("NRD").whole_part() + 1;
     while (headers->seek("SD " + document_number_text(n))) ++n;
-    kinds->replace("NRD", Value::N(static_cast<double>(n)));
+    kinds->replace("NRD", Value::N(n));
     kinds->unlock();
     if (!retry([&] { return headers->append_blank(); })) _exit(13);
     headers->replace("RD", Value::C("SD "));
     headers->replace("NRD", Value::C(document_number_text(n)));
     headers->unlock();
     const int i = (d * 7) % kArticles;
-    const double q = 1 + d % 3;
+    const int q = 1 + d % 3;
     if (!stock->seek("1" + indeks(i)) || !retry([&] { return stock->lock_record(); })) _exit(14);
     stock->replace("ILOSC", Value::N(stock->get_number("ILOSC") - q));
     stock->unlock();
@@ -114,11 +114,11 @@ TEST(PostingConcurrency, NumbersAndStockStayConsistent) {
     EXPECT_TRUE(numbers.insert(h["RD"].str + h["NRD"].str).second) << "shared: " << h["NRD"].str;
   }
   EXPECT_EQ(numbers.size(), static_cast<size_t>(kOtherDocuments + kPostings));
-  std::map<std::string, double> sold;
+  std::map<std::string, platform::Decimal> sold;
   for (auto& l : w.records("dow")) sold[l["MAG"].str + l["INDEKS"].str] += l["ILOSC"].num;
   for (auto& a : w.records("as")) {
     const std::string key = a["MAG"].str + a["INDEKS"].str;
-    EXPECT_DOUBLE_EQ(a["ILOSC"].num, kStart - sold[key]) << key;
+    EXPECT_EQ(a["ILOSC"].num, kStart - sold[key]) << key;
     EXPECT_GT(sold[key], 0) << key;
   }
   EXPECT_FALSE(w.fs().exists("5471erro.txt")) << w.file("5471erro.txt");

@@ -32,7 +32,8 @@ TEST(MidnightStamp, ErrorLogRecordsTakeDateAndTimeFromOneReading) {
        "Nie zmieniono 23:59 15.05"},
       {"price too large",
        [](PostingWorld& w) {
-         log_price_too_large(w.ctx.fs, w.clock, w.ctx.NR_KASY, "111", "TOWAR", 1e9);
+         log_price_too_large(w.ctx.fs, w.clock, w.ctx.NR_KASY, "111", "TOWAR",
+                             platform::Decimal(1000000000));
        },
        "Nie wyslano 23:59 15.05"},
   };

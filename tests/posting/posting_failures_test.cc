@@ -7,6 +7,8 @@
 #include "platform/cp852.h"
 #include "posting_world.h"
 
+using namespace rd::platform::decimal_literals;
+
 namespace rd::test {
 namespace {
 
@@ -35,7 +37,7 @@ TEST_F(PostingFailures, HeaderNotAppendedWritesNoLinesAndNoStock) {
   headers->unlock();
   EXPECT_TRUE(w.records("dowod").empty());
   EXPECT_TRUE(w.records("dow").empty());
-  for (auto& a : w.records("as")) EXPECT_DOUBLE_EQ(a["ILOSC"].num, 10);
+  for (auto& a : w.records("as")) EXPECT_EQ(a["ILOSC"].num, 10_dec);
   std::string log = w.file(std::string(kErrorLogFile));
   EXPECT_EQ(log, "\r\nNie odebrano 10:00 15.05\r\n" + line_a + "\r\n" +
                      "\r\nNie odebrano 10:00 15.05\r\n" + line_b + "\r\n");
@@ -56,13 +58,13 @@ TEST_F(PostingFailures, LineNotAppendedChangesNeitherStockNorTotals) {
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0]["INDEKS"].str, "B       ");
   auto stock = w.records("as");
-  EXPECT_DOUBLE_EQ(stock[0]["ILOSC"].num, 10);  // row of the missing line: untouched
-  EXPECT_DOUBLE_EQ(stock[0]["B_R_I"].num, 0);
-  EXPECT_DOUBLE_EQ(stock[1]["ILOSC"].num, 9);
+  EXPECT_EQ(stock[0]["ILOSC"].num, 10_dec);  // row of the missing line: untouched
+  EXPECT_EQ(stock[0]["B_R_I"].num, 0_dec);
+  EXPECT_EQ(stock[1]["ILOSC"].num, 9_dec);
   auto header = w.records("dowod");
   ASSERT_EQ(header.size(), 1u);
-  EXPECT_DOUBLE_EQ(header[0]["NETTO"].num + header[0]["VAT"].num, 4.10);
-  EXPECT_DOUBLE_EQ(header[0]["KWOTA"].num, 4.10);  // the header counts only the line written
+  EXPECT_EQ(header[0]["NETTO"].num + header[0]["VAT"].num, 4.10_dec);
+  EXPECT_EQ(header[0]["KWOTA"].num, 4.10_dec);  // the header counts only the line written
   // The missing sale is named under a note naming its document.
   EXPECT_EQ(w.file(std::string(kErrorLogFile)),
             "\r\nBrak w dowodzie SD 124 10:00 15.05\r\nwiersz nie dopisany do pliku DOW\r\n"
@@ -77,8 +79,8 @@ TEST_F(PostingFailures, StockRecordLockedKeepsTheLineAndSaysSo) {
   stock->unlock();
   EXPECT_EQ(w.records("dow").size(), 2u);  // the sale happened: its line stands
   auto after = w.records("as");
-  EXPECT_DOUBLE_EQ(after[0]["ILOSC"].num, 10);
-  EXPECT_DOUBLE_EQ(after[1]["ILOSC"].num, 9);
+  EXPECT_EQ(after[0]["ILOSC"].num, 10_dec);
+  EXPECT_EQ(after[1]["ILOSC"].num, 9_dec);
   std::string log = w.file(std::string(kErrorLogFile));
   EXPECT_NE(log.find(cp852("Nie zdjęto ze stanu SD 124")), std::string::npos) << log;
   EXPECT_NE(log.find("MAG 1 INDEKS A        ILOSC 2.000\r\n"), std::string::npos) << log;

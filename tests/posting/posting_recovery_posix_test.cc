@@ -146,19 +146,18 @@ TEST(PostingRecovery, KilledAtEveryWriteLosesNoSaleAndBooksNoneTwice) {
     const struct {
       const std::string& sales_line;
       const char* indeks;
-      double quantity;
+      int quantity;
       size_t stock_row;
     } sales[] = {{kLineA, "A       ", 2, 0}, {kLineB, "B       ", 1, 1}};
     for (const auto& s : sales) {
       SCOPED_TRACE(s.sales_line);
       int booked = 0;
       for (auto& l : lines) {
-        if (l["INDEKS"].str == s.indeks && std::fabs(l["ILOSC"].num - s.quantity) < 1e-9) ++booked;
+        if (l["INDEKS"].str == s.indeks && l["ILOSC"].num == s.quantity) ++booked;
       }
       const int named = count_of(report, "Nie odebrano 10:00 15.05\r\n" + s.sales_line + "\r\n");
       EXPECT_EQ(booked + named, 1) << "booked " << booked << ", named " << named << "\n" << report;
-      const bool stock_taken =
-          std::fabs(stock[s.stock_row]["ILOSC"].num - (10 - s.quantity)) < 1e-9;
+      const bool stock_taken = stock[s.stock_row]["ILOSC"].num == 10 - s.quantity;
       if (booked == 1 && !stock_taken) {
         EXPECT_NE(report.find("MAG 1 INDEKS " + std::string(s.indeks) + " ILOSC " +
                               (s.quantity == 2 ? "2.000" : "1.000")),

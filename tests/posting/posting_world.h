@@ -32,12 +32,12 @@ struct Article {
   std::string indeks = "";
   std::string kod13 = "";
   std::string nazwa = "ARTYKUL";
-  double cena0 = 1;
+  platform::Decimal cena0 = 1;
   std::string podatek0 = "23";
-  double ilosc = 100;
-  double ilosc_pz = 0;  // with the PZ fields
-  int64_t data_pz = 0;  // Julian day, 0 = empty
-  double ilosc_sd = 0;
+  platform::Decimal ilosc = 100;
+  platform::Decimal ilosc_pz = 0;  // with the PZ fields
+  int64_t data_pz = 0;             // Julian day, 0 = empty
+  platform::Decimal ilosc_sd = 0;
   std::string pkwiu = "";
 };
 
@@ -47,7 +47,7 @@ struct PostingOptions {
   bool pkwiu = true;         // PKWIU in stock and document lines
   bool posting_time = true;  // R_DATA, R_CZAS in the headers
   bool sd_kind = true;       // the "SD " record in slow
-  double counter = 123;
+  int64_t counter = 123;
   std::vector<int> headers;  // existing "SD " headers by number
   std::string company = "HURTOWNIA";
 };
@@ -195,9 +195,9 @@ class PostingWorld {
     return out;
   }
 
-  double counter() {
+  int64_t counter() {
     for (auto& r : records("slow")) {
-      if (r["RD"].str == "SD ") return r["NRD"].num;
+      if (r["RD"].str == "SD ") return r["NRD"].num.whole_part();
     }
     return -1;
   }

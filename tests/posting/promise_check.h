@@ -48,7 +48,7 @@ inline std::vector<std::string> promise_faults(PostingWorld& w,
                                                const std::vector<HandedSale>& sales) {
   std::vector<std::string> faults;
   struct Sums {
-    double kwota = 0, netto = 0, vat = 0, wartosc0 = 0;
+    platform::Decimal kwota, netto, vat, wartosc0;
     int lines = 0;
   };
   std::map<std::string, Sums> by_document;  // NRD -> sums of its live lines
@@ -57,7 +57,8 @@ inline std::vector<std::string> promise_faults(PostingWorld& w,
   for (uint32_t r = 1; lines && r <= lines->record_count(); ++r) {
     if (!lines->go_to(r) || lines->deleted() || lines->get_string("RD") != "SD ") continue;
     Sums& s = by_document[lines->get_string("NRD")];
-    const double value = lines->get_number("WARTOSC"), tax = lines->get_number("PODATEK");
+    const platform::Decimal value = lines->get_number("WARTOSC"),
+                            tax = lines->get_number("PODATEK");
     s.kwota += value;
     s.vat += tax;
     s.netto += value - tax;
@@ -73,14 +74,17 @@ inline std::vector<std::string> promise_faults(PostingWorld& w,
     live_header[nrd] = true;
     const Sums s = by_document[nrd];
     if (s.lines == 0) faults.push_back("header SD" + nrd + " without lines");
-    auto close_to = [](double a, double b) { return std::fabs(a - b) < 0.0051; };
+    auto close_to = [](const platform::Decimal& a, const platform::Decimal& b) {
+      const platform::Decimal off = a - b;
+      return off < platform::Decimal::from_units(51, 4) &&
+             off > -platform::Decimal::from_units(51, 4);
+    };
     if (!close_to(headers->get_number("KWOTA"), s.kwota) ||
         !close_to(headers->get_number("NETTO"), NEWROUND(s.netto, 2)) ||
         !close_to(headers->get_number("VAT"), NEWROUND(s.vat, 2)) ||
         !close_to(headers->get_number("WARTOSC0"), s.wartosc0)) {
-      faults.push_back("header SD" + nrd + " totals KWOTA " +
-                       std::to_string(headers->get_number("KWOTA")) + " against lines " +
-                       std::to_string(s.kwota));
+      faults.push_back("header SD" + nrd + " totals KWOTA " + headers->get_number("KWOTA").text() +
+                       " against lines " + s.kwota.text());
     }
   }
   for (const auto& [nrd, s] : by_document) {

@@ -26,7 +26,7 @@ TEST(ReadoutAndPosting, EachSalesFileIsBookedOnce) {
     bool starts;
     const std::string* writes;  // null: the driver leaves the file alone
     size_t documents;           // after this cycle
-    double stock;
+    platform::Decimal stock;
   } cycles[] = {
       {"first readout", true, &sales_1, 1, 9},
       {"driver leaves the file", true, nullptr, 1, 9},
@@ -46,7 +46,7 @@ TEST(ReadoutAndPosting, EachSalesFileIsBookedOnce) {
     ZROB_SD_WIRA(w.ctx, w.link.log, "data_out.txt", readout);
     ZROB_SD_WIRA(w.run, "data_out.txt", false);  // the same readout's file a second time
     EXPECT_EQ(w.records("dowod").size(), c.documents);
-    EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
+    EXPECT_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
   }
 }
 
@@ -64,7 +64,7 @@ TEST(ReadoutAndPosting, TheSameBytesWrittenAgainAreNotPostedTwice) {
     const char* name;
     std::string bytes;
     size_t documents;  // after this cycle
-    double stock;
+    platform::Decimal stock;
     int named;  // times `line` is named in the error log
   } cycles[] = {
       {"first readout", line + "\r\n", 1, 9, 0},
@@ -84,7 +84,7 @@ TEST(ReadoutAndPosting, TheSameBytesWrittenAgainAreNotPostedTwice) {
     const ReadoutOutcome readout = ODCZYT_Z_KASY(w.ctx, w.link.log);
     ZROB_SD_WIRA(w.ctx, w.link.log, "data_out.txt", readout);
     EXPECT_EQ(w.records("dowod").size(), c.documents);
-    EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
+    EXPECT_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
     EXPECT_EQ(named_sales(w)[line], c.named);
   }
   const std::string log = w.file(std::string(kErrorLogFile));
@@ -119,7 +119,7 @@ TEST(ReadoutAndPosting, ACutDriverRunPostsNothingAndNamesWhatItLeft) {
     Run run;
     const std::string* writes;  // null: the driver leaves the file alone
     size_t documents;           // after this cycle
-    double stock;
+    platform::Decimal stock;
     size_t named;          // "Nie odebrano" records in the error log after this cycle
     const char* activity;  // the cycle's last activity-log line contains this
   } cycles[] = {
@@ -152,7 +152,7 @@ TEST(ReadoutAndPosting, ACutDriverRunPostsNothingAndNamesWhatItLeft) {
       EXPECT_DOUBLE_EQ(w.clock.monotonic() - before, 300 + 10 * 12 * 10 / 9600.0);
     }
     EXPECT_EQ(w.records("dowod").size(), c.documents);
-    EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
+    EXPECT_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
     const std::string log = read_file(w.fs(), "5471erro.txt");
     EXPECT_EQ(count(log, "Nie odebrano"), c.named) << log;
     ASSERT_FALSE(w.activity().empty());

@@ -8,6 +8,8 @@
 #include "platform/cp852.h"
 #include "posting_world.h"
 
+using namespace rd::platform::decimal_literals;
+
 namespace rd::test {
 namespace {
 
@@ -72,7 +74,7 @@ TEST(SalesDocument, CounterLockedForTheWholeWaitWritesNoDocument) {
   EXPECT_EQ(w.records("dowod").size(), 2u);
   EXPECT_TRUE(w.records("dow").empty());
   EXPECT_EQ(w.counter(), 123);
-  EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, 10);
+  EXPECT_EQ(w.records("as")[0]["ILOSC"].num, 10_dec);
   EXPECT_NE(w.file("5471erro.txt").find("Nie odebrano"), std::string::npos);
   EXPECT_NE(w.file("5471erro.txt").find(line), std::string::npos);
   EXPECT_EQ(w.activity().back(), cp852(" licznik dowodów SD zajęty - sprzedaż w 5471ERRO.TXT"));
@@ -80,17 +82,17 @@ TEST(SalesDocument, CounterLockedForTheWholeWaitWritesNoDocument) {
 
 TEST(SalesDocument, TwoRowExample) {
   PostingWorld w;
-  w.make({{.indeks = "A", .kod13 = "111", .cena0 = 1.2345, .ilosc = 10, .pkwiu = "P1"},
-          {.indeks = "B", .kod13 = "222", .cena0 = 3.3333, .ilosc = 10}});
+  w.make({{.indeks = "A", .kod13 = "111", .cena0 = 1.2345_dec, .ilosc = 10, .pkwiu = "P1"},
+          {.indeks = "B", .kod13 = "222", .cena0 = 3.3333_dec, .ilosc = 10}});
   w.open();
   ASSERT_TRUE(w.post({sale("111", "500", "2000"), sale("222", "410", "1000")}));
   auto headers = documents(w, "124");
   ASSERT_EQ(headers.size(), 1u);
   auto& h = headers[0];
-  EXPECT_DOUBLE_EQ(h["WARTOSC0"].num, 5.80);
-  EXPECT_DOUBLE_EQ(h["VAT"].num, 1.70);
-  EXPECT_DOUBLE_EQ(h["NETTO"].num, 7.40);
-  EXPECT_DOUBLE_EQ(h["KWOTA"].num, 9.10);
+  EXPECT_EQ(h["WARTOSC0"].num, 5.80_dec);
+  EXPECT_EQ(h["VAT"].num, 1.70_dec);
+  EXPECT_EQ(h["NETTO"].num, 7.40_dec);
+  EXPECT_EQ(h["KWOTA"].num, 9.10_dec);
   EXPECT_EQ(h["R_P"].str + h["S_Z"].str + h["KTO"].str + h["SPZ"].str + h["OPERATOR"].str, "RSOG ");
   EXPECT_EQ(h["MAG"].str, "1");
   EXPECT_EQ(h["DATA"].julian, w.run.M_DATA);
@@ -107,27 +109,27 @@ TEST(SalesDocument, TwoRowExample) {
   EXPECT_EQ(lines[1]["LP"].str, "  2");
   EXPECT_EQ(lines[0]["NRD"].str, "     124");
   EXPECT_EQ(lines[0]["INDEKS"].str, "A       ");
-  EXPECT_DOUBLE_EQ(lines[0]["PODATEK"].num, 0.9350);
-  EXPECT_DOUBLE_EQ(lines[1]["PODATEK"].num, 0.7667);
-  EXPECT_DOUBLE_EQ(lines[0]["CENA"].num, 2.5);
+  EXPECT_EQ(lines[0]["PODATEK"].num, 0.9350_dec);
+  EXPECT_EQ(lines[1]["PODATEK"].num, 0.7667_dec);
+  EXPECT_EQ(lines[0]["CENA"].num, 2.5_dec);
   EXPECT_EQ(lines[0]["PKWIU"].str, "P1        ");
   EXPECT_EQ(lines[0]["R_P"].str + lines[0]["S_Z"].str + lines[0]["RD"].str + lines[0]["KTO"].str,
             "RSSD O");
 
   auto stock = w.records("as");
-  EXPECT_DOUBLE_EQ(stock[0]["ILOSC"].num, 8);
-  EXPECT_DOUBLE_EQ(stock[0]["B_R_I"].num, 2);
-  EXPECT_DOUBLE_EQ(stock[0]["B_R_I_SD"].num, 2);
-  EXPECT_DOUBLE_EQ(stock[1]["ILOSC"].num, 9);
+  EXPECT_EQ(stock[0]["ILOSC"].num, 8_dec);
+  EXPECT_EQ(stock[0]["B_R_I"].num, 2_dec);
+  EXPECT_EQ(stock[0]["B_R_I_SD"].num, 2_dec);
+  EXPECT_EQ(stock[1]["ILOSC"].num, 9_dec);
   EXPECT_TRUE(w.errors.empty()) << w.errors[0];
 }
 
 struct PzCase {
   const char* name;
   int64_t data_pz_offset;  // days from the document date; 0 = empty DATA_PZ
-  double ilosc_pz, ilosc_sd;
+  platform::Decimal ilosc_pz, ilosc_sd;
   bool expect_pz_set;  // DATA_PZ becomes the document date
-  double expect_sd;
+  platform::Decimal expect_sd;
   bool expect_data_sd;
 };
 
@@ -156,11 +158,11 @@ TEST(SalesDocument, OptionalStockFields) {
     w.open();
     ASSERT_TRUE(w.post({sale("111", "100", "2000")}));
     auto a = w.records("as")[0];
-    EXPECT_DOUBLE_EQ(a["ILOSC"].num, 8);
-    EXPECT_DOUBLE_EQ(a["B_R_I"].num, 2);
-    EXPECT_DOUBLE_EQ(a["B_R_I_SD"].num, 2);
+    EXPECT_EQ(a["ILOSC"].num, 8_dec);
+    EXPECT_EQ(a["B_R_I"].num, 2_dec);
+    EXPECT_EQ(a["B_R_I_SD"].num, 2_dec);
     EXPECT_EQ(a["DATA_PZ"].julian, c.expect_pz_set ? doc_date : pz);
-    EXPECT_DOUBLE_EQ(a["ILOSC_SD"].num, c.expect_sd);
+    EXPECT_EQ(a["ILOSC_SD"].num, c.expect_sd);
     EXPECT_EQ(a["DATA_SD"].julian, c.expect_data_sd ? doc_date : 0);
   }
 }
@@ -177,7 +179,7 @@ TEST(SalesDocument, TablesWithoutOptionalFields) {
   ASSERT_TRUE(w.post({sale("IDX1", "300", "1000")}));
   EXPECT_EQ(documents(w, "124").size(), 1u);
   ASSERT_EQ(w.records("dow").size(), 1u);
-  EXPECT_DOUBLE_EQ(w.records("as")[0]["ILOSC"].num, 4);
+  EXPECT_EQ(w.records("as")[0]["ILOSC"].num, 4_dec);
   EXPECT_TRUE(w.errors.empty()) << w.errors[0];
 }
 

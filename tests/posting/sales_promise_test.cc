@@ -14,6 +14,8 @@
 #include "promise_check.h"
 #include "support/fault_fs.h"
 
+using namespace rd::platform::decimal_literals;
+
 namespace rd::test {
 namespace {
 
@@ -181,7 +183,7 @@ TEST(SalesPromise, NoJournalNoTableWriteAndTheFileSetAside) {
   w.ctx.areas.close_all();
   EXPECT_EQ(w.file(PostingWorld::path("dowod") + ".dbf"), before);
   EXPECT_TRUE(w.records("dow").empty());
-  for (auto& a : w.records("as")) EXPECT_DOUBLE_EQ(a["ILOSC"].num, 10);
+  for (auto& a : w.records("as")) EXPECT_EQ(a["ILOSC"].num, 10_dec);
   EXPECT_EQ(w.file(std::string(kSideCopy)), line_a + "\r\n" + line_b + "\r\n");
   EXPECT_TRUE(has(w.activity(), "5471NWG.TXT")) << joined(w.activity());
   EXPECT_EQ(joined(promise_faults(w, handed)), "");

@@ -8,6 +8,8 @@
 #include "platform/cp852.h"
 #include "posting_world.h"
 
+using namespace rd::platform::decimal_literals;
+
 namespace rd::test {
 namespace {
 
@@ -103,7 +105,7 @@ TEST(AddWiersz, ValuesAsStored) {
   w.make({{.indeks = "A",
            .kod13 = "111",
            .nazwa = "CHLEB",
-           .cena0 = 2.5,
+           .cena0 = 2.5_dec,
            .podatek0 = "23",
            .pkwiu = "10.71"},
           {.indeks = "B", .kod13 = "222", .podatek0 = "ZW"}});
@@ -115,12 +117,12 @@ TEST(AddWiersz, ValuesAsStored) {
   auto rows = work_rows(w);
   ASSERT_EQ(rows.size(), 3u);
   auto& r = rows[0];
-  EXPECT_DOUBLE_EQ(r["WARTOSC"].num, 19.99);
-  EXPECT_DOUBLE_EQ(r["BRUTTO"].num, 19.99);
-  EXPECT_DOUBLE_EQ(r["ILOSC"].num, 6.0);
-  EXPECT_DOUBLE_EQ(r["CENA"].num, 3.3317);
-  EXPECT_DOUBLE_EQ(r["PODATEK"].num, 3.7380);
-  EXPECT_DOUBLE_EQ(r["CENA0"].num, 2.5);
+  EXPECT_EQ(r["WARTOSC"].num, 19.99_dec);
+  EXPECT_EQ(r["BRUTTO"].num, 19.99_dec);
+  EXPECT_EQ(r["ILOSC"].num, 6.0_dec);
+  EXPECT_EQ(r["CENA"].num, 3.3317_dec);
+  EXPECT_EQ(r["PODATEK"].num, 3.7380_dec);
+  EXPECT_EQ(r["CENA0"].num, 2.5_dec);
   EXPECT_EQ(r["RD"].str, "SD ");
   EXPECT_EQ(r["R_P"].str + r["S_Z"].str + r["KTO"].str + r["NB"].str, "RSOB");
   EXPECT_EQ(r["NRD"].str, "     124");
@@ -128,9 +130,9 @@ TEST(AddWiersz, ValuesAsStored) {
   EXPECT_EQ(r["NAZWA"].str.substr(0, 5), "CHLEB");
   EXPECT_EQ(r["PKWIU"].str, "10.71     ");
   EXPECT_EQ(r["LP"].str, "  1");
-  EXPECT_DOUBLE_EQ(rows[1]["PODATEK"].num, 0);  // "ZW"
-  EXPECT_DOUBLE_EQ(rows[2]["CENA"].num, 0);     // quantity 0
-  EXPECT_DOUBLE_EQ(rows[2]["WARTOSC"].num, 3.5);
+  EXPECT_EQ(rows[1]["PODATEK"].num, 0_dec);  // "ZW"
+  EXPECT_EQ(rows[2]["CENA"].num, 0_dec);     // quantity 0
+  EXPECT_EQ(rows[2]["WARTOSC"].num, 3.5_dec);
   EXPECT_EQ(w.run.accepted_sales_lines.size(), 3u);
 }
 

@@ -381,7 +381,7 @@ Accounts take_accounts(uint32_t first_line) {
       if (!lines->go_to(r) || lines->deleted() || lines->get_string("RD") != "SD ") continue;
       auto it = code_of.find(lines->get_string("MAG") + lines->get_string("INDEKS"));
       std::string c = it == code_of.end() ? "?" + lines->get_string("INDEKS") : it->second;
-      a.booked[c] += std::llround(lines->get_number("ILOSC") * 1000);
+      a.booked[c] += (lines->get_number("ILOSC") * 1000).rounded(0).whole_part();
       ++a.booked_lines;
     }
   }

@@ -230,8 +230,8 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
   std::vector<std::string> rows;
   for (Record& r : read_table(stock_path)) {
     const std::string key = r["MAG"].str + r["INDEKS"].str;
-    start_quantity[key] = r["ILOSC"].num;
-    start_bri[key] = r["B_R_I"].num;
+    start_quantity[key] = r["ILOSC"].num.to_double();
+    start_bri[key] = r["B_R_I"].num.to_double();
     code_of[key] = article_code(r["KOD13"].str, ArticleCodeRules{true, false});
     rows.push_back(key);
   }
@@ -328,7 +328,8 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
     }
     const std::string nodb = h["NODB"].str;
     const size_t port_at = nodb.find(" Port:");
-    if (static_cast<size_t>(h["#"].num) > headers_at_start && port_at != std::string::npos) {
+    if (static_cast<size_t>(h["#"].num.whole_part()) > headers_at_start &&
+        port_at != std::string::npos) {
       port_of_document[number] = std::atoi(nodb.c_str() + port_at + 6);
       ++program_documents;
       EXPECT_EQ(nodb.substr(0, port_at), "Kasa " + std::to_string(port_of_document[number]));
@@ -341,7 +342,7 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
   // Every number was reserved through the counter: none lies above it.
   double counter = -1, highest = 0;
   for (Record& k : read_table("24/05/slow")) {
-    if (k["RD"].str == "SD ") counter = k["NRD"].num;
+    if (k["RD"].str == "SD ") counter = k["NRD"].num.to_double();
   }
   for (const auto& [number, count] : number_count) {
     highest = std::max(highest, std::atof(number.c_str() + 3));
@@ -373,10 +374,11 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
       continue;
     }
     const std::string row = l["MAG"].str + l["INDEKS"].str;
-    const std::string key = line_key(code_of[row], l["ILOSC"].num, l["WARTOSC"].num);
+    const std::string key =
+        line_key(code_of[row], l["ILOSC"].num.to_double(), l["WARTOSC"].num.to_double());
     ++posted[owner->second][key];
     ++posted_all[key];
-    taken_off[row] += l["ILOSC"].num;
+    taken_off[row] += l["ILOSC"].num.to_double();
     ++program_lines;
   }
   EXPECT_EQ(station_lines, station_total["document_lines"]);
@@ -410,11 +412,12 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
     const std::string row = r["MAG"].str + r["INDEKS"].str;
     const double left_on = named.not_taken.count(row) ? named.not_taken.at(row) : 0;
     const double expected = start_quantity[row] - taken_off[row] + left_on + station_change[row];
-    EXPECT_NEAR(r["ILOSC"].num, expected, 0.0005)
+    EXPECT_NEAR(r["ILOSC"].num.to_double(), expected, 0.0005)
         << row << ": start " << start_quantity[row] << ", posted " << taken_off[row]
         << ", named in the error log " << left_on << ", stations " << station_change[row] << " ("
         << station_story[row] << ")";
-    EXPECT_NEAR(r["B_R_I"].num, start_bri[row] + taken_off[row] - left_on, 0.0005) << row;
+    EXPECT_NEAR(r["B_R_I"].num.to_double(), start_bri[row] + taken_off[row] - left_on, 0.0005)
+        << row;
     ++rows_checked;
   }
   EXPECT_EQ(rows_checked, static_cast<int>(rows.size()));

@@ -152,7 +152,8 @@ class WholesaleStation {
       return false;
     }
     if (hold_ms > 0) sleep_ms(hold_ms);
-    stock->replace("ILOSC", tables::Value::N(stock->get_number("ILOSC") + change));
+    stock->replace("ILOSC", tables::Value::N(stock->get_number("ILOSC") +
+                                             platform::Decimal::from_double(change).value()));
     stock->unlock();
     note(row, change, hold_ms > 0 ? "held" : "document");
     return true;
@@ -176,7 +177,7 @@ class WholesaleStation {
       return;
     }
     const int64_t number =
-        first_free_number(ctx_.areas, "SD ", static_cast<int64_t>(kinds->get_number("NRD")) + 1);
+        first_free_number(ctx_.areas, "SD ", kinds->get_number("NRD").whole_part() + 1);
     if (hold_counter) {
       // The number is read; the counter stays locked while the document is made out, now and
       // then for longer than the link waits for it (30 s, about 1.5 s here).
@@ -184,7 +185,7 @@ class WholesaleStation {
       ++figures_[long_hold ? "long_counter_holds" : "counter_holds"];
       sleep_ms(long_hold ? between(1700, 2200) : between(50, 200));
     }
-    kinds->replace("NRD", tables::Value::N(static_cast<double>(number)));
+    kinds->replace("NRD", tables::Value::N(number));
     kinds->unlock();
     const std::string nrd = document_number_text(number);
 
@@ -208,7 +209,7 @@ class WholesaleStation {
     const int lines = between(1, 3);
     for (int n = 1; n <= lines; ++n) {
       const std::string row = any_row();
-      const double quantity = between(1, 4);
+      const int quantity = between(1, 4);
       ctx_.areas.select(kAreaLines);
       tables::Table* dow = ctx_.areas.current();
       if (!ADD_REC(ctx_, 15)) {
@@ -263,7 +264,8 @@ class WholesaleStation {
       stock->set_order(1);
       if (stock->seek(row)) {
         stock->replace("ILOSC", tables::Value::N(stock->get_number("ILOSC") + 3));
-        stock->replace("CENA2", tables::Value::N(stock->get_number("CENA2") + 0.1));
+        stock->replace("CENA2", tables::Value::N(stock->get_number("CENA2") +
+                                                 platform::Decimal::from_units(1, 1)));
         note(row, 3, "exclusive");
         ++figures_["exclusive_stock_changes"];
       }

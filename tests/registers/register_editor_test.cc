@@ -31,7 +31,7 @@ using tables::Value;
 
 struct Register {
   std::string pkasa, popis;
-  double port = 0, speed = 0;
+  platform::Decimal port, speed;
   std::string pmag;
   bool operator==(const Register&) const = default;
 };

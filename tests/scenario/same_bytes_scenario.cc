@@ -92,9 +92,9 @@ bool make_database(rd::platform::FileSystem& files, rd::tables::TableEnv& env) {
                      {"KOD13", Value::C(a.code)},
                      {"NAZWA", Value::C(a.name)},
                      {"JM", Value::C(a.unit)},
-                     {"CENA0", Value::N(a.net_price)},
-                     {"CENA1", Value::N(a.gross_price)},
-                     {"CENA2", Value::N(a.gross_price)},
+                     {"CENA0", Value::N(rd::platform::Decimal::from_double(a.net_price).value())},
+                     {"CENA1", Value::N(rd::platform::Decimal::from_double(a.gross_price).value())},
+                     {"CENA2", Value::N(rd::platform::Decimal::from_double(a.gross_price).value())},
                      {"PODATEK0", Value::C(a.vat)},
                      {"ILOSC", Value::N(100)}});
   }

@@ -8,6 +8,8 @@
 #include "platform/clock.h"
 #include "tables/table_fixture.h"
 
+using namespace rd::platform::decimal_literals;
+
 namespace rd::test {
 namespace {
 
@@ -26,7 +28,7 @@ class DbcheckTables : public TableTest {
     auto t = tables::open_table(env_, "t", "", false);
     ASSERT_TRUE(t->append_blank());
     ASSERT_TRUE(t->replace("NAME", Value::C("\xA5le")));  // CP852 bytes pass through as they are
-    ASSERT_TRUE(t->replace("QTY", Value::N(-2.5)));
+    ASSERT_TRUE(t->replace("QTY", Value::N(-2.5_dec)));
     ASSERT_TRUE(t->replace("DAY", Value::D(platform::julian_from_ymd(2024, 2, 29))));
     ASSERT_TRUE(t->replace("OK", Value::L(true)));
     ASSERT_TRUE(t->append_blank());

@@ -5,6 +5,8 @@
 #include "tables/field_codec.h"
 #include "tables/table_fixture.h"
 
+using namespace rd::platform::decimal_literals;
+
 namespace rd::test {
 namespace {
 
@@ -69,7 +71,7 @@ TEST_F(DbfLayout, ExclusiveUseEndsWithEndByteAndCutsThere) {
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->append_blank());
     ASSERT_TRUE(t->replace("NAME", Value::C("ABC")));
-    ASSERT_TRUE(t->replace("QTY", Value::N(1.5)));
+    ASSERT_TRUE(t->replace("QTY", Value::N(1.5_dec)));
     ASSERT_TRUE(t->replace("DAY", Value::D(platform::julian_from_ymd(2023, 12, 1))));
     ASSERT_TRUE(t->replace("OK", Value::L(true)));
     ASSERT_TRUE(t->append_blank());
@@ -123,23 +125,32 @@ TEST_F(DbfLayout, SharedAppendWritesNoEndByteAndCountsFromLength) {
 
 TEST_F(DbfLayout, NumbersRoundHalfAwayFromZeroAndOverflowWithStars) {
   struct Case {
-    double value;
+    platform::Decimal value;
     int length, decimals;
     const char* stored;
     bool fits;
   } cases[] = {
-      {1.005, 8, 2, "    1.01", true},
-      {-1.005, 8, 2, "   -1.01", true},
-      {2.5, 5, 0, "    3", true},
-      {-2.5, 5, 0, "   -3", true},
-      {0.125, 6, 2, "  0.13", true},
-      {-0.004, 6, 2, "  0.00", true},
+      {1.005_dec, 8, 2, "    1.01", true},
+      {-1.005_dec, 8, 2, "   -1.01", true},
+      {2.5_dec, 5, 0, "    3", true},
+      {-2.5_dec, 5, 0, "   -3", true},
+      {0.125_dec, 6, 2, "  0.13", true},
+      {-0.004_dec, 6, 2, "  0.00", true},
       {99999, 5, 0, "99999", true},
       {100000, 5, 0, "*****", false},
-      {99.995, 5, 2, "*****", false},
-      {-9.99, 5, 2, "-9.99", true},
-      {1234567.891, 12, 3, " 1234567.891", true},
-      {0.1 + 0.2, 6, 1, "   0.3", true},
+      {99.995_dec, 5, 2, "*****", false},
+      {-9.99_dec, 5, 2, "-9.99", true},
+      {1234567.891_dec, 12, 3, " 1234567.891", true},
+      {0.30000000000000004_dec, 6, 1, "   0.3", true},  // a double sum's digits
+      // Halves only in decimal, and a carry into a field that can just hold it.
+      {0.215_dec, 6, 2, "  0.22", true},
+      {0.465_dec, 6, 2, "  0.47", true},
+      {4.065_dec, 6, 2, "  4.07", true},
+      {2.675_dec, 6, 2, "  2.68", true},
+      {-2.675_dec, 6, 2, " -2.68", true},
+      {9.995_dec, 6, 2, " 10.00", true},
+      {99999999999.995_dec, 15, 2, "100000000000.00", true},
+      {99999999999.995_dec, 14, 2, "**************", false},
   };
   for (const Case& c : cases) {
     bool fits = false;
@@ -154,7 +165,7 @@ TEST_F(DbfLayout, TooWideNumberFillsStarsAndRaisesDataWidthError) {
   auto t = tables::open_table(env_, "t", "", true);
   ASSERT_TRUE(t);
   ASSERT_TRUE(t->append_blank());
-  EXPECT_FALSE(t->replace("N", Value::N(123.4)));
+  EXPECT_FALSE(t->replace("N", Value::N(123.4_dec)));
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(errors_[0].subsystem, "TABLES");
   EXPECT_EQ(errors_[0].code, 1021);

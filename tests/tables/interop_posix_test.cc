@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/cp852.h"
 #include "support/command_output.h"
+#include "support/decimal_of.h"
 #include "tables/table_fixture.h"
 
 namespace rd::test {
@@ -70,7 +71,7 @@ class Interop : public TableTest {
     for (const Row& r : kRows) {
       ASSERT_TRUE(t->append_blank());
       ASSERT_TRUE(t->replace("NAME", Value::C(cp852(r.name))));
-      ASSERT_TRUE(t->replace("QTY", Value::N(r.qty)));
+      ASSERT_TRUE(t->replace("QTY", Value::N(test::decimal_of(r.qty))));
       ASSERT_TRUE(t->replace("DAY", Value::D(r.y ? platform::julian_from_ymd(r.y, r.m, r.d) : 0)));
       ASSERT_TRUE(t->replace("OK", Value::L(r.ok)));
       if (r.deleted) {
@@ -94,7 +95,7 @@ TEST_F(Interop, TablesWrittenByPythonDbfReadWithTheSameValues) {
       std::string name = cp852(r.name);
       name.resize(20, ' ');
       EXPECT_EQ(t->get_string("NAME"), name) << i;
-      EXPECT_DOUBLE_EQ(t->get_number("QTY"), r.qty) << i;
+      EXPECT_EQ(t->get_number("QTY"), test::decimal_of(r.qty)) << i;
       EXPECT_EQ(t->get_date("DAY"), r.y ? platform::julian_from_ymd(r.y, r.m, r.d) : 0) << i;
       EXPECT_EQ(t->get_logical("OK"), r.ok) << i;
       EXPECT_EQ(t->deleted(), r.deleted) << i;

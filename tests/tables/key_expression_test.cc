@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 
+using namespace rd::platform::decimal_literals;
+
 namespace rd::tables {
 namespace {
 
@@ -26,7 +28,7 @@ Value field_value(int f) {
     case 3:
       return Value::C("AB12    ");
     case 4:
-      return Value::N(-12.5);
+      return Value::N(-12.5_dec);
     case 5:
       return Value::N(42);
     case 6:
@@ -93,21 +95,24 @@ TEST(KeyExpression, FormsAndFunctions) {
 
 TEST(KeyExpression, NumericKeysAtTheirWidth) {
   struct Case {
-    double value;
+    platform::Decimal value;
     int width, decimals;
     const char* key;
   } cases[] = {
-      {42, 6, 0, "000042"},      {0, 4, 0, "0000"}, {12.5, 8, 2, "00012.50"},
-      {-5, 3, 0, ",,'"},          // " -5" -> "0-5" -> "005" -> every digit d as 92 - d
-      {-10, 3, 0, ",+,"},         // "-10" -> "010"
-      {-12.5, 8, 2, ",,,+*.',"},  // "  -12.50" -> "00012.50" -> reversed digits
-      {123456, 4, 0, "****"},     // too wide
+      {42, 6, 0, "000042"},
+      {0, 4, 0, "0000"},
+      {12.5_dec, 8, 2, "00012.50"},
+      {-5, 3, 0, ",,'"},              // " -5" -> "0-5" -> "005" -> every digit d as 92 - d
+      {-10, 3, 0, ",+,"},             // "-10" -> "010"
+      {-12.5_dec, 8, 2, ",,,+*.',"},  // "  -12.50" -> "00012.50" -> reversed digits
+      {123456, 4, 0, "****"},         // too wide
   };
   for (const auto& c : cases) {
     EXPECT_EQ(numeric_key(c.value, c.width, c.decimals), c.key) << c.value;
   }
   // Byte order of the keys follows the numbers, negatives included.
-  std::vector<double> values = {-100, -10.5, -10, -9, -1, -0.5, 0, 0.5, 1, 9, 10, 100};
+  std::vector<platform::Decimal> values = {-100, -10.5_dec, -10, -9, -1, -0.5_dec,
+                                           0,    0.5_dec,   1,   9,  10, 100};
   for (size_t i = 1; i < values.size(); ++i) {
     EXPECT_LT(numeric_key(values[i - 1], 6, 1), numeric_key(values[i], 6, 1))
         << values[i - 1] << " < " << values[i];
@@ -117,7 +122,7 @@ TEST(KeyExpression, NumericKeysAtTheirWidth) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->key_length(), 10);
   EXPECT_EQ(e->decimals(), 3);
-  EXPECT_EQ(e->key(field_value), numeric_key(-12.5, 10, 3));
+  EXPECT_EQ(e->key(field_value), numeric_key(-12.5_dec, 10, 3));
 }
 
 TEST(KeyExpression, DateKeys) {

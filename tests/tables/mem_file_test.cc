@@ -10,6 +10,8 @@
 #include "tables/table_fixture.h"
 #include "tables/work_areas.h"
 
+using namespace rd::platform::decimal_literals;
+
 namespace rd::test {
 namespace {
 
@@ -37,7 +39,7 @@ TEST_F(MemFile, SaveWritesMatchingVariablesExactly) {
   const int64_t day = platform::julian_from_ymd(2024, 5, 15);
   vars.set("J_NAZWA", Value::C("Ab"));
   vars.set("OTHER", Value::C("not saved"));
-  vars.set("j_ile", Value::N(12.5, 10, 2));
+  vars.set("j_ile", Value::N(12.5_dec, 10, 2));
   vars.set("J_DATA", Value::D(day));
   vars.set("J_TAK", Value::L(true));
   vars.set("J_LONG", Value::C(std::string(300, 'x')));
@@ -54,7 +56,7 @@ TEST_F(MemFile, SaveWritesMatchingVariablesExactly) {
 TEST_F(MemFile, RestoreIsAdditiveAndStopsAtADamagedTail) {
   VariableStore saved;
   saved.set("J_A", Value::C("file"));
-  saved.set("J_B", Value::N(-3.25, 8, 2));
+  saved.set("J_B", Value::N(-3.25_dec, 8, 2));
   saved.set("J_C", Value::D(platform::julian_from_ymd(1999, 12, 31)));
   saved.set("J_D", Value::L(false));
   ASSERT_TRUE(tables::save_mem(env_.fs(), "x.mem", saved, "*"));
@@ -64,7 +66,7 @@ TEST_F(MemFile, RestoreIsAdditiveAndStopsAtADamagedTail) {
   vars.set("KEEP", Value::N(7));
   ASSERT_TRUE(tables::restore_mem(env_.fs(), "x.mem", vars));
   EXPECT_EQ(vars.find("J_A")->str, "file");
-  EXPECT_EQ(*vars.find("j_b"), Value::N(-3.25, 8, 2));
+  EXPECT_EQ(*vars.find("j_b"), Value::N(-3.25_dec, 8, 2));
   EXPECT_EQ(vars.find("J_C")->julian, platform::julian_from_ymd(1999, 12, 31));
   EXPECT_EQ(*vars.find("J_D"), Value::L(false));
   EXPECT_EQ(vars.find("KEEP")->num, 7);

@@ -67,8 +67,9 @@ class NtxTable : public TableTest {
     std::snprintf(code, sizeof code, "59%011u", static_cast<unsigned>(rng() % 100000));
     t.replace("PKASA", Value::C(rng() % 2 ? "01" : "02"));
     t.replace("KOD13", Value::C(code));
-    t.replace("CENA",
-              Value::N(static_cast<double>(static_cast<int>(rng() % 200000) - 100000) / 100));
+    t.replace(
+        "CENA",
+        Value::N(platform::Decimal(static_cast<int>(rng() % 200000) - 100000).shifted_right(2)));
     t.replace("DATA", Value::D(platform::julian_from_ymd(2024, 1, 1) + rng() % 400));
   }
 };
@@ -126,10 +127,10 @@ TEST_F(NtxTable, IndexesStayCurrentAndTheToolsAgree) {
   EXPECT_EQ(keys.out, expected);
   {
     auto t = tables::open_table(env_, "led", "led", true);
-    double previous = -1e9;
+    platform::Decimal previous = -1000000000;
     for (const auto& [r, k] : entries) {
       t->go_to(r);
-      double cena = t->get_number("CENA");
+      platform::Decimal cena = t->get_number("CENA");
       ASSERT_LE(previous, cena) << "record " << r << " key " << k;
       previous = cena;
     }
@@ -246,7 +247,7 @@ TEST_F(NtxTable, FourProcessesShareOneTableAndItsIndexes) {
         uint32_t count = t->record_count();
         if (count == 0 || !t->go_to(1 + rng() % count) || !t->lock_record()) continue;
         t->replace("KOD13", Value::C("77" + std::to_string(rng() % 1000000)));
-        t->replace("CENA", Value::N(-static_cast<double>(rng() % 1000)));
+        t->replace("CENA", Value::N(-static_cast<int>(rng() % 1000)));
         t->unlock();
       }
     }

@@ -7,6 +7,8 @@
 #include "tables/table.h"
 #include "tables/table_fixture.h"
 
+using namespace rd::platform::decimal_literals;
+
 namespace rd::test {
 namespace {
 
@@ -52,9 +54,9 @@ struct Case {
 TEST_F(ReplaceFields, EndsAsTheReplacesOneByOne) {
   const Case cases[] = {
       {"no key changes",
-       {{"QTY", Value::N(2.5)}, {"DAY", Value::D(2460000)}, {"OK", Value::L(true)}},
+       {{"QTY", Value::N(2.5_dec)}, {"DAY", Value::D(2460000)}, {"OK", Value::L(true)}},
        1},
-      {"the same field twice", {{"QTY", Value::N(0)}, {"QTY", Value::N(7.25)}}, 1},
+      {"the same field twice", {{"QTY", Value::N(0)}, {"QTY", Value::N(7.25_dec)}}, 1},
       {"a key changes",
        {{"QTY", Value::N(3)}, {"NAME", Value::C("ZETA")}, {"DAY", Value::D(2460001)}},
        3},

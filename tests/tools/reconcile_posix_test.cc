@@ -13,6 +13,7 @@
 
 #include "exchange/exchange_fixture.h"
 #include "platform/clock.h"
+#include "support/decimal_of.h"
 #include "wholesale/mini_database.h"
 
 namespace rd::test {
@@ -108,8 +109,8 @@ void make_period(Context& ctx, const Shop& shop, const std::string& period) {
                        {"LP", Value::C(lp_text)},
                        {"MAG", Value::C("1")},
                        {"INDEKS", Value::C(l.indeks)},
-                       {"ILOSC", Value::N(l.quantity)},
-                       {"WARTOSC", Value::N(l.value)},
+                       {"ILOSC", Value::N(test::decimal_of(l.quantity))},
+                       {"WARTOSC", Value::N(test::decimal_of(l.value))},
                        {"DATA", Value::D(date)}});
     }
   }

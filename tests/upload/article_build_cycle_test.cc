@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "platform/cp852.h"
+#include "support/decimal_of.h"
 #include "upload/article_build.h"
 #include "upload/article_build_cache.h"
 #include "upload_world.h"
+
+using namespace rd::platform::decimal_literals;
 
 namespace rd {
 namespace {
@@ -25,7 +28,7 @@ StockRow article(const std::string& kod13, const std::string& nazwa, double pric
   r.kod13 = kod13;
   r.indeks = kod13.substr(5, 8);
   r.nazwa = nazwa;
-  r.cena2 = price;
+  r.cena2 = test::decimal_of(price);
   r.mag = mag;
   return r;
 }
@@ -64,7 +67,7 @@ std::vector<Files> run_cycles(bool fresh) {
         stock->set_order(0);
         stock->go_to(1);
         EXPECT_TRUE(stock->lock_record());
-        stock->replace("CENA2", tables::Value::N(7.99));
+        stock->replace("CENA2", tables::Value::N(7.99_dec));
         stock->unlock();
       }
       if (cycle == 1 && reg.pkasa == "04") world.fs().write_file("DAJ.PL", "");
@@ -147,7 +150,7 @@ TEST(ArticleBuildCycle, ANewCycleOverUnchangedStockLeavesTheWorkCopiesAlone) {
     ASSERT_TRUE(stock);
     ASSERT_TRUE(stock->go_to(2));
     ASSERT_TRUE(stock->lock_record());
-    ASSERT_TRUE(stock->replace("CENA2", tables::Value::N(0.75)));
+    ASSERT_TRUE(stock->replace("CENA2", tables::Value::N(0.75_dec)));
     stock->unlock();
   }
   cycle();

@@ -8,7 +8,10 @@
 
 #include "core/message_window.h"
 #include "exchange/exchange_files.h"
+#include "support/decimal_of.h"
 #include "upload_world.h"
+
+using namespace rd::platform::decimal_literals;
 
 namespace rd {
 namespace {
@@ -26,7 +29,7 @@ StockRow article(const std::string& kod13, const std::string& nazwa, double pric
   r.kod13 = kod13;
   r.indeks = kod13.substr(0, 8);
   r.nazwa = nazwa;
-  r.cena2 = price;
+  r.cena2 = test::decimal_of(price);
   return r;
 }
 
@@ -208,7 +211,7 @@ TEST(ArticleBuild, SecondBuildSendsNothingAndAChangedPriceSendsExactlyThatArticl
     ASSERT_TRUE(stock);
     stock->go_to(2);
     ASSERT_TRUE(stock->lock_record());
-    stock->replace("CENA2", tables::Value::N(7.99));
+    stock->replace("CENA2", tables::Value::N(7.99_dec));
     stock->unlock();
   }
   EXPECT_TRUE(build(world, kRegister01));
@@ -240,7 +243,7 @@ TEST(ArticleBuild, StockWithoutKod13UsesIndeks) {
 TEST(ArticleBuild, Cena3BeforeCena2) {
   test::UploadWorld world;
   StockRow r = article("6000000000001", "CENA3", 10);
-  r.cena3 = 12.345;
+  r.cena3 = 12.345_dec;
   world.make_database({r}, {kRegister01});
   EXPECT_TRUE(build(world, kRegister01));
   EXPECT_NE(world.upload_lines().at(0).find(";1235;"), std::string::npos);

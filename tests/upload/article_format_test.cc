@@ -10,6 +10,8 @@
 #include "upload/name_stripping.h"
 #include "upload_world.h"
 
+using namespace rd::platform::decimal_literals;
+
 namespace rd {
 namespace {
 
@@ -113,26 +115,27 @@ TEST(ArticleCode, CompanyNameIsBothPartsInUpperCase) {
 
 TEST(ArticleLine, Prices) {
   struct Case {
-    double price;
+    platform::Decimal price;
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {12.50, "1250"},
-      {0.01, "1"},
-      {1.005, "101"},
-      {1.004, "100"},
-      {2.675, "268"},
-      {19.999, "2000"},
-      {0.004, "0"},
-      {99999999.99, "9999999999"},
-      {99999999.999, std::nullopt},  // rounds to 100,000,000.00: eleven digits
-      {100000000.00, std::nullopt},
-      {1e15, std::nullopt},
+      {12.50_dec, "1250"},
+      {0.01_dec, "1"},
+      {1.005_dec, "101"},
+      {1.004_dec, "100"},
+      {-1.005_dec, "-101"},  // halves away from zero on the exact decimal, no lift
+      {2.675_dec, "268"},
+      {19.999_dec, "2000"},
+      {0.004_dec, "0"},
+      {99999999.99_dec, "9999999999"},
+      {99999999.999_dec, std::nullopt},  // rounds to 100,000,000.00: eleven digits
+      {100000000.00_dec, std::nullopt},
+      {1e15_dec, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(price_in_hundredths(c.price), c.text) << c.price;
   }
-  EXPECT_EQ(article_price(10, 12.5), 12.5);
+  EXPECT_EQ(article_price(10, 12.5_dec), 12.5_dec);
   EXPECT_EQ(article_price(10, 0), 10);
   EXPECT_EQ(article_price(10, -1), 10);
   EXPECT_EQ(article_price(10, std::nullopt), 10);
@@ -201,7 +204,7 @@ TEST(ArticleLine, MissingVatSettingsFromTheStoreMatchNothing) {
 TEST(ArticleLine, LayoutHasFourteenFields) {
   VatGroups groups;
   groups.settings[1] = " 8";
-  ArticleLine line = article_line({"5901234", "CHLEB;ZWYKLY", 3.5, " 8"}, groups);
+  ArticleLine line = article_line({"5901234", "CHLEB;ZWYKLY", 3.5_dec, " 8"}, groups);
   ASSERT_EQ(line.status, ArticleLineStatus::Ok);
   EXPECT_EQ(line.text,
             "I#00;1;5901234;0;CHLEBZWYKLY" + std::string(29, ' ') + ";350;B;3;11100;02;00;;00;0;");
@@ -211,10 +214,11 @@ TEST(ArticleLine, LayoutHasFourteenFields) {
   EXPECT_EQ(separators, 14);
   // The longest line fits the ledger's 100 characters and never ends in a blank.
   ArticleLine longest =
-      article_line({"1234567890123", std::string(40, 'N'), 99999999.99, "ZW"}, groups);
+      article_line({"1234567890123", std::string(40, 'N'), 99999999.99_dec, "ZW"}, groups);
   EXPECT_EQ(longest.text.size(), 97u);
   EXPECT_EQ(article_line({"1", "X", 1, "17"}, groups).status, ArticleLineStatus::NoVatGroup);
-  EXPECT_EQ(article_line({"1", "X", 1e9, " 8"}, groups).status, ArticleLineStatus::PriceTooLarge);
+  EXPECT_EQ(article_line({"1", "X", 1000000000, " 8"}, groups).status,
+            ArticleLineStatus::PriceTooLarge);
 }
 
 }  // namespace

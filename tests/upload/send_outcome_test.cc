@@ -13,9 +13,12 @@
 #include "core/error_note.h"
 #include "exchange/activity_log.h"
 #include "platform/cp852.h"
+#include "support/decimal_of.h"
 #include "upload/resend.h"
 #include "upload/send_report.h"
 #include "upload_world.h"
+
+using namespace rd::platform::decimal_literals;
 
 namespace rd {
 namespace {
@@ -41,8 +44,8 @@ class RegisterLink {
  public:
   RegisterLink() {
     StockRow bread, milk;
-    bread.kod13 = kBread, bread.indeks = "00000001", bread.nazwa = "CHLEB", bread.cena2 = 11.11;
-    milk.kod13 = kMilk, milk.indeks = "00000002", milk.nazwa = "MLEKO", milk.cena2 = 3.5;
+    bread.kod13 = kBread, bread.indeks = "00000001", bread.nazwa = "CHLEB", bread.cena2 = 11.11_dec;
+    milk.kod13 = kMilk, milk.indeks = "00000002", milk.nazwa = "MLEKO", milk.cena2 = 3.5_dec;
     world.make_database({bread, milk}, {kRegister01});
     world.processes.action = [this](const std::string& command) { return play_register(command); };
   }
@@ -82,7 +85,7 @@ class RegisterLink {
     ASSERT_TRUE(stock);
     ASSERT_TRUE(stock->locate([&](tables::Table& t) { return t.get_string("KOD13") == code; }));
     ASSERT_TRUE(stock->lock_record());
-    stock->replace("CENA2", tables::Value::N(price));
+    stock->replace("CENA2", tables::Value::N(test::decimal_of(price)));
     stock->unlock();
   }
 

@@ -28,9 +28,9 @@ struct StockRow {
   std::string indeks;
   std::string kod13;
   std::string nazwa;
-  double cena2 = 1;
-  double cena3 = 0;
-  double ilosc = 10;
+  platform::Decimal cena2 = 1;
+  platform::Decimal cena3 = 0;
+  platform::Decimal ilosc = 10;
   std::string podatek0 = "23";
 };
 
@@ -171,7 +171,7 @@ class UploadWorld {
     if (!t) return rows;
     for (t->go_top(); !t->eof(); t->skip()) {
       rows.push_back({t->get_string("PKASA"), t->get_string("KOD13"), t->get_string("TEKST"),
-                      static_cast<int>(t->get_number("LICZNIK"))});
+                      static_cast<int>(t->get_number("LICZNIK").whole_part())});
     }
     return rows;
   }

@@ -46,11 +46,10 @@ bool date_fits(const NamedLine& n, int64_t day) {
   return false;
 }
 
-// Whether a document line holds the sale: code, value and quantity.
+// Whether a document line holds the sale: code, and value and quantity as a line stores them
+// (hundredths and thousandths, halves away from zero).
 bool holds(const DocumentLine& d, const SalesLine& sale) {
-  if (d.cents != std::llround(sale.value * 100) || d.milli != std::llround(sale.quantity * 1000)) {
-    return false;
-  }
+  if (d.value != sale.value.rounded(2) || d.quantity != sale.quantity.rounded(3)) return false;
   if (!d.code) return true;  // its stock record is gone: value and quantity decide
   const std::string code = trim(sale.code);
   if (!d.code_is_kod13) return trim(sale.code.substr(0, 8)) == *d.code;

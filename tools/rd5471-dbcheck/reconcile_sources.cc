@@ -198,7 +198,7 @@ std::map<std::string, Register> read_registers(SourceProblems& problems) {
     Register reg;
     reg.number = trim(table->get_string("PKASA"));
     reg.description = table->get_string("POPIS");
-    reg.port = table->get_number("PPORT");
+    reg.port = table->get_number("PPORT").to_double();
     if (!reg.number.empty() && !trim(reg.description).empty()) registers[reg.number] = reg;
   }
   return registers;
@@ -262,8 +262,8 @@ std::vector<Document> read_documents(const std::string& period,
     DocumentLine line;
     line.mag = lines->get_string("MAG");
     line.indeks = lines->get_string("INDEKS");
-    line.cents = std::llround(lines->get_number("WARTOSC") * 100);
-    line.milli = std::llround(lines->get_number("ILOSC") * 1000);
+    line.value = lines->get_number("WARTOSC");
+    line.quantity = lines->get_number("ILOSC");
     line.lp = std::atoi(lines->get_string("LP").c_str());
     stock_keys.insert(line.mag + line.indeks);
     documents[doc->second].lines.push_back(std::move(line));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/decimal.h"
 #include "posting/sales_line.h"
 
 namespace rd::dbcheck {
@@ -41,7 +42,8 @@ struct DocumentLine {
   std::string mag, indeks;
   std::optional<std::string> code;  // the article code of its stock record, when found
   bool code_is_kod13 = false;       // code from KOD13; otherwise from INDEKS
-  int64_t cents = 0, milli = 0;     // WARTOSC in hundredths, ILOSC in thousandths
+  platform::Decimal value;          // WARTOSC, exact
+  platform::Decimal quantity;       // ILOSC, exact
   int lp = 0;
 };
 

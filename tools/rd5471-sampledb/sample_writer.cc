@@ -103,7 +103,9 @@ class Writer {
 };
 
 Value C(const std::string& s) { return Value::C(s); }
-Value N(double n) { return Value::N(n); }
+// The sample figures are made as doubles; each is stored as the shortest decimal that reads back as
+// it (the figure the generator meant), then rounded to its field by the table layer.
+Value N(double n) { return Value::N(rd::platform::Decimal::from_double(n).value_or(0)); }
 Value D(int64_t julian) { return Value::D(julian); }
 
 bool write_company(Writer& w, const Options& o) {
