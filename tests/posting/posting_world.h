@@ -50,6 +50,7 @@ struct PostingOptions {
   int64_t counter = 123;
   std::vector<int> headers;  // existing "SD " headers by number
   std::string company = "HURTOWNIA";
+  int total_decimals = 4;  // decimals of the header totals WARTOSC0, NETTO, VAT
 };
 
 inline constexpr const char* kPeriod = "24\\05";
@@ -111,11 +112,11 @@ class PostingWorld {
     }
     EXPECT_TRUE(create_empty(env, document_line_table(kPeriod, schema)));
     {
-      // Totals kept with four decimals, the operator in one character.
+      // Totals kept with the decimals asked for, the operator in one character.
       WholesaleOptions totals = schema;
-      totals.layout = {{"WARTOSC0", {"", 'N', 14, 4}},
-                       {"NETTO", {"", 'N', 14, 4}},
-                       {"VAT", {"", 'N', 14, 4}},
+      totals.layout = {{"WARTOSC0", {"", 'N', 14, o.total_decimals}},
+                       {"NETTO", {"", 'N', 14, o.total_decimals}},
+                       {"VAT", {"", 'N', 14, o.total_decimals}},
                        {"OPERATOR", {"", 'C', 1, 0}}};
       const TableSchema dowod = document_header_table(kPeriod, totals);
       auto t = create(dowod);
