@@ -245,7 +245,7 @@ struct StockArticle {
 // A number of the fixture's articles, of `units` of 10^-scale: the one place where the model's
 // numbers become the fixture's number type.
 decltype(Article::cena0) article_number(int64_t units, int scale) {
-  return static_cast<double>(units) / std::pow(10.0, scale);
+  return platform::Decimal::from_units(units, scale);
 }
 
 Article fixture_article(const StockArticle& a) {
