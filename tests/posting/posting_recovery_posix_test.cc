@@ -44,8 +44,14 @@ struct FaultWorld {
                                 std::filesystem::copy_options::overwrite_existing);
       return;
     }
+    // Header totals of two decimals, as the wholesale program keeps them: the VAT of line A
+    // (0.9350) is stored as 0.94 before line B adds its 0.7667, so a recount must round after
+    // each line as the posting does to give the same 1.71.
+    PostingOptions options;
+    options.total_decimals = 2;
     w.make({{.indeks = "A", .kod13 = "111", .ilosc = 10},
-            {.indeks = "B", .kod13 = "222", .ilosc = 10}});
+            {.indeks = "B", .kod13 = "222", .ilosc = 10}},
+           options);
   }
   // The posting of both lines, killed at write `nth` (0: not killed) in a child. True when the
   // child was killed.
@@ -117,11 +123,14 @@ int count_of(const std::string& text, const std::string& part) {
 TEST(PostingRecovery, KilledAtEveryWriteLosesNoSaleAndBooksNoneTwice) {
   int writes = 0;
   FaultWorld model;
+  PostingWorld::Record whole;  // the header of the document posted without a stop
   {
     FaultWorld dry(&model.w.dir.path());
     ASSERT_FALSE(dry.post_killed_at(0));
     writes = std::atoi(dry.w.file("writes.txt").c_str());
     ASSERT_EQ(dry.w.records("dow").size(), 2u);
+    whole = dry.w.records("dowod").at(0);
+    EXPECT_EQ(whole["VAT"].num.fixed(2), "1.71");
     EXPECT_TRUE(dry.next_start().empty()) << "a finished posting is reported";
   }
   ASSERT_GT(writes, 20);
@@ -174,6 +183,13 @@ TEST(PostingRecovery, KilledAtEveryWriteLosesNoSaleAndBooksNoneTwice) {
     EXPECT_EQ(count_of(log, "\r\n" + kLineX + "\r\n"), 1) << log;
     if (!lines.empty()) {
       EXPECT_EQ(f.w.records("dowod").size(), 1u) << "lines without a header";
+    }
+    // A document finished with both lines holds what the one posted without a stop holds.
+    if (lines.size() == 2 && f.w.records("dowod").size() == 1) {
+      auto header = f.w.records("dowod")[0];
+      for (const char* total : {"WARTOSC0", "VAT", "NETTO", "KWOTA"}) {
+        EXPECT_EQ(header[total].num, whole[total].num) << total;
+      }
     }
     // The operator is told, once.
     if (!report.empty()) {
