@@ -41,25 +41,6 @@ std::string cp852_upper_text(std::string_view text) {
   return out;
 }
 
-double leading_number(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  std::string number;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) number += text[i++];
-  bool digits = false, point = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      digits = true;
-    } else if (c != '.' || point) {
-      break;
-    }
-    point = point || c == '.';
-    number += c;
-  }
-  return digits ? std::strtod(number.c_str(), nullptr) : 0;
-}
-
 int leading_digits(std::string_view text) {
   size_t i = text.find_first_not_of(kBlank);
   int value = 0;

@@ -1,5 +1,5 @@
-// Text helpers shared by every layer: trimming, CP852 upper case, and the number at the start of
-// a text. Texts are CP852 bytes.
+// Text helpers shared by every layer: trimming, CP852 upper case, and the whole number at the start
+// of a text. Texts are CP852 bytes.
 #pragma once
 
 #include <string>
@@ -31,10 +31,6 @@ std::string upper_ascii(std::string_view text);
 // The text with every letter in upper case (cp852_upper of each byte, cp852.h).
 std::string cp852_upper_text(std::string_view text);
 
-// The number a text starts with: leading blanks skipped, then an optional sign, digits and at most
-// one decimal point; 0 when there is none. "12.5kg" gives 12.5, " -3" gives -3, "x1" gives 0.
-// The value is the correctly rounded double of the digits taken.
-double leading_number(std::string_view text);
 // The whole number a text starts with: leading blanks skipped, then decimal digits only (no sign);
 // 0 when there is none. Stops once the value passes one million, so it never overflows.
 int leading_digits(std::string_view text);

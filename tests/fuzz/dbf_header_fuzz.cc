@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (t->go_bottom(); !t->bof() && n < 400; t->skip(-1), ++n) t->raw(0);
     t->lock_table();
     t->go_to(1);
-    if (!t->fields().empty()) t->replace(t->fields()[0].name, rd::tables::Value::N(12.5));
+    if (!t->fields().empty())
+      t->replace(t->fields()[0].name,
+                 rd::tables::Value::N(rd::platform::Decimal::from_units(125, 1)));
     t->append_blank();
     t->copy_to("g.dbf");
   }

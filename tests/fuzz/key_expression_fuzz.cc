@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1:
         return t::Value::C("5901234123457");
       case 2:
-        return t::Value::N(-1234.5);
+        return t::Value::N(-rd::platform::Decimal::from_units(12345, 1));
       case 3:
         return t::Value::D(2460000);
       case 4:

@@ -1,13 +1,12 @@
 // Fuzz target: the sales-line parser over arbitrary bytes. A taken line must have its four ";"
 // within the examined stretch, a code of at least 13 characters that begins with the bytes
 // before the first ";", and finite numbers; a line without four ";" in the stretch is never taken.
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "platform/text.h"
+#include "platform/decimal.h"
 #include "posting/sales_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,7 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view field1 = stretch.substr(0, stretch.find(';'));
   if (sale->code.size() < rd::kArticleCodeWidth) std::abort();
   if (sale->code.compare(0, field1.size(), field1) != 0) std::abort();
-  if (!std::isfinite(sale->value) || !std::isfinite(sale->quantity)) std::abort();
-  (void)rd::platform::leading_number(line);
+  // The value and quantity are the exact decimals of their texts: their own text reads back as
+  // them.
+  if (sale->numbers_held &&
+      (rd::platform::Decimal::parse(sale->value.text()) != sale->value ||
+       rd::platform::Decimal::parse(sale->quantity.text()) != sale->quantity)) {
+    std::abort();
+  }
+  (void)rd::platform::Decimal::leading(line);
   return 0;
 }

@@ -40,18 +40,6 @@ TEST(Text, UpperCaseAsciiOrCp852) {
   EXPECT_EQ(cp852_upper_text("a1-z"), "A1-Z");
 }
 
-// Every reader of numbers in text uses this rule: sales line values and quantities, VAT rates of
-// the stock table ("23", " 8", "ZW").
-TEST(Text, LeadingNumber) {
-  const std::pair<const char*, double> cases[] = {
-      {"1250", 1250}, {"  42", 42}, {"-7", -7},  {"+3", 3},   {"1.5x", 1.5}, {"x1", 0},
-      {"", 0},        {"-", 0},     {"-.", 0},   {".5", 0.5}, {"+.5", 0.5},  {"1 2", 1},
-      {"1.2.3", 1.2}, {"0.1", 0.1}, {"5.", 5},   {"ZW", 0},   {" 8", 8},     {"23", 23},
-      {"24", 24},     {"2 3", 2},   {"-5x", -5},
-  };
-  for (auto [text, value] : cases) EXPECT_EQ(leading_number(text), value) << text;
-}
-
 TEST(Text, LeadingDigits) {
   const std::pair<const char*, int> cases[] = {
       {"12", 12}, {"  7,", 7}, {"-3", 0}, {"", 0}, {"x9", 0}, {"99999999999", 9999999},
