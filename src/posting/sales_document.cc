@@ -388,22 +388,6 @@ std::string missing_title(const PostingRun& run) {
   return cp852("Brak w dowodzie ") + document_name(run);
 }
 
-// A sales file whose bytes equal the file last posted for the register: the driver handed the
-// same sales over again. Nothing is posted; its lines go to the error log under a note naming
-// the register and the earlier document.
-void refuse_repeated_file(PostingRun& run, const std::vector<SalesFileLine>& sales,
-                          const std::string& earlier) {
-  std::vector<std::string> lines;
-  for (const SalesFileLine& line : sales) lines.push_back(line.text);
-  const std::string& register_number = run.ctx.NR_KASY;
-  const std::string where = earlier.empty() ? std::string("bez dowodu") : "jak w " + earlier;
-  name_unposted_sales(run, lines, cp852("Powtórzony plik sprzedaży kasy ") + register_number,
-                      cp852("te same bajty co plik wgrany wcześniej (") + where +
-                          cp852(") - sprzedaż poniżej nie wgrana ponownie"));
-  run.log.add(cp852(" kasa ") + register_number + cp852(": powtórzony plik ") +
-              std::string(kSalesFile) + " (" + where + cp852(") - nie wgrano"));
-}
-
 // Lets the run's journal file go when the run is left, by an error that ends the program too.
 struct JournalRelease {
   PostingRun& run;
@@ -412,16 +396,13 @@ struct JournalRelease {
 
 // --- the sales file handed over, as ZROB_SD_WIRA takes it ----------------------------------
 
-// A file with the same bytes as the one last posted for the register: named, not posted again.
-void name_repeated_file(PostingRun& run, const SalesFileStamp& stamp, std::string_view content) {
-  platform::FileSystem& fs = run.ctx.fs;
-  const std::string earlier = read_posted_document(fs, run.ctx.NR_KASY);
-  // Under a journal of its own: a stop while its lines are named is reported at the next
-  // start for the lines not yet named, and the file is not named a second time.
-  const bool journaled = begin_posting_journal(run, stamp, content);
-  refuse_repeated_file(run, sales_file_lines(content), earlier);
-  write_posted_marker(fs, run.ctx.NR_KASY, stamp, earlier);
-  if (journaled) end_posting_journal(run, stamp);
+// A file with the same bytes as the one last posted for the register is posted like any other:
+// two readouts can honestly be the same (one article sold once in each of two cycles; a sales line
+// carries no time). The activity log says so, so that a driver handing one file over twice shows.
+void note_repeated_file(PostingRun& run) {
+  const std::string earlier = read_posted_document(run.ctx.fs, run.ctx.NR_KASY);
+  run.log.add(cp852(" kasa ") + run.ctx.NR_KASY + cp852(": sprzedaż taka sama jak ") +
+              (earlier.empty() ? std::string("poprzednio") : "w " + earlier));
 }
 
 // Without the journal a stop could not be reported truly: nothing goes into the tables, and the
@@ -658,8 +639,9 @@ bool ZROB_SD_WIRA(PostingRun& run, std::string_view file, bool fresh) {
     const SalesFileStamp stamp = stamp_of(ctx.fs, file);
     const std::optional<SalesFileStamp> last = read_posted_marker(ctx.fs, ctx.NR_KASY);
     if (last && stamp.size > 0 && last->size == stamp.size && last->hash == stamp.hash) {
-      name_repeated_file(run, stamp, content);
-    } else if (!begin_posting_journal(run, stamp, content)) {
+      note_repeated_file(run);
+    }
+    if (!begin_posting_journal(run, stamp, content)) {
       set_file_aside(run, file, stamp);
     } else {
       result = post_journaled_file(run, stamp, content);

@@ -35,10 +35,10 @@ bool ZROB_SD_WIRA(Context& ctx, ActivityLog& log, std::string_view file,
 // The posting run `run` for the register: posts `file` (the cycle passes "data_out.txt") only when
 // the readout's driver run wrote it (`fresh`: the readout's sales_file_new), and remembers the
 // file's stamp as posted for the register. A file whose bytes equal the one last posted for the
-// register is not posted again: its lines go to the error log under a note naming the earlier
-// document. When the posting journal cannot be written nothing is posted and the file is set
-// aside into the side copy (side_copy.h). Sets the default colours. False when the file was not
-// posted; otherwise the result of WIRA_SD.
+// register is posted all the same, with an activity-log line naming the earlier document. When the
+// posting journal cannot be written nothing is posted and the file is set aside into the side copy
+// (side_copy.h). Sets the default colours. False when the file was not posted; otherwise the result
+// of WIRA_SD.
 bool ZROB_SD_WIRA(PostingRun& run, std::string_view file, bool fresh);
 
 // Reads the sales file's bytes `content` line by line (sales_file_lines.h) into the sales work

@@ -1,6 +1,6 @@
 // The real program with a stand-in driver that writes the sales file as some drivers do: lines
 // ended by LF alone are posted whole, and a driver that writes the very same bytes again at the
-// next readout gets one document, not two.
+// next readout has them posted again (the same sale made in two cycles), with a word about it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,7 +74,7 @@ TEST_F(SalesFileEndToEnd, SalesFileWithLfOnlyLineEndsIsPostedWhole) {
   EXPECT_EQ(file("5471erro.txt").find("Nie odebrano"), std::string::npos);
 }
 
-TEST_F(SalesFileEndToEnd, DriverRewritingTheSameBytesMakesOneDocument) {
+TEST_F(SalesFileEndToEnd, DriverRewritingTheSameBytesIsPostedAgain) {
   if (!dbfread_available()) GTEST_SKIP() << "python3-dbfread missing";
   make_database(20);
   pick_articles();
@@ -83,15 +83,17 @@ TEST_F(SalesFileEndToEnd, DriverRewritingTheSameBytesMakesOneDocument) {
   stand_in_driver(line + "\r\n", true);
   ASSERT_TRUE(tmux_.start(work_, {program_}));
   ASSERT_TRUE(tmux_.wait_for(" odebrano SD", 60)) << tmux_.capture();
-  // The next cycle's readout writes the same bytes again: refused, and said so.
-  ASSERT_TRUE(tmux_.wait_for("nie wgrano", 60)) << tmux_.capture();
+  // The next cycle's readout writes the same bytes again: the same sale made again, posted, and
+  // the activity log says the sales are the same as in the first document.
+  ASSERT_TRUE(tmux_.wait_for("taka sama jak w SD", 60)) << tmux_.capture();
   ASSERT_TRUE(tmux_.send_keys({"Escape"}));
   ASSERT_TRUE(tmux_.wait_exit(90)) << tmux_.capture();
   EXPECT_EQ(tmux_.exit_code(), 0);
-  EXPECT_EQ(documents().size(), before + 1);
-  const std::string log = file("5471erro.txt");
-  EXPECT_NE(log.find(line), std::string::npos) << log;
-  EXPECT_NE(log.find("SD "), std::string::npos) << log;
+  const auto after = documents();
+  ASSERT_GE(after.size(), before + 2);
+  EXPECT_EQ(after[before].second, 1);
+  EXPECT_EQ(after[before + 1].second, 1);
+  EXPECT_EQ(file("5471erro.txt").find("Nie odebrano"), std::string::npos);
 }
 
 }  // namespace

@@ -50,46 +50,59 @@ TEST(ReadoutAndPosting, EachSalesFileIsBookedOnce) {
   }
 }
 
-// A driver that rewrites the sales file with the very bytes it wrote before hands over the same
-// sales again: they are not posted a second time but named under a note naming the register and
-// the earlier document.
-TEST(ReadoutAndPosting, TheSameBytesWrittenAgainAreNotPostedTwice) {
+// Two readouts can honestly be the same bytes (one article sold once in each cycle; a sales line
+// carries no time): a driver run that writes the very bytes posted before has its sales posted
+// again, with an activity-log line naming the earlier document. A file the driver did not write
+// in the run (it left the old one in place and reported an error) stays unposted.
+TEST(ReadoutAndPosting, TheSameBytesWrittenAgainArePostedAgain) {
   PostingWorld w;
   w.make({{.indeks = "A", .kod13 = "111", .ilosc = 10}});
   w.open();
   w.ctx.HH = "24\\05";
-  const std::string line = sale("111", "100", "1000");
-  const std::string other = sale("111", "300", "3000");
+  const std::string line = sale("111", "100", "1000") + "\r\n";
+  const std::string other = sale("111", "300", "3000") + "\r\n";
   const struct {
     const char* name;
-    std::string bytes;
-    size_t documents;  // after this cycle
+    const std::string* writes;  // null: the driver leaves the file alone, with an error
+    size_t documents;           // after this cycle
     platform::Decimal stock;
-    int named;  // times `line` is named in the error log
+    const char* note;  // the activity-log line about a repeated file; empty: none
   } cycles[] = {
-      {"first readout", line + "\r\n", 1, 9, 0},
-      {"the same bytes again", line + "\r\n", 1, 9, 1},
-      {"and a third time", line + "\r\n", 1, 9, 2},
-      {"other bytes", other + "\r\n", 2, 6, 2},
+      {"first readout", &line, 1, 9, ""},
+      {"the same bytes again", &line, 2, 8, " kasa 01: sprzedaż taka sama jak w SD 124"},
+      {"driver leaves the file and fails", nullptr, 2, 8, ""},
+      {"and a third time", &line, 3, 7, " kasa 01: sprzedaż taka sama jak w SD 125"},
+      {"other bytes", &other, 4, 4, ""},
   };
   for (const auto& c : cycles) {
     SCOPED_TRACE(c.name);
+    w.fs().remove(kDriverErrorFile);
     w.processes.action = [&](const std::string&) {
       platform::ProcessResult r;
       r.started = true;
       w.clock.advance(1);
-      w.fs().write_file("data_out.txt", c.bytes);
+      if (c.writes) {
+        w.fs().write_file("data_out.txt", *c.writes);
+      } else {
+        w.fs().write_file(kDriverErrorFile, "brak odpowiedzi kasy\r\n");
+      }
       return r;
     };
-    const ReadoutOutcome readout = ODCZYT_Z_KASY(w.ctx, w.link.log);
-    ZROB_SD_WIRA(w.ctx, w.link.log, "data_out.txt", readout);
+    ActivityLog log(w.ctx);  // this cycle's lines only
+    const ReadoutOutcome readout = ODCZYT_Z_KASY(w.ctx, log);
+    ZROB_SD_WIRA(w.ctx, log, "data_out.txt", readout);
     EXPECT_EQ(w.records("dowod").size(), c.documents);
     EXPECT_EQ(w.records("as")[0]["ILOSC"].num, c.stock);
-    EXPECT_EQ(named_sales(w)[line], c.named);
+    std::vector<std::string> repeated;
+    for (int i = 1; i <= log.LINIA; ++i) {
+      if (log.TEKST[i].find(cp852("taka sama")) != std::string::npos) {
+        repeated.push_back(log.TEKST[i].substr(8));
+      }
+    }
+    EXPECT_EQ(repeated,
+              *c.note ? std::vector<std::string>{cp852(c.note)} : std::vector<std::string>{});
   }
-  const std::string log = w.file(std::string(kErrorLogFile));
-  EXPECT_NE(log.find(cp852("Powtórzony plik sprzedaży kasy 01")), std::string::npos) << log;
-  EXPECT_NE(log.find("jak w SD 124"), std::string::npos) << log;
+  EXPECT_TRUE(named_sales(w).empty());
 }
 
 std::string read_file(platform::FileSystem& fs, const char* name) {
