@@ -81,7 +81,8 @@ class Named {
 };
 
 // The sales of the journal that are in no row: lines refused while reading (unknown articles,
-// numbers too wide) whose naming was not confirmed. Lines that are no sale are left out.
+// numbers too wide, lines that look like a sale but cannot be read) whose naming was not
+// confirmed. Lines that are no sale are left out.
 std::vector<std::string> refused_while_reading(const PostingJournal& j) {
   std::map<std::string, int> in_rows;
   for (const auto& r : j.rows) ++in_rows[r.sales_line];
@@ -90,7 +91,7 @@ std::vector<std::string> refused_while_reading(const PostingJournal& j) {
     auto it = in_rows.find(line);
     if (it != in_rows.end() && it->second > 0) {
       --it->second;
-    } else if (parse_sales_line(line)) {
+    } else if (parse_sales_line(line) || unreadable_sales_line(line)) {
       out.push_back(line);
     }
   }

@@ -1,6 +1,10 @@
 // Parsing one line of the sales file.
 #include "posting/sales_line.h"
 
+#include <algorithm>
+
+#include "platform/cp852.h"
+
 namespace rd {
 
 std::optional<SalesLine> parse_sales_line(std::string_view line) {
@@ -27,6 +31,24 @@ std::optional<SalesLine> parse_sales_line(std::string_view line) {
     sale.numbers_held = false;  // decimals beyond the last one a number holds
   }
   return sale;
+}
+
+namespace {
+
+// The ";" of `line` after its two tag characters.
+size_t semicolons_after_tag(std::string_view line) {
+  return line.size() > 2 ? static_cast<size_t>(std::count(line.begin() + 2, line.end(), ';')) : 0;
+}
+
+}  // namespace
+
+bool unreadable_sales_line(std::string_view line) {
+  return semicolons_after_tag(line) >= 3 && !parse_sales_line(line);
+}
+
+std::string unreadable_reason(std::string_view line) {
+  return semicolons_after_tag(line) >= 4 ? cp852("pola sprzedaży poza znakami 3-122 wiersza")
+                                         : cp852("brak czwartego średnika");
 }
 
 }  // namespace rd

@@ -33,4 +33,13 @@ struct SalesLine {
 // number holds leaves numbers_held false (the line is refused, never posted with a cut number).
 std::optional<SalesLine> parse_sales_line(std::string_view line);
 
+// Whether `line`, a line parse_sales_line cannot read, still looks like a sale: it has the first
+// three ";" of one after its two tag characters (anywhere in the line), but its fourth ";" lies
+// past character 122 or is missing. Such a line is named as unreadable, never passed over; a line
+// with fewer ";" is no sale.
+bool unreadable_sales_line(std::string_view line);
+
+// Why `line` (unreadable_sales_line) cannot be read, for the error log.
+std::string unreadable_reason(std::string_view line);
+
 }  // namespace rd

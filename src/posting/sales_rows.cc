@@ -10,6 +10,7 @@
 #include "posting/posting_notes.h"
 #include "posting/rounding.h"
 #include "posting/sales_line.h"
+#include "posting/sent_code_forms.h"
 #include "tables/key_expression.h"
 #include "wholesale/company.h"
 #include "wholesale/database.h"
@@ -157,10 +158,31 @@ SaleNumbers sale_numbers(Table& rows, Table& stock, const SalesLine& sale) {
   return n;
 }
 
-void reject(PostingRun& run, std::string_view line) {
+// A sales line not posted: announced, kept in BLAD and named in the error log (after the note
+// `title`, `text` when `title` is not empty).
+void reject(PostingRun& run, std::string_view line, std::string_view title = {},
+            std::string_view text = {}) {
   run.log.add(cp852(" problem z wgraniem odebranej sprzedaży"));
   run.BLAD = std::string(line);
-  name_unposted_sale(run, line);
+  name_unposted_sale(run, line, title, text);
+}
+
+// The article of the sold code `written` (as parsed) when it was not found as `tried`: looked up
+// in every other form the article line can have sent it under (sent_code_forms.h), with the
+// register's warehouse rules of find_article. True, the stock table on the article, when exactly
+// one form finds one; when two forms find articles the sale could be either, and none is taken.
+bool find_by_sent_forms(PostingRun& run, Table& stock, const std::string& written,
+                        const std::string& tried) {
+  if (!run.ctx.JEST_KOD13 || !stock.has_field("KOD13")) return false;  // codes are the index
+  const bool short_codes =
+      rtrim(written).size() == 5 && short_in_store_codes(run.ctx.fs, company_name(run.ctx.areas));
+  uint32_t found = 0;
+  for (const std::string& form : sent_code_forms(written, short_codes)) {
+    if (form == tried || !find_article(run.ctx, stock, form)) continue;
+    if (found != 0) return false;
+    found = stock.recno();
+  }
+  return found != 0 && stock.go_to(found);
 }
 
 }  // namespace
@@ -190,13 +212,21 @@ bool find_article(const Context& ctx, Table& stock, const std::string& code) {
 bool ADD_WIERSZ(PostingRun& run, std::string_view line) {
   Routine routine(run.ctx, "ADD_WIERSZ");
   std::optional<SalesLine> sale = parse_sales_line(line);
-  if (!sale) return false;
+  if (!sale) {
+    // A line with the first three ";" of a sale that cannot be read whole is named, not passed
+    // over: it may be a sale.
+    if (unreadable_sales_line(line)) {
+      reject(run, line, cp852("Wiersz nieczytelny"),
+             unreadable_reason(line) + cp852(" - sprzedaż poniżej nie wgrana"));
+    }
+    return false;
+  }
   Table* stock = run.ctx.areas.area(kAreaAs);
   Table* rows = run.ctx.areas.area(kAreaDd);
   if (!stock || !rows) return false;
 
   std::string code = stock_code(run.ctx.areas, run.ctx.fs, *stock, sale->code);
-  if (!find_article(run.ctx, *stock, code)) {
+  if (!find_article(run.ctx, *stock, code) && !find_by_sent_forms(run, *stock, sale->code, code)) {
     reject(run, line);
     return false;
   }

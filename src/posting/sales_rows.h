@@ -2,7 +2,8 @@
 // the article is looked up in the stock table (area 2) by the register's code, the unit price and
 // the VAT contained in the line value are computed, and the row is appended. A line whose article
 // is not found (or whose numbers do not fit the work table) is not posted: it is announced in the
-// activity log and written to the error log.
+// activity log and written to the error log, as is a line that looks like a sale but cannot be
+// read whole.
 #pragma once
 
 #include <string>
@@ -33,7 +34,10 @@ bool find_article(const Context& ctx, tables::Table& stock, const std::string& c
 // first), M_NRD holds the candidate number, M_DATA the document date.
 // True when a row was appended (M_MAG, M_INDEKS set, P1 advanced, the line kept in
 // accepted_sales_lines); false for an ignored line (no message) or a rejected one (activity log,
-// BLAD = the line, an error-log record).
+// BLAD = the line, an error-log record). A code not found as written is looked up in the other
+// forms the article line can have sent it under (sent_code_forms.h) and taken when exactly one
+// finds an article. A line with the first three ";" of a sale that cannot be read whole is
+// rejected under a note "Wiersz nieczytelny"; a line with fewer ";" is ignored.
 bool ADD_WIERSZ(PostingRun& run, std::string_view line);
 
 }  // namespace rd

@@ -40,7 +40,7 @@ TEST(JournalHandle, NoneStaysOpenAfterARun) {
     EXPECT_NE(journal.find("KONIEC\r\n"), std::string::npos);
     EXPECT_EQ(descriptors_on("5471sd.jrn"), 0);
   }
-  EXPECT_EQ(w.records("dow").size(), 1u);
+  EXPECT_EQ(w.records("dow").size(), 2u);  // the same file again is posted again
 }
 
 }  // namespace

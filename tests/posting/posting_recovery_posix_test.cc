@@ -31,6 +31,7 @@ using Fault = FaultFileSystem::Fault;
 const std::string kLineA = sale("111", "500", "2000");  // 2 of A
 const std::string kLineB = sale("222", "410", "1000");  // 1 of B
 const std::string kLineX = sale("999", "300", "1000");  // no such article: named while reading
+const std::string kLineU = "S;111;NAZWA;700;1000";      // no fourth ";": named as unreadable
 
 // A world whose context writes through the fault-injecting file system.
 struct FaultWorld {
@@ -57,7 +58,7 @@ struct FaultWorld {
   // child was killed.
   bool post_killed_at(int nth) {
     note_sales_file_before_readout(w.ctx.fs, w.ctx.NR_KASY);  // as the cycle's readout does first
-    w.write_sales({kLineA, kLineB, kLineX});
+    w.write_sales({kLineA, kLineB, kLineX, kLineU});
     pid_t pid = fork();
     if (pid == 0) {
       if (!INIT_DBF(w.ctx)) _exit(2);
@@ -178,9 +179,11 @@ TEST(PostingRecovery, KilledAtEveryWriteLosesNoSaleAndBooksNoneTwice) {
         EXPECT_FALSE(stock_taken) << "stock taken for a sale in no document";
       }
     }
-    // The sale refused while reading is named by the run or by the start, once: a stop between
-    // its record and the journal entry confirming it does not name it again.
+    // The sale refused while reading and the line that cannot be read are each named by the run
+    // or by the start, once: a stop between a record and the journal entry confirming it does
+    // not name it again.
     EXPECT_EQ(count_of(log, "\r\n" + kLineX + "\r\n"), 1) << log;
+    EXPECT_EQ(count_of(log, "\r\n" + kLineU + "\r\n"), 1) << log;
     if (!lines.empty()) {
       EXPECT_EQ(f.w.records("dowod").size(), 1u) << "lines without a header";
     }

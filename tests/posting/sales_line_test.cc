@@ -19,6 +19,7 @@ struct LineCase {
   bool taken;
   const char* code;
   platform::Decimal value, quantity;
+  bool unreadable = false;  // not taken, but the first three ";" of a sale are there
 };
 
 TEST(SalesLine, SyntaxCases) {
@@ -29,7 +30,7 @@ TEST(SalesLine, SyntaxCases) {
   const LineCase cases[] = {
       {"XX12345;BULKA;250;2000;", true, "12345        ", 2.50_dec, 2.0_dec},
       {"##12345;BULKA;250;2000;rest;more", true, "12345        ", 2.50_dec, 2.0_dec},
-      {"XX12345;BULKA;250;2000", false, "", 0, 0},  // no ";" after the quantity
+      {"XX12345;BULKA;250;2000", false, "", 0, 0, true},  // no ";" after the quantity
       {"XX12345;BULKA;250", false, "", 0, 0},
       {"XX12345", false, "", 0, 0},
       {"", false, "", 0, 0},
@@ -40,13 +41,15 @@ TEST(SalesLine, SyntaxCases) {
       {"XXA;B;abc;;", true, "A            ", 0, 0},  // no number reads as 0
       {"XXA;B;12.5_dec;1.5_dec;", true, "A            ", 0.125_dec, 0.0015_dec},
       {fits.c_str(), true, "123          ", 0.01_dec, 0.002_dec},
-      {overlong.c_str(), false, "", 0, 0},
+      {overlong.c_str(), false, "", 0, 0, true},
+      {";;;A;B", false, "", 0, 0},  // the tag characters' ";" are none of the fields
       {just_fits.c_str(), true, "1            ", 0.01_dec, 0.002_dec},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.line);
     auto sale = parse_sales_line(c.line);
     ASSERT_EQ(sale.has_value(), c.taken);
+    EXPECT_EQ(unreadable_sales_line(c.line), c.unreadable);
     if (!sale) continue;
     EXPECT_EQ(sale->code, c.code);
     EXPECT_EQ(sale->value, c.value);

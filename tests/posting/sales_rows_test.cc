@@ -100,6 +100,59 @@ TEST(AddWiersz, LookupAndCode28Cases) {
   }
 }
 
+// The article line sends KOD13 without its leading zeros, and a "28" code as its last five digits
+// under short in-store codes; a sale under such a code is found by the forms it can stand for,
+// when exactly one of them finds an article (the warehouse rules as for a code found as written).
+TEST(AddWiersz, SentCodeForms) {
+  const std::vector<Article> stock = {
+      {.mag = "1", .indeks = "Z13", .kod13 = "0000590123456"},
+      {.mag = "2", .indeks = "Z13B", .kod13 = "0000590123456"},
+      {.mag = "1", .indeks = "ASIS", .kod13 = "5901234"},
+      {.mag = "1", .indeks = "ZASIS", .kod13 = "0000005901234"},
+      {.mag = "1", .indeks = "F28Z", .kod13 = "0000002812345"},
+      {.mag = "1", .indeks = "AMB28", .kod13 = "0000002877777"},
+      {.mag = "1", .indeks = "AMB", .kod13 = "0000000077777"},
+  };
+  const struct {
+    const char* name;
+    std::string company, j_nazwa, ps_mag, code;
+    std::string expect_indeks;  // empty: named, not taken
+  } cases[] = {
+      {"found as written before any other form", "X", "", "    ", "5901234", "ASIS"},
+      {"zeros restored, code alone: highest warehouse", "X", "", "    ", "590123456", "Z13B"},
+      {"zeros restored, KOD13 title + warehouse 1", "X", "KOD13", "1   ", "590123456", "Z13"},
+      {"zeros restored, warehouse without it", "X", "KOD13", "3   ", "590123456", ""},
+      {"28 mapping with zeros restored", "FELUS", "", "    ", "12345", "F28Z"},
+      {"no short codes: no 28 forms", "SOKOLAN FELUS", "", "    ", "12345", ""},
+      {"two forms find two articles: not guessed", "FELUS", "", "    ", "77777", ""},
+      {"only the zero form without short codes", "X", "", "    ", "77777", "AMB"},
+      {"no form finds anything", "FELUS", "", "    ", "424242", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PostingWorld w;
+    PostingOptions o;
+    o.company = c.company;
+    w.make(stock, o);
+    w.ctx.settings.set("J_NAZWA", Value::C(c.j_nazwa));
+    w.open();
+    w.ctx.PS_MAG = c.ps_mag;
+    const std::string line = sale(c.code, "250", "2000");
+    const bool taken = ADD_WIERSZ(w.run, line);
+    ASSERT_EQ(taken, !c.expect_indeks.empty());
+    auto rows = work_rows(w);
+    const std::string log = w.file(std::string(kErrorLogFile));
+    if (!taken) {
+      EXPECT_TRUE(rows.empty());
+      EXPECT_EQ(log, "\r\nNie odebrano 10:00 15.05\r\n" + line + "\r\n");
+      continue;
+    }
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["INDEKS"].str, (c.expect_indeks + "        ").substr(0, 8));
+    EXPECT_EQ(log, "");
+  }
+}
+
 TEST(AddWiersz, ValuesAsStored) {
   PostingWorld w;
   w.make({{.indeks = "A",
@@ -158,6 +211,46 @@ TEST(AddWiersz, RejectedLinesLogAndKeepTheCounter) {
   EXPECT_EQ(log, "\r\nNie odebrano 10:00 15.05\r\n" + unknown + "\r\n" +
                      "\r\nNie odebrano 10:00 15.05\r\n" + too_big + "\r\n");
   EXPECT_TRUE(w.errors.empty()) << w.errors[0];
+}
+
+// A line with the first three ";" of a sale that cannot be read whole is named under a note saying
+// why (only characters 3 to 122 are read); a line with fewer ";" stays passed over in silence.
+TEST(AddWiersz, UnreadableLinesAreNamed) {
+  // The first three ";" at characters 6, 107 and 111, the fourth at 136.
+  const std::string past_122 =
+      "S;111;" + std::string(100, 'N') + ";100;" + std::string(20, ' ') + "1000;";
+  const struct {
+    const char* name;
+    std::string line;
+    const char* reason;  // null: passed over without a word
+  } cases[] = {
+      {"fourth \";\" past character 122", past_122,
+       "pola sprzedaży poza znakami 3-122 wiersza - sprzedaż poniżej nie wgrana"},
+      {"fourth \";\" missing", "S;111;NAZWA;100;1000",
+       "brak czwartego średnika - sprzedaż poniżej nie wgrana"},
+      {"only two \";\"", "S;111;NAZWA;100", nullptr},
+      {"the tag's \";\" do not count", ";;111;NAZWA;100", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PostingWorld w;
+    w.make({{.indeks = "A", .kod13 = "111"}});
+    w.open();
+    EXPECT_FALSE(ADD_WIERSZ(w.run, c.line));
+    EXPECT_TRUE(work_rows(w).empty());
+    const std::string log = w.file(std::string(kErrorLogFile));
+    if (!c.reason) {
+      EXPECT_EQ(log, "");
+      EXPECT_TRUE(w.activity().empty());
+      EXPECT_EQ(w.run.BLAD, "");
+      continue;
+    }
+    EXPECT_EQ(log, "\r\nWiersz nieczytelny 10:00 15.05\r\n" + cp852(c.reason) +
+                       "\r\n\r\nNie odebrano 10:00 15.05\r\n" + c.line + "\r\n");
+    EXPECT_EQ(w.activity(),
+              std::vector<std::string>{cp852(" problem z wgraniem odebranej sprzedaży")});
+    EXPECT_EQ(w.run.BLAD, c.line);
+  }
 }
 
 }  // namespace

@@ -49,15 +49,17 @@ struct Shop {
 
 // Articles of every period: index, KOD13.
 constexpr std::pair<const char*, const char*> kArticles[] = {
-    {"A1", "5901234123457"}, {"B2", "5900000000002"}, {"C3", "2812345"}};
+    {"A1", "5901234123457"}, {"B2", "5900000000002"}, {"C3", "2812345"}, {"D4", "0000590123456"}};
 
-// A sales line of article `indeks` as the register writes it.
+// A sales line of article `indeks` as the register writes it, under the code it was sent: KOD13
+// without its leading zeros, a "28" code as its last five digits.
 std::string sale(const Shop& shop, const char* indeks, int hundredths, int thousandths,
                  const char* time) {
   std::string code = indeks;
   for (auto [i, kod] : kArticles) {
-    if (code == i && shop.optional_fields)
-      code = std::string(kod).substr(0, 2) == "28" ? "12345" : kod;
+    if (code != i || !shop.optional_fields) continue;
+    code = std::string(kod).substr(std::string(kod).find_first_not_of('0'));
+    if (code.size() == 7 && code.substr(0, 2) == "28") code = code.substr(2);
   }
   return "S#" + code + ";TOWAR;" + std::to_string(hundredths) + ";" + std::to_string(thousandths) +
          ";B;" + time + ";";
@@ -257,6 +259,16 @@ std::vector<Case> cases() {
                  0,
                  {"register 01  2026-12-15  handed over 4  posted 2  named 2"}});
 
+  // The driver wrote the same bytes again 20 s later: the same sales made again, posted again.
+  s.error_log.clear();
+  s.documents = {posted_ab, posted_ab};
+  s.documents[1].number = 8;
+  s.documents[1].posted_time = "10:00:25";
+  out.push_back({"an identical rewrite posted",
+                 s,
+                 0,
+                 {"register 01  2026-12-15  handed over 4  posted 4  named 0"}});
+
   // 2 January: the morning readout is posted while the wholesale program still works in
   // December (dated on its last day), the afternoon one after the switch to January.
   Shop y;
@@ -312,6 +324,31 @@ std::vector<Case> cases() {
                  l,
                  0,
                  {"register 01  2026-12-15  handed over 2  posted 0  named 2"}});
+
+  // A line with the first three ";" of a sale that cannot be read (its fields past character 122,
+  // or no fourth ";") is handed over, and named; a line with two ";" is no sale. A sale under a
+  // code sent without its leading zeros is posted under the article's whole KOD13.
+  Shop u = s;
+  const std::string past_122 =
+      "S#A1;" + std::string(100, 'N') + ";500;" + std::string(20, ' ') + "2000;";
+  const std::string no_fourth = "S#A1;TOWAR;500;2000", two = "S#A1;TOWAR;500";
+  const std::string d = sale(u, "D4", 300, 1000, "10:00:04");
+  u.archive = {{"2026-12-15/01-100000.txt",
+                past_122 + "\r\n" + no_fourth + "\r\n" + two + "\r\n" + d + "\r\n"}};
+  u.documents = {{"26\\12", 7, {2026, 12, 15}, "Stoisko 1", 1, {{"D4", 1, 3.00}}}};
+  u.error_log =
+      "\r\nWiersz nieczytelny 10:00 15.12\r\nbrak\r\n" + named(past_122) + named(no_fourth);
+  out.push_back({"unreadable lines named, a zero-stripped code posted",
+                 u,
+                 0,
+                 {"register 01  2026-12-15  handed over 3  posted 1  named 2"}});
+  u.error_log = named(past_122);
+  out.push_back(
+      {"an unreadable line not named",
+       u,
+       1,
+       {"register 01  2026-12-15  handed over 3  posted 1  named 1",
+        "  neither       robrd\\arch\\2026-12-15\\01-100000.txt  10:00:00  " + no_fourth}});
   return out;
 }
 

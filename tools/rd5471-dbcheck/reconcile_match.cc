@@ -11,6 +11,7 @@
 #include "exchange/period_dates.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "posting/sent_code_forms.h"
 
 namespace rd::dbcheck {
 namespace {
@@ -51,9 +52,12 @@ bool date_fits(const NamedLine& n, int64_t day) {
 bool holds(const DocumentLine& d, const SalesLine& sale) {
   if (d.value != sale.value.rounded(2) || d.quantity != sale.quantity.rounded(3)) return false;
   if (!d.code) return true;  // its stock record is gone: value and quantity decide
-  const std::string code = trim(sale.code);
   if (!d.code_is_kod13) return trim(sale.code.substr(0, 8)) == *d.code;
-  return *d.code == code || (code.size() == 5 && *d.code == "28" + code);
+  // Any form the article line can have sent the article under (zeros restored, the "28" codes).
+  for (const std::string& form : sent_code_forms(trim(sale.code), true)) {
+    if (trim(form) == *d.code) return true;
+  }
+  return false;
 }
 
 int64_t period_start(const std::string& period) { return julian_from_text(P_MIES(period)); }

@@ -122,7 +122,9 @@ std::vector<HandedLine> handed_lines(const std::string& content) {
     HandedLine handed;
     handed.too_long = line.size() > kLongestReadableLine;
     handed.sale = parse_sales_line(line);
-    if (!handed.sale && !handed.too_long) continue;  // no sale: the program passes it over
+    // A line that looks like a sale but cannot be read is named by the program, as a line too
+    // long is; a line with fewer than three ";" is no sale, and the program passes it over.
+    if (!handed.sale && !handed.too_long && !unreadable_sales_line(line)) continue;
     handed.text = std::move(line);
     out.push_back(std::move(handed));
   }

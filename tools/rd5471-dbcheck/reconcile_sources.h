@@ -15,8 +15,9 @@
 
 namespace rd::dbcheck {
 
-// One line the register handed over: a sale (the four fields present) or a line too long for the
-// program to read whole (the program names its beginning).
+// One line the register handed over: a sale (the four fields present), a line that looks like a
+// sale but cannot be read (the program names it), or a line too long for the program to read
+// whole (the program names its beginning).
 struct HandedLine {
   std::string text;  // as in the sales file, without its line end
   std::optional<SalesLine> sale;
@@ -66,7 +67,8 @@ struct Register {
 
 // The lines of a sales file as the program splits them: at CR LF, at a lone LF and at the end.
 std::vector<std::string> split_sales_lines(const std::string& content);
-// The handed-over lines of a sales file (empty lines and lines without the four fields dropped).
+// The handed-over lines of a sales file (empty lines and lines without the first three ";" of a
+// sale dropped).
 std::vector<HandedLine> handed_lines(const std::string& content);
 
 // Every readout in the archive from `from` to `to` (Julian days, inclusive), of `only_register`
