@@ -213,6 +213,23 @@ TEST(PostingRecovery, KilledAtEveryWriteLosesNoSaleAndBooksNoneTwice) {
               keys_left_out);
 }
 
+// A run that could name its refused lines nowhere (the error log and the side copy unwritable)
+// leaves its journal unfinished; the next start names them, the unreadable line too, once.
+TEST(PostingRecovery, LinesTheRunCouldNotNameAreNamedByTheStart) {
+  FaultWorld f;
+  f.faults.fail_file("5471ERRO.TXT");
+  std::filesystem::create_directory("robrd/5471NWG.TXT");  // no side copy can be written
+  ASSERT_FALSE(f.post_killed_at(0));
+  std::filesystem::remove("robrd/5471NWG.TXT");
+  EXPECT_EQ(f.error_log(), "");
+  ASSERT_EQ(f.w.records("dow").size(), 2u);
+  f.next_start();
+  const std::string log = f.error_log();
+  EXPECT_EQ(count_of(log, "\r\n" + kLineX + "\r\n"), 1) << log;
+  EXPECT_EQ(count_of(log, "\r\n" + kLineU + "\r\n"), 1) << log;
+  EXPECT_EQ(count_of(log, "Nie odebrano"), 2) << log;
+}
+
 TEST(PostingRecovery, JournalNamesTheDocumentAndItsMissingLine) {
   // A finished journal as the posting writes it.
   FaultWorld g;

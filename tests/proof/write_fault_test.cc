@@ -666,15 +666,17 @@ class PostingFaults : public ::testing::Test {
     // As before a readout: the journal names the sales file as it was (none yet).
     world_->ctx.NR_KASY = "01";
     note_sales_file_before_readout(world_->ctx.fs, world_->ctx.NR_KASY);
-    world_->write_sales({sales_[0].line, sales_[1].line});
+    world_->write_sales({sales_[0].line, sales_[1].line, sales_[2].line});
   }
   // The next start's report (with room on the disk again), then the promise.
   std::string promise_after_report() {
     report_interrupted_posting(world_->ctx, world_->link.log);
     return joined(promise_faults(*world_, sales_));
   }
+  // Two sales, and a line with the first three ";" of a sale but no fourth: named as unreadable.
   const std::vector<HandedSale> sales_ = {{sale("111", "500", "2000"), "A"},
-                                          {sale("222", "410", "1000"), "B"}};
+                                          {sale("222", "410", "1000"), "B"},
+                                          {"S;111;NAZWA;700;1000", "(none)"}};
   // The posting run through `fs`, as the cycle makes it: open (untouched), then with `fs` armed
   // at `nth` with `fault`, post and close. The hook records.
   // With `retried`, the hook answers Retry where it may and records there instead.
