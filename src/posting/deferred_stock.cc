@@ -199,7 +199,8 @@ Outcome make_change(Context& ctx, ActivityLog& log, KeptStockChange c) {
     return Outcome::kDone;  // it waits, as it was
   }
   stock->replace_fields(changes);
-  const bool made = record_holds(*stock, c.after);
+  // Read back under the lock: a write the error handler let fail left the record as it was.
+  const bool made = stock->lock_record() && record_holds(*stock, c.after);
   stock->unlock();
   if (!made) return Outcome::kDone;  // the write was refused: the record holds PRZED, it waits
   ctx.fs.remove(deferred_path(c.file));
