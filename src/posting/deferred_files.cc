@@ -67,8 +67,7 @@ std::string entry_value(const DeferredEntries& entries, std::string_view key) {
   return {};
 }
 
-std::vector<std::string> deferred_file_names(platform::FileSystem& fs,
-                                             std::string_view extension) {
+std::vector<std::string> deferred_file_names(platform::FileSystem& fs, std::string_view extension) {
   std::vector<std::string> names;
   for (const platform::DirectoryEntry& entry : fs.list_directory(kDeferredFolder)) {
     if (!entry.directory && ends_with(entry.name, extension)) names.push_back(entry.name);

@@ -58,7 +58,8 @@ std::optional<KeptStockChange> read_change(platform::FileSystem& fs, const std::
     if (e.key != "PRZED" && e.key != "PO") continue;
     const size_t tab = e.value.find('\t');
     if (tab == std::string::npos) continue;
-    (e.key == "PO" ? c.after : c.before).emplace_back(e.value.substr(0, tab), e.value.substr(tab + 1));
+    (e.key == "PO" ? c.after : c.before)
+        .emplace_back(e.value.substr(0, tab), e.value.substr(tab + 1));
   }
   return c;
 }
@@ -144,8 +145,8 @@ std::string register_prefix(const KeptStockChange& c) {
 
 // The change named in the error log under `title` (+ the document) and the activity log; the
 // file goes once the error log holds it. False when the log cannot take it (it waits then).
-bool name_change(Context& ctx, ActivityLog& log, const KeptStockChange& c,
-                 const std::string& title, const std::string& activity) {
+bool name_change(Context& ctx, ActivityLog& log, const KeptStockChange& c, const std::string& title,
+                 const std::string& activity) {
   if (!append_posting_note(ctx.fs, ctx.clock, title + document_of(c), what_of(c))) return false;
   ctx.fs.remove(deferred_path(c.file));
   log.add(activity);
@@ -229,8 +230,8 @@ bool keep_stock_change(PostingRun& run, int n, const std::string& warehouse,
   c.document_date = run.M_DATA;
   c.since = now;
   if (!write_change(ctx.fs, c)) return false;
-  run.log.add(register_prefix(c) + cp852("odłożono zdjęcie ze stanu ") + document_of(c) +
-              " poz. " + std::to_string(n));
+  run.log.add(register_prefix(c) + cp852("odłożono zdjęcie ze stanu ") + document_of(c) + " poz. " +
+              std::to_string(n));
   return true;
 }
 

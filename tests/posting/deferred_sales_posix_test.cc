@@ -101,9 +101,9 @@ int reconcile(std::string* report) {
 TEST(BusyDatabase, CounterHeldBySecondProcessDelaysTheSalesInOrder) {
   const struct {
     const char* name;
-    double hold;                 // seconds on the program's clock, counted from the first turn
-    int turns;                   // turn k hands over one sale of k pieces
-    std::vector<size_t> waiting; // kept files after each turn
+    double hold;                  // seconds on the program's clock, counted from the first turn
+    int turns;                    // turn k hands over one sale of k pieces
+    std::vector<size_t> waiting;  // kept files after each turn
   } cases[] = {
       {"held 40 s: posted at the next turn", 40, 2, {1, 0}},
       {"held 100 s: the next readout waits behind the first", 100, 3, {1, 2, 0}},
@@ -142,8 +142,7 @@ TEST(BusyDatabase, CounterHeldBySecondProcessDelaysTheSalesInOrder) {
     EXPECT_GE(count_of(activity, cp852(" kasa 01: odłożono sprzedaż")), 1) << activity;
     std::string report;
     if (reconcile(&report) >= 0) {
-      EXPECT_NE(report.find("posted " + std::to_string(c.turns) + "  named 0\n"),
-                std::string::npos)
+      EXPECT_NE(report.find("posted " + std::to_string(c.turns) + "  named 0\n"), std::string::npos)
           << report;
     }
   }
@@ -151,8 +150,8 @@ TEST(BusyDatabase, CounterHeldBySecondProcessDelaysTheSalesInOrder) {
 
 TEST(BusyDatabase, StockRecordHeldBySecondProcessGetsItsChangeAtTheNextTurn) {
   PostingWorld w;
-  w.make({{.indeks = "A", .kod13 = "111", .ilosc = 10},
-          {.indeks = "B", .kod13 = "222", .ilosc = 10}});
+  w.make(
+      {{.indeks = "A", .kod13 = "111", .ilosc = 10}, {.indeks = "B", .kod13 = "222", .ilosc = 10}});
   w.open();
   Holder article_a("as", 1);
   ASSERT_TRUE(article_a.holding());

@@ -37,8 +37,8 @@ TEST(DeferredWork, NamedOnceWhenItStillWaitsAfterAnHour) {
   const std::string line_a = sale("111", "500", "2000");
   const struct {
     const char* name;
-    bool stock;    // a stock change waits (else the sales of a readout)
-    int minutes;   // since it was kept, at the attempt that still finds the record held
+    bool stock;   // a stock change waits (else the sales of a readout)
+    int minutes;  // since it was kept, at the attempt that still finds the record held
     bool named;
   } cases[] = {
       {"sales, 59 minutes", false, 59, false},

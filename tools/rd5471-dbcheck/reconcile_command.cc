@@ -238,8 +238,7 @@ int reconcile_command(const std::vector<std::string>& args, std::ostream& out, s
   const bool sound = neither + both + twice == 0 && rec.faults.empty() && problems.lines.empty();
   out << "total: " << readouts.size() << " readouts, handed over " << handed << ", posted "
       << posted << ", named " << named_count << ", neither " << neither << ", in both " << both
-      << ", posted twice " << twice
-      << (waiting > 0 ? ", waiting " + std::to_string(waiting) : "")
+      << ", posted twice " << twice << (waiting > 0 ? ", waiting " + std::to_string(waiting) : "")
       << (sound ? ": every line accounted for once" : ": NOT every line accounted for once")
       << "\n";
   return sound ? 0 : 1;

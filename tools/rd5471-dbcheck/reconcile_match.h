@@ -34,7 +34,7 @@ struct Reconciliation {
   std::vector<std::vector<LineResult>> results;
   // Document lines that come from no handed-over line, and kept lines already posted or named.
   std::vector<std::string> faults;
-  std::vector<std::string> notes;   // documents of the register without an archived readout
+  std::vector<std::string> notes;  // documents of the register without an archived readout
 };
 
 // Sorts `documents` in the order they were written (period, then record).
