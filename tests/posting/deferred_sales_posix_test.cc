@@ -18,6 +18,7 @@
 #include "posting/deferred_sales.h"
 #include "posting/deferred_stock.h"
 #include "posting_world.h"
+#include "restart_world.h"
 #include "support/file_bytes.h"
 
 using namespace rd::platform::decimal_literals;
@@ -80,12 +81,6 @@ void turn(PostingWorld& w, const std::vector<std::string>& sales) {
   };
   post_waiting_work(w.link);
   post_register_sales(w.link, read_register(w.link));
-}
-
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 // rd5471-dbcheck reconcile over the working directory: its exit code and report ("" and -1 when

@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "exchange/exchange_files.h"
 #include "posting/deferred_sales.h"
 #include "posting/deferred_stock.h"
 #include "posting/posting_recovery.h"
 #include "posting_world.h"
+#include "restart_world.h"
 #include "support/fault_fs.h"
 
 namespace rd::test {
@@ -27,25 +27,12 @@ using Fault = FaultFileSystem::Fault;
 const std::string kSaleA = sale("111", "500", "2000");  // 2 of A
 const std::string kSaleB = sale("222", "410", "1000");  // 1 of B
 
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-// A working directory (a copy of `model` when given) whose program writes through `faults`.
-struct KillWorld {
-  FaultFileSystem faults{platform::real_file_system()};
-  PostingWorld w{true, &faults};
-  explicit KillWorld(const std::filesystem::path* model = nullptr) {
-    if (model) {
-      std::filesystem::copy(*model, w.dir.path(),
-                            std::filesystem::copy_options::recursive |
-                                std::filesystem::copy_options::overwrite_existing);
-    } else {
-      w.make({{.indeks = "A", .kod13 = "111", .ilosc = 10},
-              {.indeks = "B", .kod13 = "222", .ilosc = 10}});
-    }
+// The model's working directory holds articles A and B; each kill works on a copy of it.
+struct KillWorld : RestartWorld {
+  using RestartWorld::RestartWorld;
+  KillWorld() {
+    w.make({{.indeks = "A", .kod13 = "111", .ilosc = 10},
+            {.indeks = "B", .kod13 = "222", .ilosc = 10}});
   }
 
   // The three turns of the head comment in a child killed at write `nth` (0: not killed); the
@@ -79,23 +66,16 @@ struct KillWorld {
 
   // The next start's checks, then one turn's waiting work, in a fresh context as after a restart.
   void restart_and_turn() {
-    FakeClock clock;
-    ScriptedKeys keys{clock};
-    platform::Keyboard keyboard{keys, clock};
-    platform::Screen screen;
-    tables::TableEnv env{platform::real_file_system(), clock, [](const platform::RuntimeError&) {
-                           return platform::ErrorAction::Default;
-                         }};
-    Context ctx{Services{platform::real_file_system(), clock, keyboard, screen, w.processes}, env};
-    ActivityLog log{ctx};
+    RestartedProgram next(w.processes);
+    Context& ctx = next.ctx;
     settle_deferred_work(ctx.fs);
-    report_interrupted_posting(ctx, log);
+    report_interrupted_posting(ctx, next.log);
     ASSERT_TRUE(INIT_DBF(ctx));
     ctx.NR_KASY = "01";
     ctx.OPIS = "Stoisko 1";
     ctx.PORT = 1;
-    make_waiting_stock_changes(ctx, log);
-    post_waiting_sales(ctx, log);
+    make_waiting_stock_changes(ctx, next.log);
+    post_waiting_sales(ctx, next.log);
     ZAMKNIECIE_ZB(ctx);
   }
 
@@ -114,7 +94,7 @@ TEST(DeferredWorkKilled, EverySaleAndStockChangeOnceWhateverWriteAStopHits) {
   KillWorld model;
   int writes = 0;
   {
-    KillWorld dry(&model.w.dir.path());
+    KillWorld dry(model.w.dir.path());
     ASSERT_FALSE(dry.run_killed_at(0, &writes));
     ASSERT_EQ(dry.w.records("dow").size(), 2u);
     ASSERT_EQ(dry.w.records("as")[0]["ILOSC"].num, platform::Decimal(8));
@@ -123,7 +103,7 @@ TEST(DeferredWorkKilled, EverySaleAndStockChangeOnceWhateverWriteAStopHits) {
   ASSERT_GT(writes, 10);
   for (int nth = 1; nth <= writes; ++nth) {
     SCOPED_TRACE("killed at write " + std::to_string(nth) + " of " + std::to_string(writes));
-    KillWorld k(&model.w.dir.path());
+    KillWorld k(model.w.dir.path());
     ASSERT_TRUE(k.run_killed_at(nth));
     k.restart_and_turn();
     const std::string log = k.w.file(std::string(kErrorLogFile));

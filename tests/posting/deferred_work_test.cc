@@ -12,6 +12,7 @@
 #include "posting/deferred_sales.h"
 #include "posting/deferred_stock.h"
 #include "posting_world.h"
+#include "restart_world.h"
 #include "support/fault_fs.h"
 #include "support/file_bytes.h"
 
@@ -19,12 +20,6 @@ using namespace rd::platform::decimal_literals;
 
 namespace rd::test {
 namespace {
-
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // Another station's handle on a period table, holding record `record`.
 std::unique_ptr<tables::Table> hold(PostingWorld& w, const char* table, uint32_t record) {
@@ -110,8 +105,9 @@ TEST(DeferredWork, StockChangeCutShortIsToldFromItsRecord) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FaultFileSystem faults{platform::real_file_system()};
-    PostingWorld w{true, &faults};
+    RestartWorld world;
+    FaultFileSystem& faults = world.faults;
+    PostingWorld& w = world.w;
     w.make({{.indeks = "A", .kod13 = "111", .ilosc = 10}});
     w.open();
     {
