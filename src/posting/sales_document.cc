@@ -446,8 +446,7 @@ bool number_document(PostingRun& run) {
   if (!take_document_number(run)) {
     if (keep_sales_aside(run, false)) return false;
     name_unposted_sales(run, rows_from(run, 1), cp852("Nie zapisano dowodu SD"),
-                        run.kept ? cp852("licznik dowodów SD zajęty od godziny - sprzedaż poniżej")
-                                 : cp852("licznik dowodów SD zajęty - sprzedaż poniżej"));
+                        cp852("licznik dowodów SD zajęty - sprzedaż poniżej"));
     run.log.add(cp852(" licznik dowodów SD zajęty - sprzedaż w 5471ERRO.TXT"));
     return false;
   }
