@@ -1,5 +1,5 @@
-// One register's turn in the polling cycle: readout, posting, the upload note, build, send,
-// recovery.
+// One register's turn in the polling cycle: the work kept waiting, readout, posting, the upload
+// note, build, send, recovery.
 #include "app/register_cycle.h"
 
 #include "app/main_screen.h"
@@ -13,6 +13,8 @@
 #include "platform/cp852.h"
 #include "platform/text.h"
 #include "posting/cut_readout.h"
+#include "posting/deferred_sales.h"
+#include "posting/deferred_stock.h"
 #include "posting/posting_recovery.h"
 #include "posting/sales_document.h"
 #include "upload/article_build.h"
@@ -45,6 +47,11 @@ void recover_refused(Link& link, std::string_view driver_text) {
 }
 
 }  // namespace
+
+void post_waiting_work(Link& link) {
+  make_waiting_stock_changes(link.ctx, link.log);
+  post_waiting_sales(link.ctx, link.log);
+}
 
 ReadoutOutcome read_register(Link& link) {
   Context& ctx = link.ctx;
@@ -107,6 +114,7 @@ std::optional<std::string> send_and_recover(Link& link) {
 void serve_register(Link& link) {
   Context& ctx = link.ctx;
   take_current_register(ctx);
+  post_waiting_work(link);
   post_register_sales(link, read_register(link));
   if (link.POMIN_WYS) return;
   build_register_upload(link);

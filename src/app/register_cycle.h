@@ -1,4 +1,5 @@
 // One register's turn in the polling cycle, step after step:
+//   0  waiting   stock changes and the register's sales kept aside while the database was busy
 //   1  readout   the driver reads the register's sales into "DATA_OUT.TXT" (a cut run reported)
 //   2  posting   the sales file posted as a sales document of the wholesale database
 //   -  receive-only mode (POMIN_WYS) ends the turn here
@@ -20,6 +21,10 @@ namespace rd {
 // The whole turn of the current row of the register table (current work area): it becomes the
 // current register, then steps 1 to 5.
 void serve_register(Link& link);
+
+// Step 0: the stock changes that wait made, then the register's sales that wait posted, each
+// file as a document of its own, before its readout.
+void post_waiting_work(Link& link);
 
 // Step 1: the sales readout, and the report of a run that was cut.
 ReadoutOutcome read_register(Link& link);

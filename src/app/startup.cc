@@ -9,6 +9,7 @@
 #include "platform/base_errors.h"
 #include "platform/console/screen.h"
 #include "platform/term_errors.h"
+#include "posting/deferred_sales.h"
 #include "posting/posting_recovery.h"
 #include "tables/mem_file.h"
 #include "upload/interrupted_upload.h"
@@ -126,6 +127,7 @@ void start_up(Link& link) {
   report_settings(ctx, link.log, settings_loaded ? &settings_read : nullptr);
   // A posting that a stop of the program cut short: reported in the error and activity logs. An
   // article list whose send it cut short: sent whole again by the next build.
+  settle_deferred_work(ctx.fs);  // first: work kept aside is not reported as cut short
   report_interrupted_posting(ctx, link.log);
   resend_after_interrupted_upload(ctx, link.log);
   // Readouts kept longer than the archive's setting says are removed.

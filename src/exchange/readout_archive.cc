@@ -22,13 +22,20 @@ constexpr int kMostSameSecond = 99;
 constexpr std::string_view kReadoutNote = "robrd\\arch\\odczyt.txt";
 constexpr std::string_view kReadoutNoteTemp = "robrd\\arch\\odczyt.tmp";
 
-// A name ending in ".txt" or ".tmp" (after at least one other character): a readout file, or
-// one being written.
+// A name ending in ".txt", ".tmp" or ".odl" (after at least one other character): a readout
+// file, one being written, or the note that its sales were kept aside.
 bool is_readout_file(std::string_view name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
   const std::string_view extension = name.substr(dot);
-  return extension == ".txt" || extension == ".tmp";
+  return extension == ".txt" || extension == ".tmp" || extension == ".odl";
+}
+
+// The name of the kept-aside note of `archive_file` (its ".txt" replaced); empty when it names
+// no archive file.
+std::string kept_aside_note(std::string_view archive_file) {
+  if (archive_file.size() <= 4 || archive_file.substr(archive_file.size() - 4) != ".txt") return {};
+  return std::string(archive_file.substr(0, archive_file.size() - 4)) + ".odl";
 }
 
 std::string stamp_text(const SalesFileStamp& stamp) {
@@ -111,6 +118,14 @@ int64_t archive_folder_day(const std::string& name) {
   return (yy == y && mm == m && dd == d) ? julian : 0;
 }
 
+int64_t archive_file_day(std::string_view archive_file) {
+  const size_t folder_end = archive_file.rfind('\\');
+  if (folder_end == std::string_view::npos || folder_end == 0) return 0;
+  const size_t before = archive_file.rfind('\\', folder_end - 1);
+  const size_t start = before == std::string_view::npos ? 0 : before + 1;
+  return archive_folder_day(std::string(archive_file.substr(start, folder_end - start)));
+}
+
 std::string archive_day_folder(int64_t julian) {
   int y = 0, m = 0, d = 0;
   platform::ymd_from_julian(julian, &y, &m, &d);
@@ -148,6 +163,16 @@ std::string archive_sales_file(platform::FileSystem& fs, platform::Clock& clock,
     return {};
   }
   return archive_as(fs, clock, log, register_number, content, stamp_text(stamp_of(fs, kSalesFile)));
+}
+
+bool note_readout_kept_aside(platform::FileSystem& fs, std::string_view archive_file) {
+  const std::string note = kept_aside_note(archive_file);
+  return !note.empty() && (fs.exists(note) || fs.write_file(note, ""));
+}
+
+bool readout_kept_aside(platform::FileSystem& fs, std::string_view archive_file) {
+  const std::string note = kept_aside_note(archive_file);
+  return !note.empty() && fs.exists(note);
 }
 
 void archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log) {

@@ -8,6 +8,9 @@
 //                                              sales file was taken; a second readout of the
 //                                              same register in the same second gets "-2", "-3"
 //   robrd\arch\<yyyy-mm-dd>\<NN>-<hhmmss>.tmp   a readout being written (renamed when synced)
+//   robrd\arch\<yyyy-mm-dd>\<NN>-<hhmmss>.odl   the readout's sales were kept aside for a later
+//                                              cycle (the database was busy): its document may
+//                                              have been written after the next readout; empty
 //   robrd\arch\odczyt.txt                      the readout under way: "<NR_KASY>" CR LF written
 //                                              before the driver runs, "<NR_KASY> <stamp> <folder
 //                                              \stem>" CR LF (sales_file_stamp.h) once its file
@@ -42,6 +45,10 @@ std::string archive_day_folder(int64_t julian);
 // The Julian day of a day folder's name ("2026-12-15"); 0 when the name is no date.
 int64_t archive_folder_day(const std::string& name);
 
+// The Julian day of an archive file from its day folder ("robrd\arch\2026-12-15\01-140533.txt");
+// 0 when the name holds no day folder.
+int64_t archive_file_day(std::string_view archive_file);
+
 // The archive file name (without folder and extension) of register `register_number` at
 // `seconds` past midnight ("01-140533"); characters other than letters and digits in the number
 // become "_" so that a register number can never name another folder.
@@ -56,6 +63,13 @@ void note_readout_start(platform::FileSystem& fs, const std::string& register_nu
 // not be read or written: the activity log then says so, and the posting goes on.
 std::string archive_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
                                const std::string& register_number);
+
+// Notes beside the archive file `archive_file` ("...\01-140533.txt") that its sales were kept aside
+// to be posted at a later cycle. False when the note cannot be written.
+bool note_readout_kept_aside(platform::FileSystem& fs, std::string_view archive_file);
+
+// Whether the readout of `archive_file` had its sales kept aside (the note above stands).
+bool readout_kept_aside(platform::FileSystem& fs, std::string_view archive_file);
 
 // At start-up, when the sales file a stopped readout left is reported as not posted: archives it
 // under the register of that readout, unless it was archived already; one synced but stopped

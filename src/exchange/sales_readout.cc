@@ -60,7 +60,7 @@ ReadoutOutcome ODCZYT_Z_KASY(Context& ctx, ActivityLog& log) {
   const std::optional<SalesFileStamp> posted = read_posted_marker(ctx.fs, ctx.NR_KASY);
   const bool rewritten = after.exists() && !(after == before);
   // Every sales file a driver run hands over is kept, before anything is done with it.
-  if (rewritten) archive_sales_file(ctx.fs, ctx.clock, log, ctx.NR_KASY);
+  if (rewritten) outcome.archive_file = archive_sales_file(ctx.fs, ctx.clock, log, ctx.NR_KASY);
   const bool already_posted = posted && *posted == after;
   outcome.sales_file_new = rewritten && !already_posted;
   if (after.exists() && !outcome.sales_file_new && outcome.BLAD.empty()) {

@@ -23,6 +23,7 @@ struct ReadoutOutcome {
   bool cut_rewrote_sales = false;  // ... after it had changed the sales file
   std::string BLAD;                // the failure text of the readout (empty: none)
   int64_t M_DATA = 0;              // the date of the documents (Julian day), from today and HH
+  std::string archive_file;        // where the readout archive keeps the sales file (empty: not)
 };
 
 // Sets sales_file_new only when the run wrote a sales file not posted before for this register:

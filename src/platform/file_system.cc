@@ -51,4 +51,15 @@ bool FileSystem::append_file(std::string_view name, std::string_view data) {
   return f && f->append(data.data(), data.size());
 }
 
+bool write_file_synced(FileSystem& fs, std::string_view temp, std::string_view name,
+                       std::string_view data) {
+  auto file = fs.open(temp, OpenMode::Create, Share::None);
+  if (!file) return false;
+  const bool written = file->write_at(0, data.data(), data.size()) && file->sync();
+  file.reset();
+  if (written && fs.rename(temp, name)) return true;
+  fs.remove(temp);
+  return false;
+}
+
 }  // namespace rd::platform

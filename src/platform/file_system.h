@@ -98,6 +98,12 @@ class FileSystem {
   virtual bool append_file(std::string_view name, std::string_view data);
 };
 
+// Writes `data` whole into `temp`, syncs it and renames it over `name`, so that `name` holds
+// either its old bytes or all the new ones, whatever stop comes in between. False when any step
+// fails (`temp` is then removed).
+bool write_file_synced(FileSystem& fs, std::string_view temp, std::string_view name,
+                       std::string_view data);
+
 // The real file system of this machine, relative to the process's working directory, for the
 // names the program forms: on POSIX each relative name is found without regard to case, as on
 // Windows, and a new file or folder gets a lower-case name (case_insensitive_lookup.h). A name

@@ -8,6 +8,7 @@
 
 #include "exchange/exchange_files.h"
 #include "exchange/sales_file_lines.h"
+#include "posting/deferred_sales.h"
 
 namespace rd {
 namespace {
@@ -33,11 +34,7 @@ std::string stamp_text(const SalesFileStamp& stamp) {
 
 // The start entries written whole through the temporary file and a rename.
 bool write_journal_start(platform::FileSystem& fs, const std::string& text) {
-  auto file = fs.open(kPostingJournalTemp, platform::OpenMode::Create, platform::Share::None);
-  if (!file) return false;
-  bool ok = file->write_at(0, text.data(), text.size()) && file->sync();
-  file.reset();
-  return ok && fs.rename(kPostingJournalTemp, kPostingJournal);
+  return platform::write_file_synced(fs, kPostingJournalTemp, kPostingJournal, text);
 }
 
 std::vector<std::string> split(std::string_view text, char separator) {
@@ -58,13 +55,15 @@ int64_t number_of(const std::string& text) { return std::strtoll(text.c_str(), n
 namespace {
 
 // The start entries of a journal of the sales file `content` (stamp `stamp`) of a register.
+// `kept`: the kept file the run posts, when it posts one.
 std::string start_entries(platform::FileSystem& fs, std::string_view register_number,
                           std::string_view period, const SalesFileStamp& stamp,
-                          std::string_view content) {
+                          std::string_view content, std::string_view kept = {}) {
   const int64_t log_size = std::max<int64_t>(fs.file_size(kErrorLogFile), 0);
   std::string text = entry({kTag, kVersion}) + entry({"KASA", register_number}) +
                      entry({"OKRES", period}) + entry({"PLIK", stamp_text(stamp)}) +
                      entry({"BLEDY", std::to_string(log_size)});
+  if (!kept.empty()) text += entry({"ODL", kept});
   for (const SalesFileLine& line : sales_file_lines(content)) text += entry({"S", line.text});
   return text;
 }
@@ -81,7 +80,8 @@ bool begin_posting_journal(PostingRun& run, const SalesFileStamp& stamp, std::st
   run.unsettled_sales = 0;
   platform::FileSystem& fs = run.ctx.fs;
   run.posting_journal_open =
-      write_journal_start(fs, start_entries(fs, run.ctx.NR_KASY, run.ctx.HH, stamp, content));
+      write_journal_start(fs, start_entries(fs, run.ctx.NR_KASY, run.ctx.HH, stamp, content,
+                                            run.kept ? std::string_view(run.kept->file) : ""));
   return run.posting_journal_open;
 }
 
@@ -103,6 +103,10 @@ bool journal_entry(PostingRun& run, std::initializer_list<std::string_view> fiel
     close_posting_journal(run);
   }
   return run.posting_journal_open;
+}
+
+bool append_to_journal(platform::FileSystem& fs, std::initializer_list<std::string_view> fields) {
+  return fs.exists(kPostingJournal) && fs.append_file(kPostingJournal, entry(fields));
 }
 
 void end_posting_journal(PostingRun& run, const SalesFileStamp& stamp) {
@@ -191,6 +195,10 @@ void read_entry(PostingJournal& j, const std::string& line, const std::vector<st
     if (auto* r = row_of(j, f[1])) r->stock_done = true;
   } else if (what == "ZAOKR") {
     j.rounded = true;
+  } else if (what == "ODL" && f.size() >= 2) {
+    j.kept_from = f[1];
+  } else if (what == "ODLOZ" && f.size() >= 2) {
+    j.kept_in = f[1];
   } else if (what == "KONIEC") {
     j.finished = true;
   }

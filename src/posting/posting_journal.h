@@ -12,6 +12,8 @@
 //   OKRES      period directory (HH)
 //   PLIK       size, modification time and hash of the sales file, blank-separated
 //   BLEDY      size of "5471ERRO.TXT" before the run (0 when missing)
+//   ODL        kept file (deferred_sales.h)           the run posts sales kept aside earlier;
+//                                                     the kept file is the run's from here on
 //   S          one line of the sales file             one entry per line, the file as read
 //   ZGL        a sales line                           the line was named in the error log (or
 //                                                     the side copy) during the run; a stop may
@@ -20,6 +22,9 @@
 //   POZ        n, MAG, INDEKS, ILOSC, sales line      one per accepted row, after reading
 //   CZYTANE    -                                      reading done; nothing written to the
 //                                                     wholesale tables before this entry
+//   ODLOZ      kept file                              the counter stayed held: the accepted
+//                                                     sales go to that kept file instead of a
+//                                                     document (written before the file is)
 //   NUMER      document number (8 characters)         after the counter was advanced
 //   NAGLOWEK   header records before the append      just before the header append; the
 //                                                     append waits until this entry is written
@@ -88,6 +93,10 @@ void end_posting_journal(PostingRun& run, const SalesFileStamp& stamp);
 bool write_naming_journal(platform::FileSystem& fs, std::string_view register_number,
                           const SalesFileStamp& stamp, std::string_view content);
 
+// Appends one entry to the journal file as it stands, outside any run (after a stop, to square it
+// with what was kept aside). False when there is no journal or it cannot be written.
+bool append_to_journal(platform::FileSystem& fs, std::initializer_list<std::string_view> fields);
+
 // A finished journal naming `stamp` as the sales file handled last (written at start-up after a
 // report, and when there is no journal yet).
 bool write_settled_journal(platform::FileSystem& fs, std::string_view register_number,
@@ -116,6 +125,8 @@ struct PostingJournal {
   uint32_t headers_before = 0;
   int64_t header_record = -1;  // NAGLOWEK+: record; NAGLOWEK-: 0; -1: neither
   bool rounded = false, finished = false;
+  std::string kept_from;  // ODL: the kept file the run posts
+  std::string kept_in;    // ODLOZ: the kept file the run's sales went to
 };
 
 // The journal in `text`; nothing when it is not one (no first line of the right form).

@@ -16,6 +16,8 @@
 
 namespace rd {
 
+struct KeptSales;  // deferred_sales.h
+
 struct PostingRun {
   PostingRun(Context& context, ActivityLog& activity, int64_t document_date = 0,
              std::string failure = {})
@@ -54,6 +56,12 @@ struct PostingRun {
   // stand in a line the header totals may not count: the run's journal is then left unfinished,
   // for the next start to report them and recount the totals.
   int unsettled_sales = 0;
+  // Where the sales come from: the readout archive file that holds them (empty when unknown),
+  // and the kept file when they were kept aside by an earlier run (deferred_sales.h; null for a
+  // fresh readout). kept_aside: this run kept them aside instead of writing a document.
+  std::string archive_file;
+  const KeptSales* kept = nullptr;
+  bool kept_aside = false;
 };
 
 }  // namespace rd

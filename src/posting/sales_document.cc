@@ -9,8 +9,10 @@
 //                                                                  error log
 //   2 take the number: counter    the counter record of "SD "      lock not had in 30 s: no
 //     record of "SD " + 1, or     in slow (30 s), released right   document, counter unchanged;
-//     the next free number above  after storing the number         every accepted sales line to
-//     it when headers hold it                                      the error log
+//     the next free number above  after storing the number         the accepted sales kept for
+//     it when headers hold it                                      the register's next cycle
+//                                                                  (deferred_sales.h), or named
+//                                                                  when they cannot be kept
 //   3 append the header, zero     the new header record (append    no header: no line, no stock
 //     totals                      lock, 15 s), released when       change; every accepted sales
 //                                 filled                           line to the error log
@@ -24,9 +26,12 @@
 //     (KWOTA, NETTO, VAT,                                          deleted) and its sales line
 //     WARTOSC0)                                                    goes to the error log as in 4
 //   6 take the quantity off the   the stock record (15 s)          the line stands, the stock is
-//     stock                                                        unchanged; warehouse, index
-//                                                                  and quantity to the error log
-//                                                                  and the activity log
+//     stock                                                        unchanged; the change kept
+//                                                                  for the next cycle
+//                                                                  (deferred_stock.h), or when
+//                                                                  it cannot be kept, warehouse,
+//                                                                  index and quantity to the
+//                                                                  error log
 //   7 round NETTO and VAT         the header record (15 s)         totals unrounded (noted)
 //
 // The header is addressed by its record number after the append, never searched again by key,
@@ -59,11 +64,14 @@
 #include "platform/clock.h"
 #include "platform/cp852.h"
 #include "platform/text.h"
+#include "posting/deferred_sales.h"
+#include "posting/deferred_stock.h"
 #include "posting/posting_journal.h"
 #include "posting/posting_notes.h"
 #include "posting/rounding.h"
 #include "posting/sales_rows.h"
 #include "posting/side_copy.h"
+#include "posting/stock_change.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
 
@@ -286,26 +294,7 @@ bool take_off_stock(PostingRun& run, uint32_t record, const Decimal& q) {
   if (record == 0 || !stock->go_to(record) || stock->deleted() || !REC_LOCK(ctx, kRecordWait)) {
     return false;
   }
-  // The changes in the order they are made, each computed from the record as it is before them
-  // (the sold quantity from the one just reset, when it is reset).
-  Table::FieldValues changes = {{"ILOSC", Value::N(stock->get_number("ILOSC") - q)},
-                                {"B_R_I", Value::N(stock->get_number("B_R_I") + q)}};
-  if (stock->has_field("B_R_I_SD")) {
-    changes.emplace_back("B_R_I_SD", Value::N(stock->get_number("B_R_I_SD") + q));
-  }
-  if (stock->has_field("DATA_PZ") && stock->has_field("ILOSC_SD") && stock->has_field("ILOSC_PZ")) {
-    int64_t received = stock->get_date("DATA_PZ");
-    if (received == 0 || received <= run.M_DATA) {
-      Decimal sold = stock->get_number("ILOSC_SD");
-      if (stock->get_number("ILOSC_PZ") <= 0 && received == 0) {
-        changes.emplace_back("DATA_PZ", Value::D(run.M_DATA));
-        changes.emplace_back("ILOSC_SD", Value::N(0));
-        sold = Decimal();
-      }
-      changes.emplace_back("ILOSC_SD", Value::N(sold > 99999999 ? 0 : sold + q));
-      if (stock->has_field("DATA_SD")) changes.emplace_back("DATA_SD", Value::D(run.M_DATA));
-    }
-  }
+  const Table::FieldValues changes = stock_decrease(*stock, q, run.M_DATA);
   stock->replace_fields(changes);
   stock->unlock();
   return true;
@@ -428,9 +417,15 @@ bool post_journaled_file(PostingRun& run, const SalesFileStamp& stamp, std::stri
 
 // --- the steps of REP_DOW_WIRA ----------------------------------------------------------------
 
-// Step 2 and its failure: false (every sales line named) when no number could be taken.
+// Step 2 and its failure: false when no number could be taken. The sales then wait for the
+// register's next cycle (deferred_sales.h); they are named only when they cannot be kept, or have
+// waited an hour. A readout of a register whose earlier sales still wait goes behind them.
 bool number_document(PostingRun& run) {
+  if (!run.kept && sales_wait_for(run.ctx.fs, run.ctx.NR_KASY) && keep_sales_aside(run, true)) {
+    return false;
+  }
   if (!take_document_number(run)) {
+    if (keep_sales_aside(run, false)) return false;
     name_unposted_sales(run, rows_from(run, 1), cp852("Nie zapisano dowodu SD"),
                         cp852("licznik dowodów SD zajęty - sprzedaż poniżej"));
     run.log.add(cp852(" licznik dowodów SD zajęty - sprzedaż w 5471ERRO.TXT"));
@@ -512,7 +507,9 @@ bool write_row(PostingRun& run, uint32_t header, Table& rows, int n, uint32_t li
   journal_entry(run, {"LINIA+", row_number, std::to_string(line)});
   if (!count_in_totals(run, header, rows, n, line)) return false;
   journal_entry(run, {"SUMY", row_number});
-  if (!take_off_stock(run, stock_record, q)) {
+  // A stock record held for the whole wait gets the change at a later cycle.
+  if (!take_off_stock(run, stock_record, q) &&
+      (stock_record == 0 || !keep_stock_change(run, n, warehouse, index, q))) {
     std::string what = "MAG " + warehouse + " INDEKS " + index + " ILOSC " + quantity_text(q);
     append_posting_note(run.ctx.fs, run.ctx.clock,
                         cp852("Nie zdjęto ze stanu ") + document_name(run), what);
@@ -624,6 +621,7 @@ int64_t first_free_number(tables::WorkAreas& areas, std::string_view kind, int64
 bool ZROB_SD_WIRA(Context& ctx, ActivityLog& log, std::string_view file,
                   const ReadoutOutcome& readout) {
   PostingRun run(ctx, log, readout.M_DATA, readout.BLAD);
+  run.archive_file = readout.archive_file;
   return ZROB_SD_WIRA(run, file, readout.sales_file_new);
 }
 

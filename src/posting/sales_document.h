@@ -55,8 +55,10 @@ bool WIRA_SD(PostingRun& run, std::string_view content, std::string* document = 
 platform::Decimal JAKA_WIRA(tables::WorkAreas& areas);
 
 // Writes the document of the work-table rows. False when the document counter stayed locked by
-// another station for its whole wait or the header could not be appended (the sales lines then
-// went to the error log and nothing else was written).
+// another station for its whole wait (the sales were kept for the register's next cycle, or named
+// when they could not be), when earlier sales of the register still wait (these are kept behind
+// them), or when the header could not be appended (the sales lines went to the error log); nothing
+// else was written then.
 bool REP_DOW_WIRA(PostingRun& run);
 
 }  // namespace rd

@@ -64,6 +64,13 @@ std::vector<std::string> activity_texts() {
       " nie dodano do sum dowodu " + document + " poz. 999",
       cp852(" nie zdjęto ze stanu: MAG Z INDEKS 12345678 ILOSC -99999999.999"),
       cp852(" nie zaokrąglono sum dowodu ") + document,
+      // work kept aside while the database is busy
+      cp852(" kasa 10: odłożono sprzedaż - licznik SD zajęty"),
+      cp852(" kasa 10: odłożono sprzedaż - czeka wcześniejsza"),
+      cp852(" kasa 10: sprzedaż odłożona czeka - nie można zapisać 5471SD.JRN"),
+      cp852(" kasa 10: odłożono zdjęcie ze stanu ") + document + " poz. 999",
+      cp852(" kasa 10: zdjęto ze stanu ") + document + cp852(" poz. 999 (odłożone)"),
+      cp852(" nie potwierdzono zdjęcia ze stanu ") + document + " poz. 999",
       " odebrano " + document + "  na kwote  " +
           amount_text(-platform::Decimal::from_units(99999999999, 2)) + cp852(" ZŁ"),
       // the report of an interrupted posting at start-up

@@ -5,6 +5,7 @@
 
 #include "exchange/exchange_files.h"
 #include "platform/cp852.h"
+#include "posting/deferred_stock.h"
 #include "posting_world.h"
 
 using namespace rd::platform::decimal_literals;
@@ -72,22 +73,37 @@ TEST_F(PostingFailures, LineNotAppendedChangesNeitherStockNorTotals) {
                 line_a + "\r\n");
 }
 
+// The stock record held for the whole wait: the line and its totals stand, the change waits for
+// the next cycle (named nowhere), and is made there once the record is free.
 TEST_F(PostingFailures, StockRecordLockedKeepsTheLineAndSaysSo) {
   auto stock = station("as");
   ASSERT_TRUE(stock->go_to(1) && stock->lock_record());  // article A held for the whole wait
   ASSERT_TRUE(w.post({line_a, line_b}));
-  stock->unlock();
   EXPECT_EQ(w.records("dow").size(), 2u);  // the sale happened: its line stands
   auto after = w.records("as");
   EXPECT_EQ(after[0]["ILOSC"].num, 10_dec);
   EXPECT_EQ(after[1]["ILOSC"].num, 9_dec);
-  std::string log = w.file(std::string(kErrorLogFile));
-  EXPECT_NE(log.find(cp852("Nie zdjęto ze stanu SD 124")), std::string::npos) << log;
-  EXPECT_NE(log.find("MAG 1 INDEKS A        ILOSC 2.000\r\n"), std::string::npos) << log;
+  EXPECT_EQ(w.records("dowod")[0]["KWOTA"].num, 9.10_dec);
+  EXPECT_FALSE(w.fs().exists(std::string(kErrorLogFile))) << w.file(std::string(kErrorLogFile));
   auto activity = w.activity();
   ASSERT_EQ(activity.size(), 2u);
-  EXPECT_EQ(activity[0], cp852(" nie zdjęto ze stanu: ") + "MAG 1 INDEKS A        ILOSC 2.000");
+  EXPECT_EQ(activity[0], cp852(" kasa 01: odłożono zdjęcie ze stanu SD 124 poz. 1"));
   EXPECT_EQ(activity[1], " odebrano SD 124  na kwote  9.10 " + cp852("ZŁ"));
+
+  make_waiting_stock_changes(w.ctx, w.link.log);  // still held: it waits on
+  EXPECT_EQ(w.records("as")[0]["ILOSC"].num, 10_dec);
+  EXPECT_EQ(waiting_stock_change_count(w.fs()), 1u);
+  stock->unlock();
+  make_waiting_stock_changes(w.ctx, w.link.log);
+  make_waiting_stock_changes(w.ctx, w.link.log);  // and only once
+  after = w.records("as");
+  EXPECT_EQ(after[0]["ILOSC"].num, 8_dec);
+  EXPECT_EQ(after[0]["B_R_I"].num, 2_dec);
+  EXPECT_EQ(after[0]["ILOSC_SD"].num, 2_dec);
+  EXPECT_EQ(waiting_stock_change_count(w.fs()), 0u);
+  EXPECT_EQ(w.activity().back(), cp852(" kasa 01: zdjęto ze stanu SD 124 poz. 1 (odłożone)"));
+  EXPECT_EQ(w.records("dowod")[0]["KWOTA"].num, 9.10_dec);
+  EXPECT_FALSE(w.fs().exists(std::string(kErrorLogFile)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "exchange/exchange_files.h"
 #include "platform/cp852.h"
+#include "posting/deferred_sales.h"
 #include "posting_world.h"
 
 using namespace rd::platform::decimal_literals;
@@ -56,7 +57,8 @@ TEST(SalesDocument, Numbering) {
 
 // Another station holds the counter for the whole wait. The number that is free now may be the
 // one that station has read and is about to store, so no number is taken without the lock: no
-// document, the counter as it was, the stock untouched, and the sales line in the error log.
+// document, the counter as it was, the stock untouched. The sales are kept for the register's
+// next cycle, not named; once the counter is free they are posted under the counter's number.
 TEST(SalesDocument, CounterLockedForTheWholeWaitWritesNoDocument) {
   PostingWorld w;
   PostingOptions o;
@@ -75,9 +77,19 @@ TEST(SalesDocument, CounterLockedForTheWholeWaitWritesNoDocument) {
   EXPECT_TRUE(w.records("dow").empty());
   EXPECT_EQ(w.counter(), 123);
   EXPECT_EQ(w.records("as")[0]["ILOSC"].num, 10_dec);
-  EXPECT_NE(w.file("5471erro.txt").find("Nie odebrano"), std::string::npos);
-  EXPECT_NE(w.file("5471erro.txt").find(line), std::string::npos);
-  EXPECT_EQ(w.activity().back(), cp852(" licznik dowodów SD zajęty - sprzedaż w 5471ERRO.TXT"));
+  EXPECT_FALSE(w.fs().exists("5471erro.txt")) << w.file("5471erro.txt");
+  EXPECT_EQ(w.activity().back(), cp852(" kasa 01: odłożono sprzedaż - licznik SD zajęty"));
+  const std::vector<KeptSales> kept = waiting_sales(w.fs(), "01");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].lines, std::vector<std::string>{line});
+
+  other->unlock();
+  post_waiting_sales(w.ctx, w.link.log);
+  EXPECT_EQ(documents(w, "126").size(), 1u);
+  EXPECT_EQ(w.counter(), 126);
+  EXPECT_EQ(w.records("as")[0]["ILOSC"].num, 9_dec);
+  EXPECT_TRUE(waiting_sales(w.fs()).empty());
+  EXPECT_FALSE(w.fs().exists("5471erro.txt"));
 }
 
 TEST(SalesDocument, TwoRowExample) {

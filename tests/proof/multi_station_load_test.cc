@@ -1,7 +1,9 @@
 // The register link under load: the whole program (start-up, every routine wired in, the polling
 // loop on the fake clock, the real file system) posts the sales of several registers played by
 // the register simulator in its lively mode, for a number of cycles, while three other processes
-// act as wholesale stations on the same period tables (wholesale_station.h). Afterwards:
+// act as wholesale stations on the same period tables (wholesale_station.h), then one cycle more
+// once the stations are gone (which does the work their holds made wait). Afterwards:
+//   - nothing waits any more (sales kept aside, stock changes of held records);
 //   - every sale the simulator handed over is in exactly one document line of the link's
 //     documents of its register, or else named in the error log as not received;
 //   - no two "SD " documents share a number, none lies above the counter, and every document
@@ -32,6 +34,8 @@
 #include "app/polling_loop.h"
 #include "app/startup.h"
 #include "platform/cp852.h"
+#include "posting/deferred_sales.h"
+#include "posting/deferred_stock.h"
 #include "proof/proof_support.h"
 #include "proof/wholesale_station.h"
 #include "support/fakes.h"
@@ -126,6 +130,16 @@ std::string excess(const Multiset& a, const Multiset& b) {
     if (more > 0 && shown++ < 10) out += "  " + key + " x" + std::to_string(more) + "\n";
   }
   return out;
+}
+
+// How many readouts had their sales kept aside for a later cycle (their archive notes).
+size_t readouts_kept_aside() {
+  size_t kept = 0;
+  std::error_code ec;
+  for (const auto& file : fsys::recursive_directory_iterator("robrd/arch", ec)) {
+    if (file.path().extension() == ".odl") ++kept;
+  }
+  return kept;
 }
 
 // The error log's records that name sales not received and stock changes not made.
@@ -303,9 +317,20 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
   } catch (const ProgramExit& e) {
     FAIL() << "the program ended (" << e.code << "): " << e.message;
   }
-  ctx.areas.close_all();
   const std::vector<int> exit_codes = stations.stop();
   for (int s = 0; s < kStations; ++s) EXPECT_EQ(exit_codes[s], 0) << "station " << s + 1;
+  // Work the stations' holds made wait (sales without a counter number, stock changes of held
+  // records) is done at the first cycle after they are gone, and nothing waits any more.
+  const size_t kept_readouts = readouts_kept_aside();
+  try {
+    const double until = clock.monotonic() + kCyclePeriod + 1;
+    while (clock.monotonic() < until) ASSERT_TRUE(poll_once(link));
+  } catch (const ProgramExit& e) {
+    FAIL() << "the program ended (" << e.code << "): " << e.message;
+  }
+  EXPECT_TRUE(waiting_sales(platform::real_file_system()).empty());
+  EXPECT_EQ(waiting_stock_change_count(platform::real_file_system()), 0u);
+  ctx.areas.close_all();
 
   // --- no table error anywhere --------------------------------------------------------------
   for (const std::string& e : table_errors) ADD_FAILURE() << "program: " << e;
@@ -460,10 +485,11 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
       "%d cycles, %d registers, %d readouts: %d sales; link: %d documents, %d lines, %d sales "
-      "and %d stock changes named in the error log (%d records), %d lock and %d open retry "
-      "pauses\n",
+      "and %d stock changes named in the error log (%d records), %zu readouts kept aside, %d "
+      "lock and %d open retry pauses\n",
       size.cycles, size.registers, readouts, sales, program_documents, program_lines,
-      named.not_received_count, named.not_taken_count, named.notes, lock_pauses, open_pauses);
+      named.not_received_count, named.not_taken_count, named.notes, kept_readouts, lock_pauses,
+      open_pauses);
   std::printf(
       "%d stations: %d documents, %d lines, %d stock changes, %d long holds, %d (+%d long) "
       "counter holds, %d exclusive opens (%d refused), %d locks given up, %d lock or open retry "

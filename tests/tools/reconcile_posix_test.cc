@@ -69,6 +69,18 @@ std::string named(const std::string& line, const char* stamp = "10:00 15.12") {
   return std::string("\r\nNie odebrano ") + stamp + "\r\n" + line + "\r\n";
 }
 
+// A kept sales file of register 01 (robrd/odl) holding `lines` of the archive file `archive`, as
+// the program writes it while the document counter is held.
+std::pair<std::string, std::string> kept(const std::string& name, const std::string& archive,
+                                         const std::vector<std::string>& lines) {
+  std::string text =
+      "RD5471ODL\t1\r\nKASA\t01\r\nOKRES\t26\\12\r\nDATA\t2461390\r\nDZIEN\t2461390\r\n"
+      "OD\t2461390 36000.000\r\nARCH\trobrd\\arch\\" +
+      archive + "\r\n";
+  for (const std::string& line : lines) text += "S\t" + line + "\r\n";
+  return {"robrd/odl/" + name, text};
+}
+
 void make_period(Context& ctx, const Shop& shop, const std::string& period) {
   ctx.fs.make_directory(period.substr(0, 2));
   ctx.fs.make_directory(period);
@@ -146,7 +158,11 @@ class Reconcile : public ::testing::Test {
       spit("robrd/arch/" + name, bytes);
     }
     if (!shop.error_log.empty()) spit("5471erro.txt", shop.error_log);
-    for (const auto& [name, bytes] : shop.other_files) spit(name, bytes);
+    for (const auto& [name, bytes] : shop.other_files) {
+      fs::create_directories(fs::path(name).parent_path().empty() ? fs::path(".")
+                                                                  : fs::path(name).parent_path());
+      spit(name, bytes);
+    }
   }
   // Runs the tool; its exit code, with standard output in out.txt.
   int tool(const std::string& args) {
@@ -268,6 +284,57 @@ std::vector<Case> cases() {
                  s,
                  0,
                  {"register 01  2026-12-15  handed over 4  posted 4  named 0"}});
+
+  // The document counter held: the readout's sales wait in a kept file, no fault.
+  s.archive = {{"2026-12-15/01-100000.txt", a + "\r\n" + b + "\r\n"}};
+  s.documents.clear();
+  s.error_log.clear();
+  s.other_files = {kept("2026121510000000-1.sd", "2026-12-15\\01-100000.txt", {a, b}),
+                   {"robrd/arch/2026-12-15/01-100000.odl", ""}};
+  out.push_back({"a readout waiting in a kept file",
+                 s,
+                 0,
+                 {"register 01  2026-12-15  handed over 2  posted 0  named 0  waiting 2",
+                  "  waiting       robrd\\arch\\2026-12-15\\01-100000.txt  10:00:00  " + a +
+                      "  (oczekuje: robrd\\odl\\2026121510000000-1.sd)",
+                  "total: 1 readouts, handed over 2, posted 0, named 0, neither 0, in both 0, "
+                  "posted twice 0, waiting 2: every line accounted for once"}});
+  s.error_log = named(b);
+  out.push_back({"a line waiting and named",
+                 s,
+                 1,
+                 {"  in both       robrd\\arch\\2026-12-15\\01-100000.txt  10:00:00  " + b +
+                  "  (oczekuje: robrd\\odl\\2026121510000000-1.sd and 5471erro.txt)"}});
+  s.error_log.clear();
+  s.documents = {posted_ab};
+  out.push_back({"a line waiting and posted",
+                 s,
+                 1,
+                 {"fault: robrd\\odl\\2026121510000000-1.sd keeps a line of "
+                  "robrd\\arch\\2026-12-15\\01-100000.txt that is posted or named already: " +
+                  a}});
+
+  // Kept aside for two cycles, the second readout behind the first: both posted after the
+  // register's next readout, in the order read.
+  s.archive = {{"2026-12-15/01-100000.txt", a + "\r\n" + b + "\r\n"},
+               {"2026-12-15/01-100020.txt", c + "\r\n"},
+               {"2026-12-15/01-100040.txt", ""}};
+  s.other_files = {{"robrd/arch/2026-12-15/01-100000.odl", ""},
+                   {"robrd/arch/2026-12-15/01-100020.odl", ""}};
+  s.documents = {posted_ab, {"26\\12", 8, {2026, 12, 15}, "Stoisko 1", 1, {{"A1", 1, 2.50}}}};
+  s.documents[0].posted_time = "10:00:41";
+  s.documents[1].posted_time = "10:00:42";
+  out.push_back({"kept readouts posted after the next readout",
+                 s,
+                 0,
+                 {"register 01  2026-12-15  handed over 3  posted 3  named 0"}});
+  s.other_files.clear();  // without the notes such late documents are no readout's
+  out.push_back({"late documents without the notes",
+                 s,
+                 1,
+                 {"register 01  2026-12-15  handed over 3  posted 0  named 0"}});
+  s.other_files.clear();
+  s.documents.clear();
 
   // 2 January: the morning readout is posted while the wholesale program still works in
   // December (dated on its last day), the afternoon one after the switch to January.

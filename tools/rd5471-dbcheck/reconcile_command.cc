@@ -1,11 +1,14 @@
 // rd5471-dbcheck reconcile: the arguments, the sources read in the working directory, the report.
 //
-// Report, one block per register and day, then one summary line:
-//   register 01  2026-12-15  handed over 14  posted 12  named 2
+// Report, one block per register and day, then one summary line ("waiting" only when a line
+// waits in a kept file, to be posted at a later cycle; that is no fault):
+//   register 01  2026-12-15  handed over 14  posted 12  named 2  [waiting 1]
 //     neither       robrd\arch\2026-12-15\01-140533.txt  14:05:33  <sales line>
 //     in both       ...  <sales line>  (SD 7 (26\12) and 5471erro.txt)
 //     posted twice  ...  <sales line>  (SD 7 (26\12) and SD 8 (26\12))
+//     waiting       ...  <sales line>  (oczekuje: robrd\odl\2026121510000000-1.sd)
 //   total: 2 readouts, handed over 14, posted 12, named 2, neither 0, in both 0, posted twice 0
+//          [, waiting 1]
 #include "reconcile_command.h"
 
 #include <cctype>
@@ -130,6 +133,8 @@ const char* outcome_label(Outcome o) {
       return "in both     ";
     case Outcome::kPostedTwice:
       return "posted twice";
+    case Outcome::kWaiting:
+      return "waiting     ";
     default:
       return "";
   }
@@ -178,16 +183,16 @@ int reconcile_command(const std::vector<std::string>& args, std::ostream& out, s
       }
     }
   }
-  const Reconciliation rec = reconcile(readouts, documents, named);
+  const Reconciliation rec = reconcile(readouts, documents, named, read_waiting_sales());
 
   // Per register and day.
   std::map<std::pair<std::string, int64_t>, std::vector<size_t>> groups;
   for (size_t r = 0; r < readouts.size(); ++r) {
     groups[{readouts[r].register_number, readouts[r].day}].push_back(r);
   }
-  size_t handed = 0, posted = 0, named_count = 0, neither = 0, both = 0, twice = 0;
+  size_t handed = 0, posted = 0, named_count = 0, neither = 0, both = 0, twice = 0, waiting = 0;
   for (const auto& [key, members] : groups) {
-    size_t g_handed = 0, g_posted = 0, g_named = 0;
+    size_t g_handed = 0, g_posted = 0, g_named = 0, g_waiting = 0;
     std::vector<std::string> listed;
     for (size_t r : members) {
       for (size_t i = 0; i < readouts[r].lines.size(); ++i) {
@@ -200,6 +205,9 @@ int reconcile_command(const std::vector<std::string>& args, std::ostream& out, s
           case Outcome::kNamed:
             ++g_named;
             continue;
+          case Outcome::kWaiting:
+            ++g_waiting;
+            break;
           case Outcome::kNeither:
             ++neither;
             break;
@@ -216,11 +224,13 @@ int reconcile_command(const std::vector<std::string>& args, std::ostream& out, s
       }
     }
     out << "register " << key.first << "  " << day_text(key.second) << "  handed over " << g_handed
-        << "  posted " << g_posted << "  named " << g_named << "\n";
+        << "  posted " << g_posted << "  named " << g_named
+        << (g_waiting > 0 ? "  waiting " + std::to_string(g_waiting) : "") << "\n";
     for (const std::string& line : listed) out << line << "\n";
     handed += g_handed;
     posted += g_posted;
     named_count += g_named;
+    waiting += g_waiting;
   }
   for (const std::string& note : rec.notes) out << "note: " << note << "\n";
   for (const std::string& fault : rec.faults) out << "fault: " << fault << "\n";
@@ -228,7 +238,7 @@ int reconcile_command(const std::vector<std::string>& args, std::ostream& out, s
   const bool sound = neither + both + twice == 0 && rec.faults.empty() && problems.lines.empty();
   out << "total: " << readouts.size() << " readouts, handed over " << handed << ", posted "
       << posted << ", named " << named_count << ", neither " << neither << ", in both " << both
-      << ", posted twice " << twice
+      << ", posted twice " << twice << (waiting > 0 ? ", waiting " + std::to_string(waiting) : "")
       << (sound ? ": every line accounted for once" : ": NOT every line accounted for once")
       << "\n";
   return sound ? 0 : 1;

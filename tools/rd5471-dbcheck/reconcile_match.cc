@@ -11,6 +11,7 @@
 #include "exchange/period_dates.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "posting/deferred_files.h"
 #include "posting/sent_code_forms.h"
 
 namespace rd::dbcheck {
@@ -114,11 +115,16 @@ struct Matching {
 };
 
 // When the register's next readout was taken, for each readout: its documents are written before
-// that (or within the longest posting, for the register's last readout).
+// that (or within the longest posting, for the register's last readout). Sales kept aside wait
+// at most the hour before the program names them, and a cycle more.
 std::vector<int64_t> next_readout_times(const std::vector<Readout>& readouts) {
   std::vector<int64_t> next(readouts.size());
   for (size_t r = 0; r < readouts.size(); ++r) {
     next[r] = taken_at(readouts[r]) + kLongestPosting;
+    if (readouts[r].kept_aside) {
+      next[r] += static_cast<int64_t>(kDeferredNamingAfter);
+      continue;
+    }
     for (size_t later = r + 1; later < readouts.size(); ++later) {
       if (readouts[later].register_number == readouts[r].register_number) {
         next[r] = std::min(next[r], taken_at(readouts[later]));
@@ -214,7 +220,30 @@ void name_unposted_lines(Matching& m, const std::vector<NamedLine>& named,
   }
 }
 
-// A naming left over that names a posted line: the line is in both.
+// The lines of each readout that wait in a kept file, in the order kept; a kept line whose
+// readout holds no such line left open (posted or named already) is a fault.
+void mark_waiting_lines(Matching& m, const std::vector<WaitingSales>& waiting) {
+  for (const WaitingSales& w : waiting) {
+    for (size_t r = 0; r < m.readouts.size(); ++r) {
+      if (m.readouts[r].file != w.archive_file) continue;
+      for (const std::string& line : w.lines) {
+        bool found = false;
+        for (size_t i = 0; i < m.readouts[r].lines.size() && !found; ++i) {
+          LineResult& result = m.out.results[r][i];
+          if (result.outcome != Outcome::kNeither || m.readouts[r].lines[i].text != line) continue;
+          result = {Outcome::kWaiting, "oczekuje: " + w.file};
+          found = true;
+        }
+        if (!found) {
+          m.out.faults.push_back(w.file + " keeps a line of " + w.archive_file +
+                                 " that is posted or named already: " + line);
+        }
+      }
+    }
+  }
+}
+
+// A naming left over that names a posted (or waiting) line: the line is in both.
 void name_posted_lines(Matching& m, const std::vector<NamedLine>& named,
                        std::vector<bool>& name_used) {
   for (size_t n = 0; n < named.size(); ++n) {
@@ -222,7 +251,9 @@ void name_posted_lines(Matching& m, const std::vector<NamedLine>& named,
     for (size_t r = 0; r < m.readouts.size() && !name_used[n]; ++r) {
       for (size_t i = 0; i < m.readouts[r].lines.size(); ++i) {
         LineResult& result = m.out.results[r][i];
-        if (result.outcome != Outcome::kPosted || !names_handed_line(named[n], m.readouts[r], i)) {
+        const bool taken =
+            result.outcome == Outcome::kPosted || result.outcome == Outcome::kWaiting;
+        if (!taken || !names_handed_line(named[n], m.readouts[r], i)) {
           continue;
         }
         name_used[n] = true;
@@ -307,10 +338,12 @@ void account_left_over_lines(Matching& m, size_t k) {
 }  // namespace
 
 Reconciliation reconcile(const std::vector<Readout>& readouts, std::vector<Document>& documents,
-                         const std::vector<NamedLine>& named) {
+                         const std::vector<NamedLine>& named,
+                         const std::vector<WaitingSales>& waiting) {
   sort_as_written(documents);
   Matching m(readouts, documents);
   claim_documents(m);
+  mark_waiting_lines(m, waiting);
   std::vector<bool> name_used(named.size(), false);
   name_unposted_lines(m, named, name_used);
   name_posted_lines(m, named, name_used);

@@ -10,7 +10,9 @@
 // holding most of its lines (code, value and quantity), the earliest on a tie. The lines not
 // posted are then matched to the program's namings (exact text; a line too long to read whole by
 // its first characters). A naming left over that names a posted line, and a document line left
-// over that repeats a line, show the line as in both or posted twice.
+// over that repeats a line, show the line as in both or posted twice. Lines the program keeps
+// aside to post at a later cycle (the database was busy) are waiting: no fault, and a readout
+// whose sales were kept aside may have its document written after the register's next readout.
 #pragma once
 
 #include <string>
@@ -20,7 +22,7 @@
 
 namespace rd::dbcheck {
 
-enum class Outcome { kPosted, kNamed, kNeither, kInBoth, kPostedTwice };
+enum class Outcome { kPosted, kNamed, kWaiting, kNeither, kInBoth, kPostedTwice };
 
 struct LineResult {
   Outcome outcome = Outcome::kNeither;
@@ -30,12 +32,14 @@ struct LineResult {
 struct Reconciliation {
   // results[r][i]: line i of readouts[r].
   std::vector<std::vector<LineResult>> results;
-  std::vector<std::string> faults;  // document lines that come from no handed-over line
-  std::vector<std::string> notes;   // documents of the register without an archived readout
+  // Document lines that come from no handed-over line, and kept lines already posted or named.
+  std::vector<std::string> faults;
+  std::vector<std::string> notes;  // documents of the register without an archived readout
 };
 
 // Sorts `documents` in the order they were written (period, then record).
 Reconciliation reconcile(const std::vector<Readout>& readouts, std::vector<Document>& documents,
-                         const std::vector<NamedLine>& named);
+                         const std::vector<NamedLine>& named,
+                         const std::vector<WaitingSales>& waiting = {});
 
 }  // namespace rd::dbcheck

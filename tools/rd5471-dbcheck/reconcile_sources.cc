@@ -18,6 +18,8 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
+#include "posting/deferred_files.h"
+#include "posting/deferred_sales.h"
 #include "posting/posting_journal.h"
 #include "tables/dbf_table.h"
 #include "tables/work_areas.h"
@@ -155,6 +157,7 @@ std::vector<Readout> read_archive(int64_t from, int64_t to, const std::string& o
       std::string content;
       if (!read_whole(f.readout.file, &content)) continue;
       f.readout.lines = handed_lines(content);
+      f.readout.kept_aside = readout_kept_aside(platform::real_file_system(), f.readout.file);
       found.push_back(std::move(f));
     }
   }
@@ -187,6 +190,14 @@ std::vector<NamedLine> read_named_lines() {
     }
   }
   return named;
+}
+
+std::vector<WaitingSales> read_waiting_sales() {
+  std::vector<WaitingSales> out;
+  for (KeptSales& kept : waiting_sales(platform::real_file_system())) {
+    out.push_back({deferred_path(kept.file), std::move(kept.archive_file), std::move(kept.lines)});
+  }
+  return out;
 }
 
 std::map<std::string, Register> read_registers(SourceProblems& problems) {

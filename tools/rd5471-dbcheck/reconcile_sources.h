@@ -30,6 +30,15 @@ struct Readout {
   int seconds = 0;              // time of day the sales file was taken
   std::string file;             // "robrd\arch\2026-12-15\01-140533.txt"
   std::vector<HandedLine> lines;
+  bool kept_aside = false;  // its sales waited for a later cycle: posted after the next readout
+};
+
+// Sales the program keeps aside to post at a later cycle (the database was busy): the lines of
+// one readout that wait, and the kept file they wait in.
+struct WaitingSales {
+  std::string file;          // "robrd\odl\2026121510000000-1.sd"
+  std::string archive_file;  // the readout they come from
+  std::vector<std::string> lines;
 };
 
 // A sales line the program named: an error-log "Nie odebrano" record or a line of a side copy.
@@ -76,6 +85,8 @@ std::vector<HandedLine> handed_lines(const std::string& content);
 std::vector<Readout> read_archive(int64_t from, int64_t to, const std::string& only_register);
 
 std::vector<NamedLine> read_named_lines();
+
+std::vector<WaitingSales> read_waiting_sales();
 
 // Problems met while reading (a table that does not open, an unfinished posting journal);
 // each one line.
