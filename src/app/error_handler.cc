@@ -8,6 +8,7 @@
 #include "platform/base_errors.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
+#include "platform/file_error.h"
 #include "platform/keyboard.h"
 
 namespace rd {
@@ -120,13 +121,21 @@ platform::ErrorAction general_error_handler(Context& ctx, const platform::Runtim
 
   if (action == platform::ErrorAction::Quit) {
     const std::string report = error_report(ctx, error);
-    ctx.fs.write_file(kErrorReportFile, report);
+    const std::string printed = saved_error_report(ctx.fs, report);
     // The run is over: what fails from here on (tables flushed while the program winds down) is
     // not reported again and left to the checks of the next start.
     ctx.table_env.set_quiet(true);
-    throw ProgramExit{1, report};
+    throw ProgramExit{1, printed};
   }
   return action;
+}
+
+std::string saved_error_report(platform::FileSystem& fs, const std::string& report) {
+  if (fs.write_file(kErrorReportFile, report)) return report;
+  return report +
+         platform::with_file_error(cp852("Nie zapisano pliku ") + kErrorReportFile,
+                                   fs.last_error()) +
+         "\r\n";
 }
 
 std::string name_clash_report(const platform::FileNameClash& clash) {

@@ -12,6 +12,7 @@
 
 #include "core/context.h"
 #include "platform/arithmetic.h"
+#include "platform/file_error.h"
 #include "platform/file_name_clash.h"
 #include "platform/runtime_error.h"
 
@@ -30,6 +31,10 @@ void install_error_handler(Context& ctx);
 // chain, innermost first; CR LF line ends.
 std::string error_report(const Context& ctx, const platform::RuntimeError& error);
 
+// Writes `report` into "error.log" through `fs`; returns what the console is to show: the report,
+// followed by a line saying "error.log" was not written, and why, when it was not.
+std::string saved_error_report(platform::FileSystem& fs, const std::string& report);
+
 // The text of "error.log" and of the console when a name matched two files that differ only in
 // case (the program stops: it cannot tell which one the wholesale program uses).
 std::string name_clash_report(const platform::FileNameClash& clash);
@@ -38,12 +43,14 @@ std::string name_clash_report(const platform::FileNameClash& clash);
 using platform::divide;
 
 // Repeats `operation` until it succeeds or the operator stops asking for Retry; a failure is
-// reported through the table layer's hook as `error`. True when the operation succeeded.
+// reported through the table layer's hook as `error`, with the reason the file system kept.
+// REQUIRES: `operation` fails only when a call on ctx.fs fails. True when it succeeded.
 template <typename F>
 bool with_error_handler(Context& ctx, platform::RuntimeError error, F operation) {
   for (;;) {
     if (operation()) return true;
     error.can_retry = true;
+    error.cause = platform::file_error_text(ctx.fs.last_error());
     if (ctx.table_env.raise(error) != platform::ErrorAction::Retry) return false;
   }
 }

@@ -3,8 +3,12 @@
 
 #include "app/register_cycle.h"
 #include "app/startup.h"
+#include "core/error_note.h"
 #include "core/message_window.h"
 #include "platform/console/screen.h"
+#include "platform/cp852.h"
+#include "platform/file_error.h"
+#include "platform/file_system.h"
 #include "platform/keyboard.h"
 #include "platform/text.h"
 #include "registers/register_editor.h"
@@ -28,6 +32,21 @@ void with_saved_screen(platform::Screen& screen, F command) {
   screen.restore(saved);
   screen.set_cursor(row, col);
   screen.flush();
+}
+
+// Erases `names` in order and stops at the first that stays; a file that was not there is no
+// failure. The one that stays is said in the activity log (and, with `noted`, in the error log)
+// with the reason.
+void erase_files(Link& link, std::initializer_list<const char*> names, bool noted) {
+  Context& ctx = link.ctx;
+  for (const char* name : names) {
+    if (platform::remove_if_present(ctx.fs, name)) continue;
+    const std::string failure =
+        platform::with_file_error(cp852("nie skasowano pliku ") + name, ctx.fs.last_error());
+    link.log.add(" " + failure);
+    if (noted) append_error_note(ctx.fs, ctx.clock, "Nie skasowano", failure);
+    return;
+  }
 }
 
 // After the editor and the viewer: keys typed meanwhile are dropped, and the blank put in their
@@ -68,13 +87,13 @@ bool handle_key(Link& link, int key) {
   switch (key) {
     case key::kF8:
       _OKNO_(ctx.screen, ctx.keyboard, "Kasuje plik 5471ERRO.TXT");
-      ctx.fs.remove("5471ERRO.TXT");
+      // The error log itself is what stays: it is not written into.
+      erase_files(link, {"5471ERRO.TXT"}, false);
       return true;
     case key::kF9:
       _OKNO_(ctx.screen, ctx.keyboard, "Kasuje plik AS5471.DBF");
-      for (const char* name : {"AS5471.DBF", "AS5471.NTX", "AS3X.DBF", "AS3X.NTX"}) {
-        ctx.fs.remove(name);
-      }
+      // The ledger first: held lines erased while the ledger stays would never go again.
+      erase_files(link, {"AS5471.DBF", "AS5471.NTX", "AS3X.DBF", "AS3X.NTX"}, true);
       return true;
     case key::kAltP:
       with_saved_screen(ctx.screen, [&] { PAR_KORTO(ctx); });
@@ -100,6 +119,9 @@ bool handle_key(Link& link, int key) {
           TWORZ_UX(ctx, link.log);
         }
       });
+      // What the resend said in the activity log is shown over the screen put back.
+      link.log.redraw();
+      ctx.screen.flush();
       mark_cycle_end(link);
       return true;
     case key::kEsc:

@@ -2,6 +2,9 @@
 // since the end of the last cycle (or of Alt+P, Alt+E, Alt+W), and between cycles the keys
 //   F8     erase "5471ERRO.TXT"            (message first; timer untouched)
 //   F9     erase the sent-articles ledger  (AS5471.DBF/.NTX, AS3X.DBF/.NTX; timer untouched)
+//          A file that stays (held by another station, no right to erase it) is said in the
+//          activity log with the reason, " nie skasowano pliku AS5471.DBF - plik w użyciu", and
+//          F9 stops there: the rejected articles never go while the ledger stays.
 //   Alt+P  register list editor            Alt+E  error log viewer   Alt+W  resend refused
 //   Esc    clear the screen and end
 // The per-register work is one register's turn (register_cycle.h).

@@ -21,8 +21,7 @@ ProgramEnd run_program(Context& ctx, const std::function<void()>& restore_termin
     end.message = exit.message;
   } catch (const platform::FileNameClash& clash) {
     end.code = 1;
-    end.message = name_clash_report(clash);
-    platform::given_name_file_system().write_file(kErrorReportFile, end.message);
+    end.message = saved_error_report(platform::given_name_file_system(), name_clash_report(clash));
   } catch (const std::exception& e) {
     end.code = 1;
     end.message = std::string("Internal error: ") + e.what() + "\n";

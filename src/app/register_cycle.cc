@@ -2,6 +2,8 @@
 // note, build, send, recovery.
 #include "app/register_cycle.h"
 
+#include <utility>
+
 #include "app/main_screen.h"
 #include "app/startup.h"
 #include "exchange/activity_log.h"
@@ -67,10 +69,23 @@ void post_register_sales(Link& link, const ReadoutOutcome& readout) {
 
 void build_register_upload(Link& link) {
   Context& ctx = link.ctx;
+  link.upload.list_written = false;
   note_upload_hold(link.upload.upload_held, ctx.keyboard, link.log);
-  begin_upload_note(ctx.fs, ctx.NR_KASY);
-  TWORZ_U(ctx, link.upload.article_build);
-  if (!upload_file_worth_sending(ctx.fs)) end_upload_note(ctx.fs);
+  // A note still standing names a register whose rows may be marked sent without having gone:
+  // it is settled before a new note can take its place.
+  if (!resend_after_interrupted_upload(ctx, link.log)) return;
+  if (!begin_upload_note(ctx.fs, ctx.NR_KASY)) {
+    announce_unwritten_upload(link.log, ctx.fs, ctx.clock, ctx.NR_KASY, false, kUploadNote,
+                              ctx.fs.last_error());
+    return;
+  }
+  UnwrittenUpload unwritten;
+  link.upload.list_written = TWORZ_U(ctx, link.upload.article_build, &unwritten);
+  if (unwritten.happened) {
+    announce_unwritten_upload(link.log, ctx.fs, ctx.clock, ctx.NR_KASY, false, kUploadFile,
+                              unwritten.why);
+  }
+  if (!link.upload.list_written || !upload_file_worth_sending(ctx.fs)) end_upload_note(ctx.fs);
 }
 
 bool send_register_upload(Link& link) {
@@ -95,8 +110,10 @@ bool send_register_upload(Link& link) {
 
 std::optional<std::string> send_and_recover(Link& link) {
   Context& ctx = link.ctx;
-  // Only a file holding at least one article line after its 12-byte header is sent.
-  if (ctx.fs.file_size("data_in.txt") <= 15) return std::nullopt;
+  // Only a list the last build wrote whole goes, and only once; and only a file holding at least
+  // one article line after its 12-byte header.
+  const bool written = std::exchange(link.upload.list_written, false);
+  if (!written || ctx.fs.file_size("data_in.txt") <= 15) return std::nullopt;
   ctx.screen.put(kStatusRow, 0, "Przesylam dane kasa " + ctx.NR_KASY + " - czekac...",
                  platform::kDefaultAttr);
   ctx.screen.flush();

@@ -32,7 +32,8 @@ ReadoutOutcome read_register(Link& link);
 // Step 2: posting of the sales file the readout left, when it wrote a new one.
 void post_register_sales(Link& link, const ReadoutOutcome& readout);
 
-// Step 3: the upload hold, the upload note and the article build.
+// Step 3: the upload hold, the upload note and the article build. An upload file the build
+// could not write whole is told (activity log, error log) and marked unsendable.
 void build_register_upload(Link& link);
 
 // Step 4: runs the driver with the send command line and waits for it. False when the driver
@@ -40,10 +41,11 @@ void build_register_upload(Link& link);
 // sends them again) and the upload note is removed.
 bool send_register_upload(Link& link);
 
-// Steps 4 and 5 together, as the cycle runs them: the send when the upload file holds an article
-// line (status row shown meanwhile), the driver's answer read from its error file, and the
-// recovery of a refusal. Returns the trimmed answer handed to the recovery (empty when the
-// register took the whole list or the driver did not run), nullopt when nothing was sent.
+// Steps 4 and 5 together, as the cycle runs them: the send when the last build wrote the upload
+// file whole and it holds an article line (status row shown meanwhile), the driver's answer read
+// from its error file, and the recovery of a refusal. Returns the trimmed answer handed to the
+// recovery (empty when the register took the whole list or the driver did not run), nullopt when
+// nothing was sent.
 std::optional<std::string> send_and_recover(Link& link);
 
 }  // namespace rd

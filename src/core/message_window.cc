@@ -8,7 +8,7 @@ namespace rd {
 namespace {
 
 constexpr int kTop = 15, kLeft = 30, kBottom = 19, kRight = 72;
-constexpr int kInside = 41;  // columns 31..71
+constexpr int kInside = kOknoWidth;  // columns 31..71
 constexpr int kTextRow = 17;
 
 // Draws the window: inside cleared in the default colours, frame black on white, text bright
@@ -51,6 +51,18 @@ bool _OKNO_(platform::Screen& screen, std::string_view text, std::string_view /*
   screen.set_cursor(row, col);
   screen.flush();
   return true;
+}
+
+void okno_two_lines(platform::Screen& screen, std::string_view text, std::string_view second) {
+  const int row = screen.cursor_row(), col = screen.cursor_col();
+  const platform::ColourSet colours = screen.colours;
+  const std::string_view lines[] = {text.substr(0, kInside), second.substr(0, kInside)};
+  draw(screen, lines[0]);
+  screen.put(kTextRow + 1, okno_text_column(static_cast<int>(lines[1].size())), lines[1],
+             platform::parse_colour("W+/N"));
+  screen.colours = colours;
+  screen.set_cursor(row, col);
+  screen.flush();
 }
 
 bool MONITOR(platform::Screen& screen) {

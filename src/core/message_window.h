@@ -26,11 +26,18 @@ bool _OKNO_(platform::Screen& screen, platform::Keyboard& keyboard, std::string_
 // argument is accepted and not read (callers pass "..", "...", "" and others). Always true.
 bool _OKNO_(platform::Screen& screen, std::string_view text, std::string_view mark);
 
+// The lasting form with a second line under the text (row 18), centred like it; either line
+// longer than the 41 columns inside the frame is cut there.
+void okno_two_lines(platform::Screen& screen, std::string_view text, std::string_view second);
+
 // Sets the normal colour pair (W,W+ on a colour console, U,U+ on a monochrome one). Always true.
 bool MONITOR(platform::Screen& screen);
 // Sets the highlight pair (N/W on a colour console, U+ on a monochrome one); the argument is not
 // read. Always true.
 bool MONITOR(platform::Screen& screen, bool highlight);
+
+// The columns inside the frame: a text of at most this many characters stays within it.
+inline constexpr int kOknoWidth = 41;
 
 // Column at which the message window writes a text of `length` characters.
 int okno_text_column(int length);

@@ -46,10 +46,15 @@ bool ActivityLog::WYSWIETL() {
     for (int i = 1; i < kActivityLines; ++i) TEKST[i] = std::move(TEKST[i + 1]);
     TEKST[kActivityLines] = std::move(line);
   }
+  redraw();
+  return true;
+}
+
+void ActivityLog::redraw() {
+  ctx_.screen.clear(kActivityTopRow, 0, kActivityTopRow + kActivityLines - 1, platform::kCols - 1);
   for (int i = 1; i <= kActivityLines; ++i) {
     if (!TEKST[i].empty()) ctx_.screen.say(kActivityTopRow + i - 1, 0, TEKST[i]);
   }
-  return true;
 }
 
 void ActivityLog::add(std::string_view message) {

@@ -50,6 +50,9 @@ class ActivityLog {
   // Sets TTT to `message` and adds it to the log.
   void add(std::string_view message);
 
+  // Draws the lines on rows 6 to 20 again (after a command put back the screen it had saved).
+  void redraw();
+
   std::string TTT;                    // the message being added
   int LINIA = 0;                      // lines in use (at most 16: 16 means the list scrolls)
   std::array<std::string, 16> TEKST;  // the lines shown, TEKST[1] .. TEKST[15]

@@ -16,9 +16,13 @@ bool UploadFileWriter::begin(std::string_view control_line) {
   buffer_.clear();
   written_ = 0;
   lines_ = 0;
+  error_ = {};
   file_ = fs_.open(name_, platform::OpenMode::Create, platform::Share::None);
   ok_ = file_ != nullptr;
-  if (!ok_) return false;
+  if (!ok_) {
+    error_ = fs_.last_error();
+    return false;
+  }
   buffer_.append(control_line);
   lines_ = 1;
   return true;
@@ -34,7 +38,10 @@ void UploadFileWriter::add_line(std::string_view line) {
 
 void UploadFileWriter::flush() {
   if (!file_ || buffer_.empty()) return;
-  if (ok_ && !file_->write_at(written_, buffer_.data(), buffer_.size())) ok_ = false;
+  if (ok_ && !file_->write_at(written_, buffer_.data(), buffer_.size())) {
+    ok_ = false;
+    error_ = file_->last_error();
+  }
   written_ += buffer_.size();
   buffer_.clear();
 }
@@ -43,14 +50,19 @@ bool UploadFileWriter::finish() {
   if (!file_) return false;
   buffer_.append(kCrLf);
   flush();
+  if (!file_->close() && ok_) {
+    ok_ = false;
+    error_ = file_->last_error();
+  }
   file_.reset();
   return ok_;
 }
 
-bool write_sales_read_request(platform::FileSystem& fs) {
+bool write_sales_read_request(platform::FileSystem& fs, platform::FileError* why) {
   UploadFileWriter upload(fs);
-  if (!upload.begin(kSalesReadRequest)) return false;
-  return upload.finish();
+  const bool written = upload.begin(kSalesReadRequest) && upload.finish();
+  if (!written && why != nullptr) *why = upload.error();
+  return written;
 }
 
 bool upload_file_worth_sending(platform::FileSystem& fs) {

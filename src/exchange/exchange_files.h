@@ -35,14 +35,18 @@ inline constexpr int64_t kUploadMinimumToSend = 15;
 
 // Writes the upload file whole, from its start: begin() creates or empties the file and takes the
 // control line, each add_line() adds CR LF + the line, finish() adds the final CR LF and closes.
-// Nothing is shown on screen. Writing is buffered; the first failed write is remembered and
-// finish() reports it.
+// Nothing is shown on screen. Writing is buffered; the first failed write (or a failed close) is
+// remembered with the system's reason, and finish() reports it.
+//
+// Invariant: a file for which begin() or finish() returned false is never handed to the driver:
+// it may hold part of this list, or whatever an earlier run left (a file that could not be
+// emptied), and nothing says which.
 //
 // Usage:
 //   UploadFileWriter upload(ctx.fs);
 //   if (!upload.begin(kArticleUploadHeader)) ...;
 //   upload.add_line(article_line);   // line 2, 3, ...
-//   if (!upload.finish()) ...;
+//   if (!upload.finish()) ... upload.error() ...;
 class UploadFileWriter {
  public:
   explicit UploadFileWriter(platform::FileSystem& fs, std::string_view name = kUploadFile)
@@ -56,10 +60,13 @@ class UploadFileWriter {
   bool begin(std::string_view control_line);
   // REQUIRES: begin() succeeded. Adds CR LF and `line`.
   void add_line(std::string_view line);
-  // Writes the final CR LF and closes the file. False when any write failed.
+  // Writes the final CR LF and closes the file. False when the create, any write or the close
+  // failed.
   bool finish();
   // Lines written so far, the control line included (the number of the last line).
   int lines() const { return lines_; }
+  // Why the file could not be written (kNone while nothing failed, or when the cause is unknown).
+  const platform::FileError& error() const { return error_; }
 
  private:
   void flush();
@@ -71,10 +78,12 @@ class UploadFileWriter {
   uint64_t written_ = 0;
   int lines_ = 0;
   bool ok_ = false;
+  platform::FileError error_;
 };
 
-// Writes "DATA_IN.TXT" as the sales-read request (12 bytes). False when it cannot be written.
-bool write_sales_read_request(platform::FileSystem& fs);
+// Writes "DATA_IN.TXT" as the sales-read request (12 bytes). False when it cannot be written;
+// `why` (when given) then gets the system's reason.
+bool write_sales_read_request(platform::FileSystem& fs, platform::FileError* why = nullptr);
 
 // True when the upload file holds at least one line after its control line (longer than 15 bytes).
 bool upload_file_worth_sending(platform::FileSystem& fs);

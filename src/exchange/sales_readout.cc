@@ -11,6 +11,7 @@
 #include "exchange/readout_archive.h"
 #include "exchange/sales_file_stamp.h"
 #include "platform/cp852.h"
+#include "platform/file_error.h"
 #include "platform/text.h"
 
 namespace rd {
@@ -30,12 +31,15 @@ void fail(ActivityLog& log, ReadoutOutcome& outcome, std::string text) {
 ReadoutOutcome ODCZYT_Z_KASY(Context& ctx, ActivityLog& log) {
   Routine routine(ctx, "ODCZYT_Z_KASY");
   ReadoutOutcome outcome;
-  const bool request_written = write_sales_read_request(ctx.fs);
+  platform::FileError why;
+  const bool request_written = write_sales_read_request(ctx.fs, &why);
   outcome.M_DATA = document_date(ctx.clock.today(), ctx.HH);
   ctx.screen.say(kStatusRow, 0, cp852("Trwa odbiór sprzedaży z kasy ") + ctx.NR_KASY + " ...");
   if (!request_written) {
     // The driver would act on whatever the upload file held before (an article list).
-    fail(log, outcome, cp852("nie można zapisać pliku ") + std::string(kUploadFile));
+    fail(log, outcome,
+         platform::with_file_error(cp852("nie można zapisać pliku ") + std::string(kUploadFile),
+                                   why));
     return outcome;
   }
 

@@ -39,6 +39,14 @@ char32_t unicode_of_cp852(unsigned char byte) {
   return byte < 0x80 ? byte : kHighHalf[byte - 0x80];
 }
 
+char cp852_of_unicode(char32_t code_point) {
+  if (code_point < 0x80) return static_cast<char>(code_point);
+  for (int b = 0; b < 128; ++b) {
+    if (kHighHalf[b] == code_point) return static_cast<char>(0x80 + b);
+  }
+  return '?';
+}
+
 namespace {
 
 // Lower-case partner of one byte, worked out from the code points: Latin-1 capitals lie 0x20
@@ -147,18 +155,7 @@ std::string cp852(std::string_view utf8) {
       while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
     }
     i += n;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-      continue;
-    }
-    char mapped = '?';
-    for (int b = 0; b < 128; ++b) {
-      if (kHighHalf[b] == cp) {
-        mapped = static_cast<char>(0x80 + b);
-        break;
-      }
-    }
-    out += mapped;
+    out += cp852_of_unicode(cp);
   }
   return out;
 }

@@ -13,6 +13,8 @@ std::string cp852(std::string_view utf8);
 std::string utf8_from_cp852(std::string_view cp852_text);
 // The Unicode code point of one CP852 byte.
 char32_t unicode_of_cp852(unsigned char byte);
+// The CP852 byte of a code point; "?" for one CP852 does not have.
+char cp852_of_unicode(char32_t code_point);
 // The lower-case partner of an upper-case letter (ASCII and CP852 letters), or the byte itself.
 unsigned char cp852_lower(unsigned char byte);
 // The upper-case partner of a lower-case letter (ASCII and CP852 letters), or the byte itself.

@@ -33,22 +33,38 @@ bool FileSystem::read_file(std::string_view name, std::string* out) {
   auto f = open(name, OpenMode::Read, Share::None, nullptr);
   if (!f) return false;
   int64_t n = f->size();
-  if (n < 0) return false;
-  out->assign(static_cast<size_t>(n), '\0');
-  int64_t got = f->read_at(0, out->data(), out->size());
-  if (got < 0) return false;
+  int64_t got = -1;
+  if (n >= 0) {
+    out->assign(static_cast<size_t>(n), '\0');
+    got = f->read_at(0, out->data(), out->size());
+  }
+  if (got < 0) {
+    error_ = f->last_error();
+    return false;
+  }
   out->resize(static_cast<size_t>(got));
   return true;
 }
 
 bool FileSystem::write_file(std::string_view name, std::string_view data) {
   auto f = open(name, OpenMode::Create, Share::None, nullptr);
-  return f && f->write_at(0, data.data(), data.size());
+  if (!f) return false;
+  if (f->write_at(0, data.data(), data.size()) && f->close()) return true;
+  error_ = f->last_error();
+  return false;
 }
 
 bool FileSystem::append_file(std::string_view name, std::string_view data) {
   auto f = open(name, OpenMode::Append, Share::None, nullptr);
-  return f && f->append(data.data(), data.size());
+  if (!f) return false;
+  if (f->append(data.data(), data.size()) && f->close()) return true;
+  error_ = f->last_error();
+  return false;
+}
+
+bool remove_if_present(FileSystem& fs, std::string_view name) {
+  // exists() keeps no error: the removal's reason stays the latest.
+  return fs.remove(name) || !fs.exists(name);
 }
 
 bool write_file_synced(FileSystem& fs, std::string_view temp, std::string_view name,

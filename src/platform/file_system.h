@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_error.h"
+
 namespace rd::platform {
 
 // Every name handed to a file operation goes through this: blanks trimmed at both ends. On POSIX
@@ -70,6 +72,12 @@ class File {
   // handle, not to the process, so two handles of one process conflict like two stations).
   virtual bool lock(uint64_t offset, uint64_t length, LockKind kind, LockWait wait) = 0;
   virtual bool unlock(uint64_t offset, uint64_t length) = 0;
+  // Closes the file; false when the system reports an error at the close (a write it had kept
+  // back and could not make, as a network share may). No other call may follow. A file not
+  // closed this way is closed when it is destroyed, without a word.
+  virtual bool close() { return true; }
+  // Why the latest failed call on this file failed (kNone when not known).
+  virtual FileError last_error() const { return {}; }
 };
 
 class FileSystem {
@@ -93,9 +101,17 @@ class FileSystem {
   virtual bool remove_directory(std::string_view name) = 0;
   // Whole-file helpers for small text files (exchange files, logs), built on open() and the
   // positioned calls of File, so every backend and test double shares them.
+  // write_file and append_file succeed only when the open, the write and the close all did.
   virtual bool read_file(std::string_view name, std::string* out);
   virtual bool write_file(std::string_view name, std::string_view data);
   virtual bool append_file(std::string_view name, std::string_view data);
+  // Why the latest failed open, remove, rename, make_directory, remove_directory or whole-file
+  // helper call failed (kNone when not known). Read it right after the failure: the next failure
+  // replaces it.
+  virtual FileError last_error() const { return error_; }
+
+ protected:
+  FileError error_;  // kept by the calls above when they fail
 };
 
 // Writes `data` whole into `temp`, syncs it and renames it over `name`, so that `name` holds
@@ -103,6 +119,10 @@ class FileSystem {
 // fails (`temp` is then removed).
 bool write_file_synced(FileSystem& fs, std::string_view temp, std::string_view name,
                        std::string_view data);
+
+// True when no file `name` is left: it was removed, or there was none. False, with the reason in
+// fs.last_error(), when it is still there.
+bool remove_if_present(FileSystem& fs, std::string_view name);
 
 // The real file system of this machine, relative to the process's working directory, for the
 // names the program forms: on POSIX each relative name is found without regard to case, as on

@@ -39,6 +39,13 @@
 // violation to EBUSY). EBUSY and ETXTBSY ("file busy") are therefore sharing conflicts. EACCES is
 // not: it is also the lasting refusal of a file without permission, which a retrying caller would
 // wait on for ever.
+//
+// Errors
+// ------
+// Every failed call keeps errno as its reason (file_error.h), in the file for the calls on an open
+// file and in the file system for open, remove, rename and the folder calls. A missing entry
+// whose folder is missing too is told as a missing folder; a share-mode byte another open holds
+// as a file in use.
 #include "platform/file_system_posix.h"
 
 #include <dirent.h>
@@ -77,6 +84,30 @@ bool ofd_lock(int fd, short type, uint64_t offset, uint64_t length, bool wait) {
 // The errors of open(2) that mean another station holds the file (see "Network mounts").
 bool busy_elsewhere(int err) { return err == EBUSY || err == ETXTBSY; }
 
+// The folder part of `path` ("." for a bare name).
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The error `err` met on `path`: a missing entry whose folder is missing too is a missing folder.
+FileError error_on(int err, const std::string& path) {
+  FileError error = file_error_from_errno(err);
+  struct stat st;
+  if (err == ENOENT && (::stat(folder_of(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    error.kind = FileErrorKind::kNoFolder;
+  }
+  return error;
+}
+
+// A share-mode byte another open holds: the file is in use.
+FileError in_use(int err) {
+  FileError error = file_error_from_errno(err);
+  error.kind = FileErrorKind::kInUse;
+  return error;
+}
+
 // The share-mode byte of one file taken exclusively through a descriptor of its own, for as long
 // as this object lives: while it is held nobody opens the file in a table mode. held_elsewhere()
 // tells that it was refused; a file that cannot be opened for writing is not claimed at all
@@ -87,8 +118,10 @@ class ExclusiveClaim {
     fd_ = open_call(path.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd_ < 0) {
       held_elsewhere_ = busy_elsewhere(errno);
+      if (held_elsewhere_) error_ = in_use(errno);
     } else if (!ofd_lock(fd_, F_WRLCK, kShareModeByte, 1, false)) {
       held_elsewhere_ = errno == EAGAIN || errno == EACCES;
+      if (held_elsewhere_) error_ = in_use(errno);
     }
   }
   ~ExclusiveClaim() {
@@ -97,16 +130,21 @@ class ExclusiveClaim {
   ExclusiveClaim(const ExclusiveClaim&) = delete;
   ExclusiveClaim& operator=(const ExclusiveClaim&) = delete;
   bool held_elsewhere() const { return held_elsewhere_; }
+  // Why it is held (kInUse), when it is.
+  const FileError& error() const { return error_; }
 
  private:
   int fd_ = -1;
   bool held_elsewhere_ = false;
+  FileError error_;
 };
 
 class PosixFile : public File {
  public:
   PosixFile(int fd, bool append_mode) : fd_(fd), append_mode_(append_mode) {}
-  ~PosixFile() override { ::close(fd_); }
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
 
   int64_t read_at(uint64_t offset, void* buffer, size_t length) override {
     size_t done = 0;
@@ -115,7 +153,7 @@ class PosixFile : public File {
       ssize_t n = ::pread(fd_, p + done, length - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        return -1;
+        return failed(-1);
       }
       if (n == 0) break;
       done += static_cast<size_t>(n);
@@ -131,7 +169,7 @@ class PosixFile : public File {
       ssize_t n = ::pwrite(fd_, p + done, length - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        return false;
+        return failed(false);
       }
       done += static_cast<size_t>(n);
     }
@@ -150,7 +188,7 @@ class PosixFile : public File {
       ssize_t n = ::write(fd_, p + done, length - done);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return false;
+        return failed(false);
       }
       done += static_cast<size_t>(n);
     }
@@ -159,28 +197,46 @@ class PosixFile : public File {
 
   int64_t size() override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return -1;
+    if (::fstat(fd_, &st) != 0) return failed(-1);
     return static_cast<int64_t>(st.st_size);
   }
 
   bool truncate(uint64_t length) override {
-    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 || failed(false);
   }
 
-  bool sync() override { return ::fdatasync(fd_) == 0; }
+  bool sync() override { return ::fdatasync(fd_) == 0 || failed(false); }
 
   bool lock(uint64_t offset, uint64_t length, LockKind kind, LockWait wait) override {
     return ofd_lock(fd_, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, offset, length,
-                    wait == LockWait::UntilGranted);
+                    wait == LockWait::UntilGranted) ||
+           failed(false);
   }
 
   bool unlock(uint64_t offset, uint64_t length) override {
-    return ofd_lock(fd_, F_UNLCK, offset, length, false);
+    return ofd_lock(fd_, F_UNLCK, offset, length, false) || failed(false);
   }
 
+  bool close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    // The descriptor is gone whatever close(2) answers (EINTR included): never closed twice.
+    return ::close(fd) == 0 || failed(false);
+  }
+
+  FileError last_error() const override { return error_; }
+
  private:
+  // Keeps errno as the reason and returns `result`.
+  template <typename T>
+  T failed(T result) {
+    error_ = file_error_from_errno(errno);
+    return result;
+  }
+
   int fd_;
   bool append_mode_;
+  FileError error_;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -213,31 +269,37 @@ class PosixFileSystem : public FileSystem {
     }
     if (path.empty()) {
       *status = OpenStatus::NotFound;
+      error_ = file_error_from_errno(ENOENT);
       return nullptr;
     }
     int fd = open_(path.c_str(), flags, 0666);
     if (fd < 0) {
-      *status = errno == ENOENT         ? OpenStatus::NotFound
-                : busy_elsewhere(errno) ? OpenStatus::SharingConflict
-                                        : OpenStatus::Error;
+      const int err = errno;
+      *status = err == ENOENT         ? OpenStatus::NotFound
+                : busy_elsewhere(err) ? OpenStatus::SharingConflict
+                                      : OpenStatus::Error;
+      error_ = error_on(err, path);
       return nullptr;
     }
     if (share != Share::None) {
       if (mode == OpenMode::Append) {
         ::close(fd);
         *status = OpenStatus::Error;
+        error_ = file_error_from_errno(EINVAL);
         return nullptr;
       }
       short type = share == Share::Shared ? F_RDLCK : F_WRLCK;
       if (!ofd_lock(fd, type, kShareModeByte, 1, false)) {
         int err = errno;
         ::close(fd);
-        *status =
-            (err == EAGAIN || err == EACCES) ? OpenStatus::SharingConflict : OpenStatus::Error;
+        const bool held = err == EAGAIN || err == EACCES;
+        *status = held ? OpenStatus::SharingConflict : OpenStatus::Error;
+        error_ = held ? in_use(err) : file_error_from_errno(err);
         return nullptr;
       }
     }
     if (mode == OpenMode::Create && ::ftruncate(fd, 0) != 0) {
+      error_ = file_error_from_errno(errno);
       ::close(fd);
       *status = OpenStatus::Error;
       return nullptr;
@@ -254,23 +316,33 @@ class PosixFileSystem : public FileSystem {
   bool remove(std::string_view name) override {
     const std::string path = on_disk(name);
     ExclusiveClaim claim(open_, path);
-    return !claim.held_elsewhere() && ::unlink(path.c_str()) == 0;
+    if (claim.held_elsewhere()) return refused(claim.error());
+    return ::unlink(path.c_str()) == 0 || refused(error_on(errno, path));
   }
 
   bool rename(std::string_view from, std::string_view to) override {
     const std::string source = on_disk(from), target = on_disk(to);
-    if (source == target) return ::rename(source.c_str(), target.c_str()) == 0;
-    ExclusiveClaim source_claim(open_, source);
-    ExclusiveClaim target_claim(open_, target);
-    if (source_claim.held_elsewhere() || target_claim.held_elsewhere()) return false;
-    return ::rename(source.c_str(), target.c_str()) == 0;
+    if (source != target) {
+      ExclusiveClaim source_claim(open_, source);
+      ExclusiveClaim target_claim(open_, target);
+      if (source_claim.held_elsewhere()) return refused(source_claim.error());
+      if (target_claim.held_elsewhere()) return refused(target_claim.error());
+      if (::rename(source.c_str(), target.c_str()) == 0) return true;
+    } else if (::rename(source.c_str(), target.c_str()) == 0) {
+      return true;
+    }
+    const int err = errno;
+    struct stat st;
+    return refused(error_on(err, ::stat(source.c_str(), &st) == 0 ? target : source));
   }
 
   bool make_directory(std::string_view name) override {
     std::string path = on_disk(name);
     if (::mkdir(path.c_str(), 0777) == 0) return true;
+    const int err = errno;
     struct stat st;
-    return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    return refused(error_on(err, path));
   }
 
   int64_t file_size(std::string_view name) override {
@@ -302,10 +374,17 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool remove_directory(std::string_view name) override {
-    return ::rmdir(on_disk(name).c_str()) == 0;
+    const std::string path = on_disk(name);
+    return ::rmdir(path.c_str()) == 0 || refused(error_on(errno, path));
   }
 
  private:
+  // Keeps `why` as the reason of the failed call and returns false.
+  bool refused(FileError why) {
+    error_ = std::move(why);
+    return false;
+  }
+
   // The path of the entry `name` stands for.
   std::string on_disk(std::string_view name) const {
     std::string path = normalize_file_name(name);

@@ -16,12 +16,16 @@
 // is closed (Windows frees the locks of a closed handle only in its own time). An exclusive open is
 // made with write access even to read, as an exclusive lock seen from another system needs it.
 // Removing or renaming a file is refused while another open holds that byte.
+//
+// Every failed call keeps GetLastError() as its reason (file_error.h); a share-mode byte another
+// open holds is told as a file in use.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/cp852.h"
+#include "platform/file_error.h"
 #include "platform/file_system.h"
 
 namespace rd::platform {
@@ -66,15 +70,27 @@ void unlock_share_byte(HANDLE h) {
   UnlockFileEx(h, 0, 1, 0, &ov);
 }
 
+// The reason of the failed call just made.
+FileError last_system_error() { return file_error_from_win32(GetLastError()); }
+
 // True when another open holds `path` in a table mode: its share-mode byte cannot be taken
-// exclusively, or the system refuses even an open that shares everything.
-bool held_elsewhere(const std::wstring& path) {
+// exclusively, or the system refuses even an open that shares everything. `why` then says so.
+bool held_elsewhere(const std::wstring& path, FileError* why) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() != ERROR_SHARING_VIOLATION) return false;
+    *why = last_system_error();
+    return true;
+  }
   const bool held = !lock_share_byte(h, LockKind::Exclusive);
-  if (!held) unlock_share_byte(h);
+  if (held) {
+    *why = last_system_error();
+    why->kind = FileErrorKind::kInUse;
+  } else {
+    unlock_share_byte(h);
+  }
   CloseHandle(h);
   return held;
 }
@@ -84,8 +100,7 @@ class Win32File : public File {
   Win32File(HANDLE h, bool append_mode, bool share_byte)
       : h_(h), append_mode_(append_mode), share_byte_(share_byte) {}
   ~Win32File() override {
-    if (share_byte_) unlock_share_byte(h_);
-    CloseHandle(h_);
+    if (h_ != INVALID_HANDLE_VALUE) close();
   }
 
   int64_t read_at(uint64_t offset, void* buffer, size_t length) override {
@@ -97,7 +112,7 @@ class Win32File : public File {
       DWORD got = 0;
       if (!ReadFile(h_, p + done, want, &got, &ov)) {
         if (GetLastError() == ERROR_HANDLE_EOF) break;
-        return -1;
+        return failed(-1);
       }
       if (got == 0) break;
       done += got;
@@ -113,7 +128,7 @@ class Win32File : public File {
       DWORD want = static_cast<DWORD>(length - done < kChunk ? length - done : kChunk);
       OVERLAPPED ov = at(offset + done);
       DWORD put = 0;
-      if (!WriteFile(h_, p + done, want, &put, &ov) || put == 0) return false;
+      if (!WriteFile(h_, p + done, want, &put, &ov) || put == 0) return failed(false);
       done += put;
     }
     return true;
@@ -131,7 +146,7 @@ class Win32File : public File {
     while (done < length) {
       DWORD want = static_cast<DWORD>(length - done < kChunk ? length - done : kChunk);
       DWORD put = 0;
-      if (!WriteFile(h_, p + done, want, &put, nullptr) || put == 0) return false;
+      if (!WriteFile(h_, p + done, want, &put, nullptr) || put == 0) return failed(false);
       done += put;
     }
     return true;
@@ -139,17 +154,18 @@ class Win32File : public File {
 
   int64_t size() override {
     LARGE_INTEGER s;
-    if (!GetFileSizeEx(h_, &s)) return -1;
+    if (!GetFileSizeEx(h_, &s)) return failed(-1);
     return static_cast<int64_t>(s.QuadPart);
   }
 
   bool truncate(uint64_t length) override {
     FILE_END_OF_FILE_INFO info{};
     info.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-    return SetFileInformationByHandle(h_, FileEndOfFileInfo, &info, sizeof info) != 0;
+    return SetFileInformationByHandle(h_, FileEndOfFileInfo, &info, sizeof info) != 0 ||
+           failed(false);
   }
 
-  bool sync() override { return FlushFileBuffers(h_) != 0; }
+  bool sync() override { return FlushFileBuffers(h_) != 0 || failed(false); }
 
   bool lock(uint64_t offset, uint64_t length, LockKind kind, LockWait wait) override {
     DWORD flags = 0;
@@ -158,18 +174,35 @@ class Win32File : public File {
     DWORD low, high;
     split_length(length, &low, &high);
     OVERLAPPED ov = at(offset);
-    return LockFileEx(h_, flags, 0, low, high, &ov) != 0;
+    return LockFileEx(h_, flags, 0, low, high, &ov) != 0 || failed(false);
   }
 
   bool unlock(uint64_t offset, uint64_t length) override {
     DWORD low, high;
     split_length(length, &low, &high);
     OVERLAPPED ov = at(offset);
-    return UnlockFileEx(h_, 0, low, high, &ov) != 0;
+    return UnlockFileEx(h_, 0, low, high, &ov) != 0 || failed(false);
   }
 
+  bool close() override {
+    if (share_byte_) unlock_share_byte(h_);
+    const HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(h) != 0 || failed(false);
+  }
+
+  FileError last_error() const override { return error_; }
+
  private:
+  // Keeps GetLastError() as the reason and returns `result`.
+  template <typename T>
+  T failed(T result) {
+    error_ = last_system_error();
+    return result;
+  }
+
   HANDLE h_;
+  FileError error_;
   bool append_mode_;
   bool share_byte_;  // holds the share-mode byte (a table or index open)
 };
@@ -203,10 +236,12 @@ class Win32FileSystem : public FileSystem {
     std::wstring path = wide_path(name);
     if (path.empty()) {
       *status = OpenStatus::NotFound;
+      error_ = file_error_from_win32(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
     if (share != Share::None && mode == OpenMode::Append) {
       *status = OpenStatus::Error;
+      error_ = file_error_from_win32(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
     DWORD access = 0, disposition = OPEN_EXISTING;
@@ -235,6 +270,7 @@ class Win32FileSystem : public FileSystem {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD err = GetLastError();
+      error_ = file_error_from_win32(err);
       if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) {
         *status = OpenStatus::NotFound;
       } else if (err == ERROR_SHARING_VIOLATION) {
@@ -249,11 +285,14 @@ class Win32FileSystem : public FileSystem {
       DWORD err = GetLastError();
       CloseHandle(h);
       *status = err == ERROR_LOCK_VIOLATION ? OpenStatus::SharingConflict : OpenStatus::Error;
+      error_ = file_error_from_win32(err);
+      if (err == ERROR_LOCK_VIOLATION) error_.kind = FileErrorKind::kInUse;
       return nullptr;
     }
     auto file = std::make_unique<Win32File>(h, mode == OpenMode::Append, share != Share::None);
     if (mode == OpenMode::Create && !file->truncate(0)) {
       *status = OpenStatus::Error;
+      error_ = file->last_error();
       return nullptr;
     }
     *status = OpenStatus::Ok;
@@ -266,20 +305,24 @@ class Win32FileSystem : public FileSystem {
 
   bool remove(std::string_view name) override {
     const std::wstring path = wide_path(name);
-    return !held_elsewhere(path) && DeleteFileW(path.c_str()) != 0;
+    if (held_elsewhere(path, &error_)) return false;
+    return DeleteFileW(path.c_str()) != 0 || refused();
   }
 
   bool rename(std::string_view from, std::string_view to) override {
     const std::wstring source = wide_path(from), target = wide_path(to);
-    if (held_elsewhere(source) || held_elsewhere(target)) return false;
-    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (held_elsewhere(source, &error_) || held_elsewhere(target, &error_)) return false;
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 || refused();
   }
 
   bool make_directory(std::string_view name) override {
     std::wstring path = wide_path(name);
     if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+    const FileError why = last_system_error();
     DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    error_ = why;
+    return false;
   }
 
   int64_t file_size(std::string_view name) override {
@@ -314,7 +357,14 @@ class Win32FileSystem : public FileSystem {
   }
 
   bool remove_directory(std::string_view name) override {
-    return RemoveDirectoryW(wide_path(name).c_str()) != 0;
+    return RemoveDirectoryW(wide_path(name).c_str()) != 0 || refused();
+  }
+
+ private:
+  // Keeps GetLastError() as the reason of the failed call and returns false.
+  bool refused() {
+    error_ = last_system_error();
+    return false;
   }
 };
 

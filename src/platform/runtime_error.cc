@@ -4,7 +4,10 @@
 namespace rd::platform {
 
 std::string RuntimeError::message() const {
-  return "Error " + subsystem + "/" + std::to_string(code) + "  " + description + ": " + operation;
+  std::string text =
+      "Error " + subsystem + "/" + std::to_string(code) + "  " + description + ": " + operation;
+  if (!cause.empty()) text += " - " + cause;
+  return text;
 }
 
 }  // namespace rd::platform

@@ -14,10 +14,12 @@ struct RuntimeError {
   int code = 0;             // subsystem code, e.g. 1012
   std::string description;  // "Corruption detected", "Lock required", "Data width error", ...
   std::string operation;    // the file name or operation the error is about
+  std::string cause;        // why, in the operator's words (file_error.h); empty when not known
   bool can_retry = false;   // "Retry" offered
   bool can_default = true;  // "Default" offered (the operation fails quietly)
 
-  // "Error " + subsystem + "/" + code + two blanks + description + ": " + operation
+  // "Error " + subsystem + "/" + code + two blanks + description + ": " + operation, then " - " +
+  // cause when the cause is known
   std::string message() const;
 };
 

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "core/message_window.h"
+#include "exchange/activity_log.h"
 #include "platform/console/browse.h"
 #include "platform/console/entry_form.h"
 #include "platform/console/screen.h"
+#include "platform/cp852.h"
+#include "platform/file_error.h"
 #include "platform/keyboard.h"
 #include "registers/department_legend.h"
 #include "registers/register_rows.h"
@@ -85,11 +88,16 @@ bool EDIT_PS(Context& ctx, int screen_row, bool has_pmag) {
 }
 
 // F9: the ledger rows of the current register are dropped, so that its next article build sends
-// it every article again.
+// it every article again. Rows that stay (the ledger held by another station, not writable) are
+// said in a second message window with the reason, fitted to the window.
 void forget_sent_articles(Context& ctx) {
   const std::string pkasa = ctx.areas.current()->get_string("PKASA");
   _OKNO_(ctx.screen, ctx.keyboard, "Usuwam towary wyslane do kasy " + pkasa);
-  USUN_KASE_Z_AS5471(ctx, pkasa);
+  platform::FileError why;
+  if (USUN_KASE_Z_AS5471(ctx, pkasa, &why) == LedgerRowsRemoval::kNotRemoved) {
+    _OKNO_(ctx.screen, ctx.keyboard,
+           shortened(platform::with_file_error(cp852("Nie usunięto"), why), kOknoWidth));
+  }
   ctx.areas.select(kAreaRegisters);
 }
 

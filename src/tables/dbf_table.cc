@@ -58,7 +58,8 @@ std::unique_ptr<Table> open_dbf(TableEnv& env, std::string_view name, std::strin
     }
     int code = status == platform::OpenStatus::NotFound ? error_code::kFileNotFound
                                                         : error_code::kOpenFailed;
-    if (env.raise(tables_error(code, "Open error", path, true)) != platform::ErrorAction::Retry) {
+    if (env.raise(tables_error(code, "Open error", path, true, env.fs().last_error())) !=
+        platform::ErrorAction::Retry) {
       return nullptr;
     }
   }
@@ -68,7 +69,7 @@ std::unique_ptr<Table> open_dbf(TableEnv& env, std::string_view name, std::strin
   dbf::Header header;
   std::string why;
   if (got < 0) {
-    env.raise(tables_error(error_code::kReadFailed, "Read error", path, false));
+    env.raise(tables_error(error_code::kReadFailed, "Read error", path, false, file->last_error()));
     return nullptr;
   }
   bytes.resize(static_cast<size_t>(got));
@@ -128,8 +129,8 @@ DbfTable::~DbfTable() {
 // --- errors -----------------------------------------------------------------------------------
 
 bool DbfTable::fail(int code, const std::string& description, const std::string& operation,
-                    bool can_retry) {
-  return env_.raise(tables_error(code, description, operation, can_retry)) ==
+                    bool can_retry, const platform::FileError& cause) {
+  return env_.raise(tables_error(code, description, operation, can_retry, cause)) ==
          platform::ErrorAction::Retry;
 }
 
@@ -217,7 +218,7 @@ bool DbfTable::load(uint32_t r, Read how, bool forward) {
       if (r >= window_first_ + window_records_) {
         window_records_ = 0;
         if (got < 0) {
-          fail(error_code::kReadFailed, "Read error", path_);
+          fail(error_code::kReadFailed, "Read error", path_, false, file_->last_error());
           return false;
         }
         return corrupt(offset, "record " + std::to_string(r) + " cut short by the end of the file");
@@ -231,7 +232,7 @@ bool DbfTable::load(uint32_t r, Read how, bool forward) {
   if (got != static_cast<int64_t>(rl)) {
     record_.assign(rl, ' ');
     if (got < 0) {
-      fail(error_code::kReadFailed, "Read error", path_);
+      fail(error_code::kReadFailed, "Read error", path_, false, file_->last_error());
       return false;
     }
     return corrupt(offset, "record " + std::to_string(r) + " cut short by the end of the file");
@@ -431,7 +432,9 @@ bool DbfTable::write_record() {
   const size_t rl = header_.record_length;
   uint64_t offset = header_.header_length + static_cast<uint64_t>(recno_ - 1) * rl;
   while (!file_->write_at(offset, record_.data(), rl)) {
-    if (!fail(error_code::kWriteFailed, "Write error", path_, true)) return false;
+    if (!fail(error_code::kWriteFailed, "Write error", path_, true, file_->last_error())) {
+      return false;
+    }
   }
   if (recno_ >= window_first_ && recno_ < window_first_ + window_records_) {
     window_.replace(static_cast<size_t>(recno_ - window_first_) * rl, rl, record_);
@@ -447,7 +450,9 @@ bool DbfTable::write_header_prefix() {
   header_.record_count = count_;
   std::string prefix = dbf::encode_header_prefix(header_);
   while (!file_->write_at(0, prefix.data(), prefix.size())) {
-    if (!fail(error_code::kWriteFailed, "Write error", path_, true)) return false;
+    if (!fail(error_code::kWriteFailed, "Write error", path_, true, file_->last_error())) {
+      return false;
+    }
   }
   env_.note_write(path_);
   return true;
@@ -537,7 +542,10 @@ bool DbfTable::append_record(const FieldValues& values) {
   if (!exclusive_) {
     while (!file_->lock(header_lock.offset, header_lock.length, platform::LockKind::Exclusive,
                         platform::LockWait::UntilGranted)) {
-      if (!fail(error_code::kWriteFailed, "Lock error", path_ + ": append", true)) return false;
+      if (!fail(error_code::kWriteFailed, "Lock error", path_ + ": append", true,
+                file_->last_error())) {
+        return false;
+      }
     }
     refresh_count();
     uint32_t r = count_ + 1;
@@ -766,7 +774,9 @@ bool DbfTable::copy_to(std::string_view name, const Condition& condition) {
     platform::OpenStatus status;
     out = env_.fs().open(path, platform::OpenMode::Create, platform::Share::Exclusive, &status);
     if (out) break;
-    if (!fail(error_code::kCreateFailed, "Create error", path, true)) return false;
+    if (!fail(error_code::kCreateFailed, "Create error", path, true, env_.fs().last_error())) {
+      return false;
+    }
   }
   dbf::Header h = header_;
   h.version = dbf::kVersionPlain;
@@ -782,7 +792,9 @@ bool DbfTable::copy_to(std::string_view name, const Condition& condition) {
   bool ok = true;
   auto write = [&](const std::string& bytes, uint64_t at) {
     while (!out->write_at(at, bytes.data(), bytes.size())) {
-      if (!fail(error_code::kWriteFailed, "Write error", path, true)) return false;
+      if (!fail(error_code::kWriteFailed, "Write error", path, true, out->last_error())) {
+        return false;
+      }
     }
     return true;
   };
@@ -802,6 +814,11 @@ bool DbfTable::copy_to(std::string_view name, const Condition& condition) {
   }
   chunk.push_back(static_cast<char>(dbf::kEndOfFile));
   ok = ok && write(chunk, position) && write(dbf::encode_header(h), 0);
+  // A copy that replaces a table must be whole: an error the close reports spoils it too.
+  if (ok && !out->close()) {
+    fail(error_code::kWriteFailed, "Write error", path, false, out->last_error());
+    ok = false;
+  }
   out.reset();
   env_.note_write(path);
   if (!ok) env_.fs().remove(path);
@@ -819,7 +836,8 @@ bool DbfTable::zap() {
   env_.note_write(path_);
   bool ok = file_->truncate(header_.header_length) &&
             file_->write_at(header_.header_length, &end, 1) && write_header_prefix();
-  if (!ok) fail(error_code::kWriteFailed, "Write error", path_ + ": zap");
+  if (!ok)
+    fail(error_code::kWriteFailed, "Write error", path_ + ": zap", false, file_->last_error());
   changed_ = true;
   set_eof();
   bof_ = true;
@@ -841,7 +859,7 @@ void DbfTable::finish_exclusive() {
       header_.header_length + static_cast<uint64_t>(count_) * header_.record_length;
   char eof_byte = static_cast<char>(dbf::kEndOfFile);
   if (!write_header_prefix() || !file_->write_at(end, &eof_byte, 1) || !file_->truncate(end + 1)) {
-    fail(error_code::kWriteFailed, "Write error", path_);
+    fail(error_code::kWriteFailed, "Write error", path_, false, file_->last_error());
   }
   changed_ = false;
 }

@@ -109,9 +109,10 @@ class DbfTable : public Table {
 
  private:
   enum class Read { Fresh, Window };
-  // Reports a run-time error of this table; returns true when the operation should be retried.
+  // Reports a run-time error of this table, with the system's reason `cause` of a failed file
+  // call; returns true when the operation should be retried.
   bool fail(int code, const std::string& description, const std::string& operation,
-            bool can_retry = false);
+            bool can_retry = false, const platform::FileError& cause = {});
   // Reports damage at `offset` of the file (corruption.h); always false.
   bool corrupt(uint64_t offset, const std::string& why);
   // Record count from the file length (shared) or as kept (exclusive).

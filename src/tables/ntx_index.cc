@@ -32,15 +32,15 @@ bool NtxIndex::report(bool can_retry) {
       return false;
     case ntx::Fault::Read:
       return env_.raise(tables_error(error_code::kReadFailed, "Read error",
-                                     path_ + " (" + why + ")", can_retry)) ==
+                                     path_ + " (" + why + ")", can_retry, tree_->file_error())) ==
              platform::ErrorAction::Retry;
     case ntx::Fault::Write:
       return env_.raise(tables_error(error_code::kWriteFailed, "Write error",
-                                     path_ + " (" + why + ")", can_retry)) ==
+                                     path_ + " (" + why + ")", can_retry, tree_->file_error())) ==
              platform::ErrorAction::Retry;
     case ntx::Fault::Lock:
       return env_.raise(tables_error(error_code::kLockFailed, "Lock error",
-                                     path_ + " (" + why + ")", can_retry)) ==
+                                     path_ + " (" + why + ")", can_retry, tree_->file_error())) ==
              platform::ErrorAction::Retry;
   }
   return false;
@@ -204,15 +204,15 @@ std::unique_ptr<NtxIndex> write_new_file(TableEnv& env, const std::string& file_
         env.set_neterr(true);
         return nullptr;
       }
-      if (env.raise(tables_error(error_code::kCreateFailed, "Create error", file_name, true)) !=
-          platform::ErrorAction::Retry) {
+      if (env.raise(tables_error(error_code::kCreateFailed, "Create error", file_name, true,
+                                 env.fs().last_error())) != platform::ErrorAction::Retry) {
         return nullptr;
       }
       continue;
     }
     if (!ntx::write_index(*file, header, keys, &why)) {
       if (env.raise(tables_error(error_code::kWriteFailed, "Write error",
-                                 file_name + " (" + why + ")", true)) ==
+                                 file_name + " (" + why + ")", true, file->last_error())) ==
           platform::ErrorAction::Retry) {
         continue;
       }

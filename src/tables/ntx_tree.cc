@@ -95,6 +95,7 @@ bool Tree::fail(Fault fault, const std::string& message, uint64_t at) {
     fault_ = fault;
     error_ = message;
     error_offset_ = at;
+    file_error_ = fault == Fault::Corrupt ? platform::FileError{} : file_.last_error();
   }
   return false;
 }
@@ -197,6 +198,7 @@ Page* Tree::allocate() {
     uint64_t end = file_size_ / kPageSize * kPageSize;
     if (end + kPageSize > 0xFFFFFC00ULL) {
       fail(Fault::Write, "index file full (4 GiB)");
+      file_error_ = {};  // the format's limit, not the system's
       return nullptr;
     }
     offset = static_cast<uint32_t>(end);

@@ -61,6 +61,8 @@ class Tree {
   const std::string& error() const { return error_; }
   // Where in the file the fault lies (bytes from its start; 0 for the header).
   uint64_t error_offset() const { return error_offset_; }
+  // The system's reason of a read, write or lock fault of the file (kNone when not known).
+  const platform::FileError& file_error() const { return file_error_; }
 
   // REQUIRES: key.size() == key length (shorter keys are padded with blanks, longer ones cut).
   bool insert(std::string_view key, uint32_t record);
@@ -143,6 +145,7 @@ class Tree {
   Fault fault_ = Fault::None;
   std::string error_;
   uint64_t error_offset_ = 0;
+  platform::FileError file_error_;
 };
 
 }  // namespace rd::tables::ntx

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/file_error.h"
 #include "platform/runtime_error.h"
 
 namespace rd::tables {
@@ -27,8 +28,11 @@ inline constexpr int kInvalidIndexKey = 1026;    // an index key expression or l
 inline constexpr int kLockFailed = 1038;         // an index lock could not be taken
 }  // namespace error_code
 
-// A "TABLES" error; Default is always offered (the operation then fails quietly).
+// A "TABLES" error; Default is always offered (the operation then fails quietly). `cause` is the
+// system's reason when a file operation failed; its words follow the message (" - brak miejsca
+// na dysku").
 platform::RuntimeError tables_error(int code, const std::string& description,
-                                    const std::string& operation, bool can_retry);
+                                    const std::string& operation, bool can_retry,
+                                    const platform::FileError& cause = {});
 
 }  // namespace rd::tables

@@ -24,11 +24,12 @@ bool create_table(TableEnv& env, std::string_view name, const std::vector<FieldD
     platform::OpenStatus status;
     auto file =
         env.fs().open(path, platform::OpenMode::Create, platform::Share::Exclusive, &status);
-    if (file && file->write_at(0, bytes.data(), bytes.size())) {
+    if (file && file->write_at(0, bytes.data(), bytes.size()) && file->close()) {
       env.note_write(path);
       return true;
     }
-    if (env.raise(tables_error(error_code::kCreateFailed, "Create error", path, true)) !=
+    const platform::FileError why = file ? file->last_error() : env.fs().last_error();
+    if (env.raise(tables_error(error_code::kCreateFailed, "Create error", path, true, why)) !=
         platform::ErrorAction::Retry) {
       return false;
     }

@@ -194,7 +194,7 @@ bool make_work_copies(ArticleBuild& build) {
 }
 
 // Step 10: the upload file emptied and given the article-upload header. False (told, the build
-// abandoned) when it cannot be created.
+// abandoned) when it cannot be created; it may then still hold an earlier list.
 bool begin_upload_file(ArticleBuild& build, UploadFileWriter& upload) {
   if (upload.begin(kArticleUploadHeader)) return true;
   _OKNO_(build.ctx.screen, build.ctx.keyboard, "PROBLEMY Z data_in.txt");
@@ -260,8 +260,8 @@ void write_articles(ArticleBuild& build, UploadFileWriter& upload) {
 }
 
 // After a failed write of the upload file: the rows this build wrote are forgotten so the next
-// build sends them again, and the upload file is put back to the sales-read request so that no
-// half-written list is sent.
+// build sends them again, and the upload file is put back to the sales-read request if it can be
+// (the caller sends nothing either way).
 void undo_written_rows(ArticleBuild& build) {
   tables::Table& ledger = *build.ledger;
   for (ledger.go_top(); !ledger.eof(); ledger.skip()) {
@@ -287,7 +287,7 @@ bool finish_upload_file(ArticleBuild& build, UploadFileWriter& upload) {
 }  // namespace
 
 // TWORZ_U, "create the upload": builds the register's article list into the upload file.
-bool TWORZ_U(Context& ctx, ArticleBuildCache& cache) {
+bool TWORZ_U(Context& ctx, ArticleBuildCache& cache, UnwrittenUpload* unwritten) {
   Routine routine(ctx, "TWORZ_U");
   show_build_status(ctx.screen, ctx.NR_KASY);
   ArticleBuild build(ctx, cache);
@@ -298,9 +298,13 @@ bool TWORZ_U(Context& ctx, ArticleBuildCache& cache) {
   collect_sent_rows(build);
   if (!make_work_copies(build)) return false;
   UploadFileWriter upload(ctx.fs);
-  if (!begin_upload_file(build, upload)) return false;
-  write_articles(build, upload);
-  return finish_upload_file(build, upload);
+  bool written = begin_upload_file(build, upload);
+  if (written) {
+    write_articles(build, upload);
+    written = finish_upload_file(build, upload);
+  }
+  if (!written && unwritten != nullptr) *unwritten = {true, upload.error()};
+  return written;
 }
 
 }  // namespace rd

@@ -66,13 +66,32 @@ bool prepare_article_table(Context& ctx, const ArticleTable& table, bool with_in
 // extension: the copy is renamed over the target. If that rename is refused, the target is erased
 // and the rename tried again; a copy that still cannot be renamed is left in place rather than
 // erased, so its rows are not lost. Leaves the index file alone (every user rebuilds it).
-void replace_table_file(platform::FileSystem& fs, std::string_view target, std::string_view copy);
+// True when the target now is the copy. False, with the system's reason in `why` (when given),
+// when it is not: the target is then as it was, or gone when only its erasing went through.
+bool replace_table_file(platform::FileSystem& fs, std::string_view target, std::string_view copy,
+                        platform::FileError* why = nullptr);
+
+// Writes the open `table` (in its work area) without its deleted rows, in index order, to `copy`
+// ("xxx3", "temp33"), closes it and puts the copy in its place. False when that cannot be done:
+// the deleted rows then stay in the table, marked (every user passes over them), and the error
+// log says why (a copy that cannot be written is reported by the table layer itself).
+bool compact_article_table(Context& ctx, const ArticleTable& table, std::string_view copy);
+
+// What USUN_KASE_Z_AS5471 did.
+enum class LedgerRowsRemoval {
+  kRemoved,     // the register has no row in the ledger any more
+  kNoLedger,    // there is no ledger: nothing to remove
+  kNotRemoved,  // the ledger still holds the register's rows (held elsewhere, not writable)
+};
 
 // Removes every ledger row of one register (the register editor's F9): when "AS5471.DBF" exists
 // and can be opened exclusively, the rows of other registers are written in index order to
 // "brenk60", the ledger and its index file are erased and "brenk60.DBF" becomes "AS5471.DBF".
-// The caller's current work area is selected again afterwards. False (nothing changed) when the
-// ledger is missing or held by another station. The rejected-articles table is not touched.
-bool USUN_KASE_Z_AS5471(Context& ctx, std::string_view pkasa);
+// The caller's current work area is selected again afterwards. The rejected-articles table is
+// not touched. kNotRemoved (with the reason in `why`, when given and known) when the ledger is
+// held by another station or cannot be replaced; a ledger erased on the way whose copy could not
+// take its place counts as removed (no register has rows left; the copy "brenk60.dbf" stays).
+LedgerRowsRemoval USUN_KASE_Z_AS5471(Context& ctx, std::string_view pkasa,
+                                     platform::FileError* why = nullptr);
 
 }  // namespace rd

@@ -29,17 +29,14 @@ std::optional<long long> refused_line_number(std::string_view error_text) {
 namespace {
 
 // Removes the rows of the open ledger whose LICZNIK is `first` or more, through "xxx3.dbf", and
-// closes the ledger.
-void drop_lines_from(tables::WorkAreas& areas, platform::FileSystem& fs, int64_t first) {
-  tables::Table* ledger = areas.area(kAreaLedger);
+// closes the ledger. Rows that cannot leave the file stay in it marked deleted.
+void drop_lines_from(Context& ctx, int64_t first) {
+  tables::Table* ledger = ctx.areas.area(kAreaLedger);
   ledger->set_order(0);
   for (ledger->go_top(); !ledger->eof(); ledger->skip()) {
     if (ledger->get_number("LICZNIK") >= first) ledger->delete_record();
   }
-  ledger->set_order(1);
-  const bool copied = ledger->copy_to("xxx3");
-  areas.close(kAreaLedger);
-  if (copied) replace_table_file(fs, "AS5471", "xxx3");
+  compact_article_table(ctx, kLedger, "xxx3");
 }
 
 }  // namespace
@@ -48,7 +45,7 @@ bool forget_unsent_lines(Context& ctx) {
   Routine routine(ctx, "forget_unsent_lines");
   const int caller_area = ctx.areas.selected();
   bool opened = FILE_X(ctx.fs, "AS5471.DBF") && open_article_table(ctx, kLedger);
-  if (opened) drop_lines_from(ctx.areas, ctx.fs, 1);
+  if (opened) drop_lines_from(ctx, 1);
   ctx.areas.select(caller_area);
   return opened;
 }
@@ -96,7 +93,7 @@ RefusedArticle ODZYSK_ODRZUCONYCH(Context& ctx, std::string_view driver_text) {
   }
 
   // The lines written after the refused one are forgotten.
-  drop_lines_from(ctx.areas, ctx.fs, *line);
+  drop_lines_from(ctx, *line);
   ctx.areas.select(caller_area);
   return refused_article;
 }

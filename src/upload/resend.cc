@@ -2,6 +2,7 @@
 #include "upload/resend.h"
 
 #include <string>
+#include <vector>
 
 #include "core/message_window.h"
 #include "exchange/activity_log.h"
@@ -11,6 +12,7 @@
 #include "platform/cp852.h"
 #include "platform/text.h"
 #include "upload/ledger.h"
+#include "upload/send_report.h"
 #include "wholesale/current_register.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
@@ -35,69 +37,68 @@ bool still_current(tables::Table* ledger, const std::string& pkasa, const std::s
 struct HeldLines {
   // The message for a table held by another station (nothing was written); null when none was.
   const char* problem = nullptr;
-  bool dropped = false;  // outdated rows were marked deleted in the rejected-articles table
+  bool dropped = false;     // outdated rows were marked deleted in the rejected-articles table
+  bool written = true;      // the upload file was written whole (every write and its close)
+  platform::FileError why;  // why it was not
 };
 
-// Writes the register's held lines that are still current into the upload file and marks the
-// outdated ones deleted. The rejected-articles table is left open (when it exists); the ledger
-// is closed again.
+// Writes the register's held lines that are still current into the upload file and, once it is
+// written whole, marks the outdated ones deleted; an upload file that cannot be written changes
+// nothing in the table. The rejected-articles table is left open (when it exists); the ledger is
+// closed again.
 HeldLines write_held_lines(Context& ctx, const std::string& pkasa) {
   HeldLines result;
-  UploadFileWriter upload(ctx.fs);
-  upload.begin(kArticleUploadHeader);
-  // No table: nothing is held for anyone.
-  if (!FILE_X(ctx.fs, "AS3X.DBF")) {
-    upload.finish();
-    return result;
-  }
-  // No ledger at all: every held line is outdated, the next build sends every article.
-  const bool ledger_exists = FILE_X(ctx.fs, "AS5471.DBF");
-  if (!open_article_table(ctx, kRejected)) {
-    result.problem = "PROBLEMY Z as3x.dbf";
-  } else if (ledger_exists && !open_article_table(ctx, kLedger)) {
-    result.problem = "PROBLEMY Z as5471.dbf";
-    ctx.areas.close(kAreaRejected);
-  }
-  if (result.problem != nullptr) {
-    upload.finish();
-    return result;
-  }
-  tables::Table* ledger = ledger_exists ? ctx.areas.area(kAreaLedger) : nullptr;
-  tables::Table* rejected = ctx.areas.area(kAreaRejected);
-  for (rejected->seek(pkasa, false); !rejected->eof(); rejected->skip()) {
-    if (rejected->get_string("PKASA") != pkasa) break;
-    const std::string line = rejected->get_string("TEKST");
-    if (still_current(ledger, pkasa, rejected->get_string("KOD13"), line)) {
-      upload.add_line(line);
+  std::vector<std::string> lines;
+  std::vector<uint32_t> outdated;  // record numbers
+  tables::Table* rejected = nullptr;
+  // No table: nothing is held for anyone. No ledger at all: every held line is outdated, the
+  // next build sends every article.
+  if (FILE_X(ctx.fs, "AS3X.DBF")) {
+    const bool ledger_exists = FILE_X(ctx.fs, "AS5471.DBF");
+    if (!open_article_table(ctx, kRejected)) {
+      result.problem = "PROBLEMY Z as3x.dbf";
+    } else if (ledger_exists && !open_article_table(ctx, kLedger)) {
+      result.problem = "PROBLEMY Z as5471.dbf";
+      ctx.areas.close(kAreaRejected);
     } else {
-      rejected->delete_record();
-      result.dropped = true;
+      tables::Table* ledger = ledger_exists ? ctx.areas.area(kAreaLedger) : nullptr;
+      rejected = ctx.areas.area(kAreaRejected);
+      for (rejected->seek(pkasa, false); !rejected->eof(); rejected->skip()) {
+        if (rejected->get_string("PKASA") != pkasa) break;
+        const std::string line = rejected->get_string("TEKST");
+        if (still_current(ledger, pkasa, rejected->get_string("KOD13"), line)) {
+          lines.push_back(line);
+        } else {
+          outdated.push_back(rejected->recno());
+        }
+      }
+      ctx.areas.close(kAreaLedger);
     }
   }
-  ctx.areas.close(kAreaLedger);
-  upload.finish();
+  UploadFileWriter upload(ctx.fs);
+  if (upload.begin(kArticleUploadHeader)) {
+    for (const std::string& line : lines) upload.add_line(line);
+  }
+  result.written = upload.finish();
+  result.why = upload.error();
+  if (result.written && rejected != nullptr) {
+    for (const uint32_t recno : outdated) {
+      rejected->go_to(recno);
+      rejected->delete_record();
+    }
+    result.dropped = !outdated.empty();
+  }
   return result;
 }
 
-// Writes the (open) rejected-articles table without its deleted rows through "temp33.dbf" and
-// closes it.
-void compact_rejected(tables::WorkAreas& areas, platform::FileSystem& fs) {
-  tables::Table* rejected = areas.area(kAreaRejected);
-  if (rejected == nullptr) return;
-  rejected->set_order(1);
-  const bool copied = rejected->copy_to("temp33");
-  areas.close(kAreaRejected);
-  if (copied) replace_table_file(fs, "AS3X", "temp33");
-}
-
 // Removes the register's rows from the (open) rejected-articles table and closes it.
-void forget_register(tables::WorkAreas& areas, platform::FileSystem& fs, const std::string& pkasa) {
-  tables::Table* rejected = areas.area(kAreaRejected);
+void forget_register(Context& ctx, const std::string& pkasa) {
+  tables::Table* rejected = ctx.areas.area(kAreaRejected);
   rejected->set_order(0);
   for (rejected->go_top(); !rejected->eof(); rejected->skip()) {
     if (rejected->get_string("PKASA") == pkasa) rejected->delete_record();
   }
-  compact_rejected(areas, fs);
+  compact_article_table(ctx, kRejected, "temp33");
 }
 
 }  // namespace
@@ -117,6 +118,10 @@ bool TWORZ_UX(Context& ctx, ActivityLog& log) {
     bool sent = false;
     if (held.problem != nullptr) {
       _OKNO_(ctx.screen, ctx.keyboard, held.problem);
+    } else if (!held.written) {
+      // Never a list this resend did not just write: the held lines stay for the next Alt+W.
+      _OKNO_(ctx.screen, ctx.keyboard, "PROBLEMY Z data_in.txt");
+      announce_unwritten_upload(log, ctx.fs, ctx.clock, ctx.NR_KASY, true, kUploadFile, held.why);
     } else if (upload_file_worth_sending(ctx.fs)) {
       platform::ProcessResult run = run_driver_send(ctx);
       if (!run.started) {
@@ -128,12 +133,12 @@ bool TWORZ_UX(Context& ctx, ActivityLog& log) {
                           cp852("Przerwane wysyłanie odrzuconych kartotek do kasy ") + ctx.NR_KASY,
                           driver_cut_text(run) + cp852(", kartoteki czekają (Alt+W)"));
       } else if (ctx.fs.file_size(kDriverErrorFile) <= 5) {
-        forget_register(ctx.areas, ctx.fs, ctx.NR_KASY);
+        forget_register(ctx, ctx.NR_KASY);
         sent = true;
       }
     }
     // Outdated lines leave the table whether or not the send of the others went through.
-    if (!sent && held.dropped) compact_rejected(ctx.areas, ctx.fs);
+    if (!sent && held.dropped) compact_article_table(ctx, kRejected, "temp33");
     ctx.areas.close(kAreaRejected);
     clear_status_row(ctx.screen);
   }

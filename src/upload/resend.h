@@ -15,6 +15,9 @@
 //   + final CR LF; the outdated rows are removed (through "temp33.dbf") whatever the send does;
 //   longer than 15 bytes: the driver's send; success ("ERROR.TXT" of at most 5 bytes, and the
 //   driver actually started) removes the register's rows through "temp33.dbf"; failure keeps them.
+//   An upload file that could not be written whole (its create, a write or its close failed) is
+//   not sent: "PROBLEMY Z data_in.txt", the activity log and the error log say why, and the
+//   table is left as it was (outdated rows included) for the next Alt+W.
 // Then an emptied "AS3X.DBF" is erased with its index, and every table is closed.
 //
 // A register whose turn comes while another station holds "AS3X.DBF" or "AS5471.DBF" is passed

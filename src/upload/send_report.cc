@@ -24,6 +24,28 @@ std::string failed_send_message(std::string_view nr_kasy, std::string_view drive
   return head + shortened(driver_text, kActivityMessageWidth - head.size());
 }
 
+std::string unwritten_upload_message(std::string_view nr_kasy, bool resend, std::string_view file,
+                                     const platform::FileError& why) {
+  const std::string head =
+      cp852(" kasa ") + std::string(nr_kasy) +
+      (resend ? cp852(" - nie wysłano odrzuconych: ") : cp852(" - nie wysłano towarów: "));
+  return head +
+         shortened(platform::with_file_error(file, why), kActivityMessageWidth - head.size());
+}
+
+void announce_unwritten_upload(ActivityLog& log, platform::FileSystem& fs, platform::Clock& clock,
+                               std::string_view nr_kasy, bool resend, std::string_view file,
+                               const platform::FileError& why) {
+  log.add(unwritten_upload_message(nr_kasy, resend, file, why));
+  append_error_note(
+      fs, clock, kNoteTitle,
+      cp852("Kasa ") + std::string(nr_kasy) + " - " +
+          platform::with_file_error(cp852("nie zapisano pliku ") + std::string(file), why) +
+          (resend ? cp852("; odrzucone kartoteki czekają (Alt+W)")
+                  : cp852("; towary nie wysłane, następny cykl spróbuje ponownie")),
+      NoteRepeat::kNotTwiceInARow);
+}
+
 void announce_send_failure(ActivityLog& log, platform::FileSystem& fs, platform::Clock& clock,
                            std::string_view nr_kasy, std::string_view driver_text,
                            const RefusedArticle& refused) {

@@ -5,8 +5,11 @@
 //   refused and set aside   " kasa NN odrzuciła towar <code> - Alt+W wyśle go ponownie"
 //   refused, not set aside  " kasa NN odrzuciła towar <code> - as3x.dbf zajęty"
 //   failed                  " kasa NN - błąd wysyłania: <driver's text, shortened to fit>"
+//   a file unwritten        " kasa NN - nie wysłano towarów: DATA_IN.TXT - <why>"
+//                           " kasa NN - nie wysłano odrzuconych: DATA_IN.TXT - <why>" (Alt+W)
+//                           (the upload file, or the upload note 5471UP.JRN)
 // The error-log note ("Nie wyslano" hh:mm dd.mm) holds the whole of it: the refused article
-// line, or the driver's whole text.
+// line, the driver's whole text, or the file's whole reason and what happens next.
 #pragma once
 
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "exchange/activity_log.h"
 #include "platform/clock.h"
+#include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "upload/refused_recovery.h"
 
@@ -22,6 +26,10 @@ namespace rd {
 // The activity-log texts (CP852, leading blank, at most 72 characters).
 std::string refusal_message(std::string_view nr_kasy, std::string_view kod13, bool set_aside);
 std::string failed_send_message(std::string_view nr_kasy, std::string_view driver_text);
+// `file` (the upload file, or the note of the upload) could not be written for register
+// `nr_kasy`: nothing was sent (`resend`: the held lines of Alt+W).
+std::string unwritten_upload_message(std::string_view nr_kasy, bool resend, std::string_view file,
+                                     const platform::FileError& why);
 
 // After the recovery of register `nr_kasy`'s upload whose trimmed driver error text is
 // `driver_text`: announces, in `log` and in the error log, the refused article the recovery
@@ -29,5 +37,13 @@ std::string failed_send_message(std::string_view nr_kasy, std::string_view drive
 void announce_send_failure(ActivityLog& log, platform::FileSystem& fs, platform::Clock& clock,
                            std::string_view nr_kasy, std::string_view driver_text,
                            const RefusedArticle& refused);
+
+// `file` could not be written for register `nr_kasy` (`why`), so nothing was handed to the
+// driver: said in `log` and in the error log, with what happens next (the next cycle builds the
+// list again; held lines of Alt+W wait for the next Alt+W). A cycle meeting the same failure
+// again writes no second note in a row.
+void announce_unwritten_upload(ActivityLog& log, platform::FileSystem& fs, platform::Clock& clock,
+                               std::string_view nr_kasy, bool resend, std::string_view file,
+                               const platform::FileError& why);
 
 }  // namespace rd

@@ -16,8 +16,9 @@ namespace {
 
 constexpr size_t kWriteChunk = 1 << 20;
 
-void raise(tables::TableEnv& env, int code, const char* description, const std::string& path) {
-  env.raise(tables::tables_error(code, description, path, false));
+void raise(tables::TableEnv& env, int code, const char* description, const std::string& path,
+           const platform::FileError& cause) {
+  env.raise(tables::tables_error(code, description, path, false, cause));
 }
 
 // A byte range of a row (a field, or the front of one).
@@ -102,7 +103,7 @@ bool write_work_copy(tables::TableEnv& env, const std::string& name, const Stock
   platform::OpenStatus status;
   auto file = env.fs().open(path, platform::OpenMode::Create, platform::Share::Exclusive, &status);
   if (!file) {
-    raise(env, tables::error_code::kCreateFailed, "Create error", path);
+    raise(env, tables::error_code::kCreateFailed, "Create error", path, env.fs().last_error());
     return false;
   }
   std::string chunk = tables::dbf::encode_header(rows.header);
@@ -123,7 +124,8 @@ bool write_work_copy(tables::TableEnv& env, const std::string& name, const Stock
   }
   chunk += static_cast<char>(tables::dbf::kEndOfFile);
   flush();
-  if (!ok) raise(env, tables::error_code::kWriteFailed, "Write error", path);
+  ok = ok && file->close();
+  if (!ok) raise(env, tables::error_code::kWriteFailed, "Write error", path, file->last_error());
   return ok;
 }
 

@@ -8,7 +8,9 @@
 
 #include "core/alert.h"
 #include "core/context.h"
+#include "platform/file_error.h"
 #include "platform/printing/page_printer.h"
+#include "platform/text.h"
 #include "viewer/print_source.h"
 
 namespace rd {
@@ -300,9 +302,16 @@ void W32TYPEFILE_X(Context& ctx, std::string_view file, std::string_view printer
   Routine routine(ctx, "W32TYPEFILE_X");
   auto source = open_print_source(ctx.fs, ctx.table_env, file);
   if (!source) return;
-  auto printer = platform::create_page_printer(printer_name);
+  platform::FileError why;
+  auto printer = platform::create_page_printer(printer_name, &why);
   if (!printer) {
-    show_alert(ctx.screen, ctx.keyboard, "Cannot Create Printer");
+    // A PDF file that cannot be made says which and why; a printer of the system, only that.
+    if (platform::is_pdf_printer_name(printer_name)) {
+      show_alert(ctx.screen, ctx.keyboard, "Cannot Create Printer", platform::trim(printer_name),
+                 why);
+    } else {
+      show_alert(ctx.screen, ctx.keyboard, "Cannot Create Printer");
+    }
     return;
   }
   platform::FontSpec font;  // Courier New, 12 point, 10 characters per inch, normal weight

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/context.h"
+#include "platform/file_error.h"
 #include "platform/printing/plain_device.h"
 #include "platform/term_errors.h"
 #include "viewer/escape_printer.h"
@@ -13,20 +14,35 @@ namespace {
 
 constexpr size_t kBlock = 30000;
 
+// A run-time error of the printer device `name`, with the system's reason `why`.
+platform::RuntimeError device_error(int code, const char* description, const std::string& name,
+                                    const platform::FileError& why, bool can_retry) {
+  platform::RuntimeError error;
+  error.subsystem = platform::kTermSubsystem;
+  error.code = code;
+  error.description = description;
+  error.operation = name;
+  error.cause = platform::file_error_text(why);
+  error.can_retry = can_retry;
+  error.can_default = true;
+  return error;
+}
+
+std::string device_name(const PrinterChoice& printer) {
+  return printer.printer_device.empty() ? "LPT1" : printer.printer_device;
+}
+
 std::unique_ptr<platform::PlainDevice> open_device(tables::TableEnv& env,
                                                    const PrinterChoice& printer) {
-  const std::string name = printer.printer_device.empty() ? "LPT1" : printer.printer_device;
+  const std::string name = device_name(printer);
   for (;;) {
-    auto device = platform::open_plain_device(name);
+    platform::FileError why;
+    auto device = platform::open_plain_device(name, &why);
     if (device) return device;
-    platform::RuntimeError error;
-    error.subsystem = platform::kTermSubsystem;
-    error.code = platform::term_error::kDeviceCreateFailed;
-    error.description = "Create error";
-    error.operation = name;
-    error.can_retry = true;
-    error.can_default = true;
-    if (env.raise(error) != platform::ErrorAction::Retry) return nullptr;
+    if (env.raise(device_error(platform::term_error::kDeviceCreateFailed, "Create error", name, why,
+                               true)) != platform::ErrorAction::Retry) {
+      return nullptr;
+    }
   }
 }
 
@@ -39,19 +55,20 @@ void PRNTYPEFILE_X(Context& ctx, const PrinterChoice& printer, std::string_view 
   if (!source) return;
   auto device = open_device(ctx.table_env, printer);
   if (!device) return;
-  device->write("\r\n");
+  // The first write that fails ends the print, said with its reason (a full disk, a port gone).
+  bool written = device->write("\r\n");
   const std::string blanks(static_cast<size_t>(margin > 0 ? margin : 0), ' ');
 
   int64_t line = 1;
   std::string text;       // the line being collected (only from line `first` on)
   bool after_cr = false;  // the line has ended with CR; a following LF still belongs to it
-  bool done = line >= last;
+  bool done = line >= last || !written;
   auto finish_line = [&]() {
-    if (line >= first) device->write(blanks + text);
+    if (line >= first && written) written = device->write(blanks + text);
     text.clear();
     ++line;
     after_cr = false;
-    if (line >= last) done = true;
+    if (line >= last || !written) done = true;
   };
 
   std::string buf(kBlock, '\0');
@@ -77,7 +94,11 @@ void PRNTYPEFILE_X(Context& ctx, const PrinterChoice& printer, std::string_view 
   }
   if (!done && after_cr) finish_line();
   // Text after the last line end is not printed.
-  device->close();
+  if (!device->close()) written = false;
+  if (!written) {
+    ctx.table_env.raise(device_error(platform::term_error::kDeviceWriteFailed, "Write error",
+                                     device_name(printer), device->last_error(), false));
+  }
 }
 
 }  // namespace rd

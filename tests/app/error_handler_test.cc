@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
+#include "platform/cp852.h"
 #include "platform/keyboard.h"
+#include "tables/work_areas.h"
 #include "wholesale/context_fixture.h"
 #include "wholesale/locks.h"
 
@@ -110,6 +114,78 @@ TEST_F(ErrorHandlerTest, ChoicesByKey) {
     }
     EXPECT_EQ(screen.text(12), std::string(80, '#'));  // the screen is put back
     EXPECT_FALSE(fs.exists("error.log"));
+  }
+}
+
+// error.log that cannot be written: the console's report says so, and why, after the report.
+TEST_F(ErrorHandlerTest, QuitSaysWhenErrorLogCannotBeWritten) {
+  faults.fail_file("error.log", test::FaultFileSystem::Point::kOpen, ENOSPC);
+  keys.push('q');
+  std::string printed;
+  try {
+    general_error_handler(ctx, sample_error(false, true));
+  } catch (const ProgramExit& e) {
+    printed = e.message;
+  }
+  EXPECT_EQ(printed,
+            "Error TABLES/1012  Corruption detected: as.ntx\r\n"
+            "Nie zapisano pliku error.log - brak miejsca na dysku\r\n");
+  EXPECT_FALSE(fs.exists("error.log"));
+}
+
+// A text as its words, one blank between each: the box's rows with their frame left out.
+std::string box_text(const std::string& screen_text) {
+  std::string out, word;
+  auto end_word = [&] {
+    const bool frame = word.find_first_not_of("\xBA\xCD\xC9\xBB\xC8\xBC") == std::string::npos;
+    if (!word.empty() && !frame) out += (out.empty() ? "" : " ") + word;
+    word.clear();
+  };
+  for (char c : screen_text) {
+    if (c == ' ' || c == '\n') {
+      end_word();
+    } else {
+      word += c;
+    }
+  }
+  end_word();
+  return out;
+}
+
+// A failed file operation of the table layer says why after the old text, for each kind of the
+// system's error, and the alert box holds the whole of it (wrapped, a long path included).
+TEST_F(ErrorHandlerTest, FileErrorSaysWhyForEachKind) {
+  using Point = test::FaultFileSystem::Point;
+  const std::string deep = "katalog_hurtowni_o_dlugiej_nazwie/okres_rozliczeniowy_grudzien";
+  struct Case {
+    Point point;
+    int err;
+    std::string table;
+    std::string message;
+  } cases[] = {
+      {Point::kWrite, ENOSPC, "t", "Error TABLES/1011  Write error: t.dbf - brak miejsca na dysku"},
+      {Point::kWrite, EDQUOT, "t", "Error TABLES/1011  Write error: t.dbf - brak miejsca na dysku"},
+      {Point::kOpen, EACCES, "t", cp852("Error TABLES/1001  Open error: t.dbf - brak uprawnień")},
+      {Point::kOpen, EPERM, "t", cp852("Error TABLES/1001  Open error: t.dbf - brak uprawnień")},
+      {Point::kOpen, EROFS, "t", cp852("Error TABLES/1001  Open error: t.dbf - brak uprawnień")},
+      {Point::kOpen, EBUSY, "t", cp852("Error TABLES/1001  Open error: t.dbf - plik w użyciu")},
+      {Point::kOpen, ENOTDIR, "t", "Error TABLES/1001  Open error: t.dbf - brak folderu"},
+      {Point::kWrite, EIO, "t",
+       "Error TABLES/1011  Write error: t.dbf - " + std::string(std::strerror(EIO))},
+      {Point::kWrite, ENOSPC, deep + "/t",
+       "Error TABLES/1011  Write error: " + deep + "/t.dbf - brak miejsca na dysku"},
+  };
+  std::filesystem::create_directories(deep);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ASSERT_TRUE(tables::create_table(env, c.table, {{"A", 'C', 4, 0}}));
+    faults.fail_file(c.table + ".dbf", c.point, c.err);
+    screens.clear();
+    keys.push('d');
+    if (auto t = tables::open_table(env, c.table, "t", true)) t->append_blank();
+    faults.fail_file("");
+    ASSERT_FALSE(screens.empty());
+    EXPECT_NE(box_text(screens[0]).find(box_text(c.message)), std::string::npos) << screens[0];
   }
 }
 

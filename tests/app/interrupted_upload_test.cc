@@ -49,6 +49,31 @@ TEST_F(InterruptedUpload, NoteLeftByAStopMakesTheRegisterGetEverythingAgain) {
             cp852(" przerwane wysyłanie do kasy 01 - cała lista pójdzie ponownie"));
 }
 
+// The ledger cannot be replaced at start-up: the rows are not reported dropped, the note stays,
+// and the next try (before the next build) settles it.
+TEST_F(InterruptedUpload, NoteWhoseRowsCannotBeDroppedStaysUntilTheyAre) {
+  ctx.NR_KASY = "01";
+  begin_upload_note(ctx.fs, ctx.NR_KASY);
+  faults.fail_file("as5471.dbf", test::FaultFileSystem::Point::kRemove, EACCES);
+  start_up(link);
+  ctx.areas.close_all();
+  EXPECT_EQ(ledger_registers(), (std::vector<std::string>{"01", "02"}));
+  EXPECT_TRUE(fs.exists(kUploadNote));
+  ASSERT_EQ(link.log.LINIA, 1);
+  EXPECT_EQ(link.log.TEKST[1].substr(8),
+            cp852(" przerwane wysyłanie do kasy 01 - AS5471.DBF - brak uprawnień"));
+  std::string error_log;
+  fs.read_file("5471ERRO.TXT", &error_log);
+  EXPECT_NE(error_log.find(cp852("lista towarów nie będzie budowana")), std::string::npos)
+      << error_log;
+
+  faults.fail_file("");
+  EXPECT_TRUE(resend_after_interrupted_upload(ctx, link.log));
+  EXPECT_EQ(ledger_registers(), std::vector<std::string>{"02"});
+  EXPECT_FALSE(fs.exists(kUploadNote));
+  EXPECT_EQ(link.log.TEKST[2].substr(8), interrupted_upload_message("01"));
+}
+
 TEST_F(InterruptedUpload, EndedSendLeavesTheLedgerAlone) {
   ctx.NR_KASY = "01";
   begin_upload_note(ctx.fs, ctx.NR_KASY);

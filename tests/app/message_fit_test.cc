@@ -2,6 +2,7 @@
 // whole, with the widest values its variable parts can take (register 10, a 13-digit code, an
 // eight-digit document number, the largest amounts); and a text that does not fit (a driver's
 // long error text) is shown shortened while the whole of it goes to the error log.
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "exchange/activity_log.h"
 #include "exchange/driver.h"
 #include "platform/cp852.h"
+#include "platform/file_error.h"
 #include "posting/rounding.h"
 #include "upload/interrupted_upload.h"
 #include "upload/send_report.h"
@@ -38,6 +40,8 @@ std::vector<std::string> activity_texts() {
                 "J_PTUF", "J_PTUZ"},
                'N');
   const std::string document = "SD 99999999";
+  // The longest of the reasons told in Polish.
+  const platform::FileError full{platform::FileErrorKind::kNoSpace, ENOSPC, ""};
   return {
       // article upload
       refusal_message("10", "5901234123457", true),
@@ -45,6 +49,10 @@ std::vector<std::string> activity_texts() {
       failed_send_message("10", std::string(200, 'E')),
       " " + driver_start_failure_text({}),
       interrupted_upload_message("10"),
+      unsettled_upload_message("10", "AS5471.DBF", full),
+      unwritten_upload_message("10", false, "DATA_IN.TXT", full),
+      unwritten_upload_message("10", true, "DATA_IN.TXT", full),
+      unwritten_upload_message("10", false, "5471UP.JRN", full),
       upload_held_message(),
       upload_resumed_message(),
       // settings
@@ -52,8 +60,11 @@ std::vector<std::string> activity_texts() {
       damaged_settings_message(&damaged, {}),
       damaged_settings_message(nullptr, problems({"J_NAZWA", "J_MAG_K", "J_MAG_U"}, 'N')),
       damaged_settings_message(&damaged, all_wrong),
+      // the erasing keys
+      " " + platform::with_file_error(cp852("nie skasowano pliku ") + "5471ERRO.TXT", full),
       // sales readout
       cp852(" nie można zapisać pliku DATA_IN.TXT"),
+      " " + platform::with_file_error(cp852("nie można zapisać pliku DATA_IN.TXT"), full),
       cp852(" kasa 10: brak nowego pliku DATA_OUT.TXT, nic nie wgrano"),
       // sales posting
       cp852(" problem z wgraniem odebranej sprzedaży"),

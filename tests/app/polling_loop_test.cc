@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -147,7 +148,8 @@ TEST_F(PollingLoopTest, ReceiveOnlyModeReadsAndPostsOnly) {
 }
 
 // The send and recovery steps over an upload file of a given size, the driver's error file
-// written before the send (a driver that does not run leaves an earlier run's file).
+// written before the send (a driver that does not run leaves an earlier run's file). Only a file
+// the last build wrote whole is sent, once.
 TEST_F(PollingLoopTest, SendOnlyWhenTheUploadHoldsMoreThan15Bytes) {
   const std::string sending = "send 01 [Przesylam dane kasa 01 - czekac...]";
   struct Case {
@@ -155,7 +157,8 @@ TEST_F(PollingLoopTest, SendOnlyWhenTheUploadHoldsMoreThan15Bytes) {
     bool runs;
     std::string error;
     std::vector<std::string> runs_seen;
-    std::string blad;  // the driver's answer handed to the recovery ("old": nothing was sent)
+    std::string blad;     // the driver's answer handed to the recovery ("old": nothing was sent)
+    bool written = true;  // the last build wrote the file whole
   } cases[] = {
       {12, true, "", {}, "old"},  // not sent: no answer
       {15, true, "", {}, "old"},
@@ -163,6 +166,7 @@ TEST_F(PollingLoopTest, SendOnlyWhenTheUploadHoldsMoreThan15Bytes) {
       {16, true, "  E;7;  ", {sending}, "E;7;"},
       {16, true, "   ", {sending}, ""},
       {16, false, "E;7;", {sending}, ""},  // did not run: its error file is not read
+      {16, true, "", {}, "old", false},    // not written by the last build: never sent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -171,9 +175,11 @@ TEST_F(PollingLoopTest, SendOnlyWhenTheUploadHoldsMoreThan15Bytes) {
     ctx.fs.write_file("error.txt", c.error);
     driver_runs = c.runs;
     events.clear();
+    link.upload.list_written = c.written;
     const std::string blad = send_and_recover(link).value_or("old");
     EXPECT_EQ(events, c.runs_seen);
     EXPECT_EQ(blad, c.blad);
+    EXPECT_FALSE(send_and_recover(link).has_value());  // the same list is not sent twice
     EXPECT_EQ(screen.text(22), std::string(80, ' '));
     ZAMKNIECIE_ZB(ctx);
   }
@@ -212,6 +218,52 @@ TEST_F(PollingLoopTest, ErasingKeys) {
   ASSERT_TRUE(poll_once(link));
   EXPECT_TRUE(events.empty());
   EXPECT_FALSE(std::filesystem::exists("as3x.dbf"));
+}
+
+// A file that stays is said in the activity log with the reason, and F9 stops at it: held lines
+// never go while the ledger that calls them sent stays. F8 writes nothing into the error log it
+// could not erase; F9 notes the failure there.
+TEST_F(PollingLoopTest, ErasingKeysSayWhatStaysAndWhy) {
+  const std::vector<std::string> all = {"5471erro.txt", "as5471.dbf", "as5471.ntx", "as3x.dbf",
+                                        "as3x.ntx"};
+  struct Case {
+    int key;
+    const char* stays;
+    int err;
+    std::vector<std::string> left;
+    std::string line;
+  } cases[] = {
+      {key::kF8, "5471erro.txt", EACCES, all,
+       cp852(" nie skasowano pliku 5471ERRO.TXT - brak uprawnień")},
+      {key::kF9, "as5471.dbf", EBUSY, all,
+       cp852(" nie skasowano pliku AS5471.DBF - plik w użyciu")},
+      {key::kF9,
+       "as3x.dbf",
+       EROFS,
+       {"5471erro.txt", "as3x.dbf", "as3x.ntx"},
+       cp852(" nie skasowano pliku AS3X.DBF - brak uprawnień")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stays);
+    for (const std::string& f : all) std::ofstream(f) << "x";
+    faults.fail_file(c.stays, test::FaultFileSystem::Point::kRemove, c.err);
+    keys.push(c.key);
+    ASSERT_TRUE(poll_once(link));
+    for (const std::string& f : all) {
+      EXPECT_EQ(std::filesystem::exists(f),
+                std::find(c.left.begin(), c.left.end(), f) != c.left.end())
+          << f;
+    }
+    EXPECT_EQ(link.log.TEKST[link.log.LINIA].substr(8), c.line);
+    const std::string error_log = file("5471erro.txt");
+    if (c.key == key::kF8) {
+      EXPECT_EQ(error_log, "x");
+    } else {
+      EXPECT_NE(error_log.find("Nie skasowano"), std::string::npos) << error_log;
+      EXPECT_NE(error_log.find(c.line.substr(1)), std::string::npos) << error_log;
+    }
+    faults.fail_file("");
+  }
 }
 
 // Once the calculator is bound, Alt+K on the main screen is just a key the loop ignores: no

@@ -1,9 +1,11 @@
 // The upload file: written whole from its start, CR LF after every line, no end-of-file byte.
 #include "exchange/exchange_files.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include "exchange/exchange_fixture.h"
+#include "support/fault_fs.h"
 
 namespace rd {
 namespace {
@@ -56,6 +58,36 @@ TEST(UploadFile, ManyLinesWrittenWhole) {
   std::string got = test::slurp("data_in.txt");
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
+}
+
+// The create refused (a read-only file), a write failing (the first, or one after two flushes of a
+// long list) or the close failing (a network share): the writer says so, with the system's reason.
+TEST(UploadFile, EveryFailureIsReportedWithItsReason) {
+  using Point = test::FaultFileSystem::Point;
+  struct Case {
+    Point point;
+    int err;
+    int from_write;
+    bool begins;
+    platform::FileErrorKind kind;
+  } cases[] = {
+      {Point::kOpen, EACCES, 1, false, platform::FileErrorKind::kNoPermission},
+      {Point::kWrite, ENOSPC, 1, true, platform::FileErrorKind::kNoSpace},
+      {Point::kWrite, ENOSPC, 3, true, platform::FileErrorKind::kNoSpace},
+      {Point::kClose, EIO, 1, true, platform::FileErrorKind::kOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.point) * 100 + c.from_write);
+    test::ExchangeWorld world;
+    test::FaultFileSystem faults(world.ctx.fs);
+    faults.fail_file("data_in.txt", c.point, c.err, c.from_write);
+    UploadFileWriter upload(faults);
+    EXPECT_EQ(upload.begin(kArticleUploadHeader), c.begins);
+    for (int i = 0; i < 20000; ++i) upload.add_line("I#00;1;" + std::to_string(1000000 + i));
+    EXPECT_FALSE(upload.finish());
+    EXPECT_EQ(upload.error().kind, c.kind);
+    EXPECT_EQ(upload.error().code, c.err);
+  }
 }
 
 TEST(UploadFile, CannotBeCreated) {

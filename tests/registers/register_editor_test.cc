@@ -4,6 +4,7 @@
 // by another station.
 #include "registers/register_editor.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "app/polling_loop.h"
 #include "app/startup.h"
 #include "platform/console/screen.h"
+#include "platform/cp852.h"
 #include "platform/keyboard.h"
 #include "registers/department_legend.h"
 #include "registers/register_rows.h"
@@ -368,6 +370,21 @@ TEST_F(RegisterEditorTest, F9RemovesExactlyThatRegistersLedgerRows) {
   EXPECT_TRUE(shown_in_message_window("Usuwam towary wyslane do kasy 03"));
   EXPECT_EQ(ledger(), (std::vector<std::string>{"01111", "01333", "01555"}));
   EXPECT_EQ(registers().size(), 3u);  // the register table itself untouched
+}
+
+// The ledger cannot be replaced (another user's file): the register's rows stay, and F9 says so
+// and why within the message window.
+TEST_F(RegisterEditorTest, F9SaysWhenTheRowsStay) {
+  make_registers({"Stoisko 1"});
+  test::make_table(ctx, kLedgerSpec, {{{"PKASA", Value::C("01")}, {"KOD13", Value::C("111")}}}, {});
+  f.faults.fail_file("as5471.dbf", test::FaultFileSystem::Point::kRemove, EACCES);
+  keys({key::kF9});
+  later(5, {key::kEsc});
+  PAR_KORTO(ctx);
+  EXPECT_TRUE(shown_in_message_window(cp852("Nie usunięto - brak uprawnień")));
+  auto t = tables::open_table(f.env, "AS5471", "r", false);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->record_count(), 1u);
 }
 
 // --- closing -------------------------------------------------------------------------------

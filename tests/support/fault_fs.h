@@ -1,8 +1,13 @@
 // A FileSystem test double over a real one that counts writes (write_at, append, truncate) across
 // all files it opened, and at the Nth write fails it, or kills the process (for crash tests run
 // in a forked child), optionally after writing only the first half of the bytes (a torn write),
-// or fails it and every later write (a full disk).
+// or fails it and every later write (a full disk). One file can also be made to fail at its open,
+// its writes, its close or its removal, as a read-only file, a full disk, a network share or
+// another user's file would. A failure it makes gives the system error it was told (ENOSPC
+// unless told otherwise) as its reason.
 #pragma once
+
+#include <errno.h>
 
 #include <memory>
 #include <string>
@@ -29,9 +34,26 @@ class FaultFileSystem : public ForwardingFileSystem {
     nth_ = nth;
     fault_ = fault;
   }
-  // From now on every write to a file opened under the name `name` (its last component, without
-  // regard to case) fails, as on a full disk: also the writes that flush it at the end.
-  void fail_file(std::string name) { failing_file_ = std::move(name); }
+  // Where fail_file() makes the file fail.
+  enum class Point {
+    kOpen,    // every open for writing (create, read-write, append) is refused; reads still work
+    kWrite,   // the `from_write`th write to it (1 = the first) and every later one
+    kClose,   // every close reports an error (the writes before it seemed to succeed)
+    kRemove,  // removing it, or renaming from or to its name, is refused
+  };
+  // From now on the file opened under the name `name` (its last component, without regard to
+  // case) fails at `point` with the system error `err`; kWrite with the defaults is a full disk
+  // for that file: also the writes that flush it at the end. Its writes are not counted by arm().
+  void fail_file(std::string name, Point point = Point::kWrite, int err = ENOSPC,
+                 int from_write = 1) {
+    failing_file_ = std::move(name);
+    failing_point_ = point;
+    failing_errno_ = err;
+    failing_from_ = from_write;
+    failing_writes_ = 0;
+  }
+  // The system error the faults armed with arm() give (ENOSPC unless told otherwise).
+  void set_fault_errno(int err) { fault_errno_ = err; }
   int writes() const { return writes_; }
   // Every write counted since arm(), in order: the file as opened, where, how many bytes, and
   // the file's length before it (a write below that length overwrites bytes in place).
@@ -44,22 +66,37 @@ class FaultFileSystem : public ForwardingFileSystem {
   const std::vector<Write>& log() const { return log_; }
   static constexpr int kKilledExitCode = 86;
 
-  // Called by the wrapped files: true when this write must fail.
-  bool before_write(platform::File& file, std::string_view name, uint64_t offset, const void* data,
-                    size_t length);
+  // Called by the wrapped files: the system error this write must fail with (0: it goes ahead).
+  int before_write(platform::File& file, std::string_view name, uint64_t offset, const void* data,
+                   size_t length);
+  // Called by the wrapped files: the system error this close must report (0: none).
+  int before_close(std::string_view name) const;
 
   std::unique_ptr<platform::File> open(std::string_view name, platform::OpenMode mode,
                                        platform::Share share,
                                        platform::OpenStatus* status = nullptr) override;
+  bool remove(std::string_view name) override;
+  bool rename(std::string_view from, std::string_view to) override;
   bool write_file(std::string_view name, std::string_view data) override;
   bool append_file(std::string_view name, std::string_view data) override;
+  platform::FileError last_error() const override;
 
  private:
+  bool is_failing_file(std::string_view name) const;
+  // True (the reason kept) when removing or renaming `name` is to be refused.
+  bool refused(std::string_view name);
+
   int writes_ = 0;
   std::vector<Write> log_;
   int nth_ = 0;
   Fault fault_ = Fault::None;
+  int fault_errno_ = ENOSPC;
   std::string failing_file_;
+  Point failing_point_ = Point::kWrite;
+  int failing_errno_ = ENOSPC;
+  int failing_from_ = 1;
+  int failing_writes_ = 0;
+  bool own_error_ = false;  // the latest failure was one of this double's (its reason in error_)
 };
 
 }  // namespace rd::test

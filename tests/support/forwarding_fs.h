@@ -26,9 +26,12 @@ class ForwardingFile : public platform::File {
     return inner_->lock(o, n, k, w);
   }
   bool unlock(uint64_t o, uint64_t n) override { return inner_->unlock(o, n); }
+  bool close() override { return inner_->close(); }
+  platform::FileError last_error() const override { return inner_->last_error(); }
 
  protected:
   platform::File& inner() { return *inner_; }
+  const platform::File& inner() const { return *inner_; }
 
  private:
   std::unique_ptr<platform::File> inner_;
@@ -59,6 +62,7 @@ class ForwardingFileSystem : public platform::FileSystem {
   bool append_file(std::string_view n, std::string_view d) override {
     return real_.append_file(n, d);
   }
+  platform::FileError last_error() const override { return real_.last_error(); }
 
  protected:
   platform::FileSystem& real_;

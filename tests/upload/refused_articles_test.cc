@@ -290,24 +290,40 @@ TEST_F(Resend, TableHeldByAnotherStationSendsNothingAndKeepsTheRows) {
 
 TEST(RegisterLedgerRemoval, RemovesExactlyThatRegistersRows) {
   test::UploadWorld world;
-  EXPECT_FALSE(USUN_KASE_Z_AS5471(world.ctx, "01"));  // no ledger: nothing to do
+  EXPECT_EQ(USUN_KASE_Z_AS5471(world.ctx, "01"), LedgerRowsRemoval::kNoLedger);
   world.make_article_table("AS5471", ledger_after_build());
   world.make_article_table("AS3X", {row("01", "21", 0)});
   world.ctx.areas.select(7);
-  EXPECT_TRUE(USUN_KASE_Z_AS5471(world.ctx, "01"));
+  EXPECT_EQ(USUN_KASE_Z_AS5471(world.ctx, "01"), LedgerRowsRemoval::kRemoved);
   EXPECT_EQ(world.ctx.areas.selected(), 7);
   EXPECT_EQ(sorted(world.read_article_table("AS5471")),
             sorted({row("02", "12", 0), row("02", "15", 0)}));
   EXPECT_EQ(world.read_article_table("AS3X").size(), 1u);  // not touched
   EXPECT_FALSE(world.fs().exists("brenk60.dbf"));
   // A register without rows: the ledger is rewritten unchanged.
-  EXPECT_TRUE(USUN_KASE_Z_AS5471(world.ctx, "05"));
+  EXPECT_EQ(USUN_KASE_Z_AS5471(world.ctx, "05"), LedgerRowsRemoval::kRemoved);
   EXPECT_EQ(world.read_article_table("AS5471").size(), 2u);
-  // Held by another station: nothing changes.
+  // Held by another station: nothing changes, and it is said why.
   auto other = tables::open_table(world.env, "as5471", "other", true);
-  EXPECT_FALSE(USUN_KASE_Z_AS5471(world.ctx, "02"));
+  platform::FileError why;
+  EXPECT_EQ(USUN_KASE_Z_AS5471(world.ctx, "02", &why), LedgerRowsRemoval::kNotRemoved);
+  EXPECT_EQ(why.kind, platform::FileErrorKind::kInUse);
   other.reset();
   EXPECT_EQ(world.read_article_table("AS5471").size(), 2u);
+}
+
+// The copy cannot take the ledger's place (another user's file, a share that refuses renames):
+// the register's rows are not reported removed while they are still there.
+TEST(RegisterLedgerRemoval, LedgerThatCannotBeReplacedKeepsItsRowsAndSaysWhy) {
+  test::UploadWorld world;
+  world.make_article_table("AS5471", ledger_after_build());
+  world.faults.fail_file("as5471.dbf", test::FaultFileSystem::Point::kRemove, EACCES);
+  platform::FileError why;
+  EXPECT_EQ(USUN_KASE_Z_AS5471(world.ctx, "01", &why), LedgerRowsRemoval::kNotRemoved);
+  EXPECT_EQ(why.kind, platform::FileErrorKind::kNoPermission);
+  EXPECT_EQ(sorted(world.read_article_table("AS5471")), sorted(ledger_after_build()));
+  // The copy is left, not erased: its rows are the ledger's without register 01.
+  EXPECT_TRUE(world.fs().exists("brenk60.dbf"));
 }
 
 }  // namespace

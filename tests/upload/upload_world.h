@@ -1,7 +1,8 @@
 // A small wholesale database in a temporary directory, and a context over it with fakes, for the
 // article upload tests: the company record, the stock table of period 24\05 with its indexes, the
 // other period tables INIT_DBF opens (all of the shared wholesale schema), the register table, and
-// readers of the ledger, the rejected-articles table and the upload file.
+// readers of the ledger, the rejected-articles table and the upload file. The program works through
+// a fault-injecting file system that fails nothing until a test arms it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
 #include "support/fakes.h"
+#include "support/fault_fs.h"
 #include "support/wholesale_schema.h"
 #include "tables/table.h"
 #include "tables/work_areas.h"
@@ -62,12 +64,12 @@ class UploadWorld {
  public:
   UploadWorld()
       : keyboard(keys, clock),
-        env(platform::real_file_system(), clock,
+        env(faults, clock,
             [this](const platform::RuntimeError& e) {
               errors.push_back(e.message());
               return platform::ErrorAction::Default;
             }),
-        ctx(Services{platform::real_file_system(), clock, keyboard, screen, processes}, env) {
+        ctx(Services{faults, clock, keyboard, screen, processes}, env) {
     ctx.settings.set("J_PTUA", tables::Value::C("23"));
     ctx.settings.set("J_PTUB", tables::Value::C(" 8"));
     ctx.settings.set("J_PTUC", tables::Value::C(" 5"));
@@ -218,6 +220,8 @@ class UploadWorld {
   platform::Screen screen;
   ScriptedProcesses processes;
   std::vector<std::string> errors;
+  // The program's file system: the real one, failing only where a test tells it to.
+  FaultFileSystem faults{platform::real_file_system()};
   tables::TableEnv env;
   Context ctx;
   Link link{ctx};  // what the running program keeps beside the context

@@ -146,7 +146,9 @@ TEST(PagePrinter, MissingPrinterIsReported) {
   w.press({key::kEnter});
   W32TYPEFILE_X(w.ctx, "a.txt", "no/such/dir/out.pdf", 0, 0, kLastLineOfFile);
   ASSERT_FALSE(w.snapshots.empty());
-  EXPECT_NE(w.snapshots.back()[17].find("Cannot Create Printer"), std::string::npos);
+  // Why, and which file, inside the window's frame (columns 31-71).
+  EXPECT_EQ(w.snapshots.back()[17].substr(31, 41), "  Cannot Create Printer - brak folderu   ");
+  EXPECT_EQ(w.snapshots.back()[18].substr(31, 41), "           no/such/dir/out.pdf           ");
 }
 
 TEST(PlainPrinter, RangeMarginAndUnendedLastLine) {
@@ -166,6 +168,25 @@ TEST(PlainPrinter, LongLinesAcrossBlocksAreSentWhole) {
   w.viewer.printer.printer_device = "out.txt";
   PRNTYPEFILE_X(w.ctx, w.viewer.printer, "log.txt", 0, 2, kLastLineOfFile);
   EXPECT_EQ(test::slurp("out.txt"), "\r\n" + big + "\r\nb\r\n");
+}
+
+// A print that cannot be made says why: a file in a missing folder, a device that is full (the
+// stream's last bytes go at its close). The old text stays the beginning of the message.
+TEST(PlainPrinter, FailuresSayWhy) {
+  struct Case {
+    const char* device;
+    std::string error;
+  } cases[] = {
+      {"no/such/dir/out.txt", "Error TERM/3  Create error: no/such/dir/out.txt - brak folderu"},
+      {"/dev/full", "Error TERM/4  Write error: /dev/full - brak miejsca na dysku"},
+  };
+  for (const Case& c : cases) {
+    test::ViewerWorld w;
+    spit("log.txt", "alpha\r\nbeta\r\n");
+    w.viewer.printer.printer_device = c.device;
+    PRNTYPEFILE_X(w.ctx, w.viewer.printer, "log.txt", 0, 0, kLastLineOfFile);
+    EXPECT_EQ(w.errors, std::vector<std::string>{c.error});
+  }
 }
 
 TEST(PrintPrompt, F5AsksForAMarginAndPrintsToTheConfiguredFile) {

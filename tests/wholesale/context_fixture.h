@@ -1,7 +1,7 @@
-// A context over test doubles: a temporary working directory with the real file system (counted),
-// a fake clock, scripted keys, the memory screen and scripted processes; table errors are
-// recorded and answered "Default". Also a second process that holds a table or a lock, for the
-// retry tests.
+// A context over test doubles: a temporary working directory with the real file system (counted,
+// and failing only where a test arms `faults`), a fake clock, scripted keys, the memory screen and
+// scripted processes; table errors are recorded and answered "Default". Also a second process
+// that holds a table or a lock, for the retry tests.
 #pragma once
 
 #include <sys/wait.h>
@@ -17,6 +17,7 @@
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
 #include "support/fakes.h"
+#include "support/fault_fs.h"
 #include "support/forwarding_fs.h"
 #include "tables/mem_file.h"
 #include "tables/work_areas.h"
@@ -62,7 +63,8 @@ struct ContextFixture {
   platform::Keyboard keyboard{keys, clock};
   platform::Screen screen;
   ScriptedProcesses processes;
-  CountingFileSystem fs{platform::real_file_system()};
+  FaultFileSystem faults{platform::real_file_system()};
+  CountingFileSystem fs{faults};
   std::vector<platform::RuntimeError> errors;
   tables::TableEnv env{fs, clock, [this](const platform::RuntimeError& e) {
                          errors.push_back(e);

@@ -187,9 +187,15 @@ bool is_pdf_printer_name(std::string_view name) {
          std::tolower(static_cast<unsigned char>(ext[3])) == 'f';
 }
 
-std::unique_ptr<PagePrinter> create_page_printer(std::string_view name) {
+std::unique_ptr<PagePrinter> create_page_printer(std::string_view name, FileError* why) {
 #ifdef RD_HAVE_CAIRO
   if (is_pdf_printer_name(name)) {
+    // The file made first through the file layer, which keeps the reason it cannot be.
+    FileSystem& files = given_name_file_system();
+    if (files.open(name, OpenMode::Create, Share::None) == nullptr) {
+      if (why != nullptr) *why = files.last_error();
+      return nullptr;
+    }
     auto printer = std::make_unique<CairoPagePrinter>(normalize_file_name(name), std::string());
     if (!printer->open()) return nullptr;
     return printer;
@@ -210,6 +216,7 @@ std::unique_ptr<PagePrinter> create_page_printer(std::string_view name) {
 #endif
 #endif
   (void)name;
+  (void)why;
   return nullptr;
 }
 

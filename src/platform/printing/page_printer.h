@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_error.h"
+
 namespace rd::platform {
 
 inline constexpr int kUnitsPerInch = 120;
@@ -57,8 +59,9 @@ class PagePrinter {
 bool is_pdf_printer_name(std::string_view name);
 
 // A printer for `name`: a PDF file, or a CUPS queue that exists. Null when it cannot be created
-// (no page printing built in, unknown queue).
-std::unique_ptr<PagePrinter> create_page_printer(std::string_view name);
+// (no page printing built in, unknown queue, a PDF file that cannot be created: then `why`, when
+// given, gets the system's reason, for example a folder that does not exist).
+std::unique_ptr<PagePrinter> create_page_printer(std::string_view name, FileError* why = nullptr);
 
 // The name of the system's default printer; empty when there is none.
 std::string default_printer_name();

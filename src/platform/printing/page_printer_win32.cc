@@ -249,11 +249,20 @@ bool is_pdf_printer_name(std::string_view name) {
   return tail == ".pdf";
 }
 
-std::unique_ptr<PagePrinter> create_page_printer(std::string_view name) {
+std::unique_ptr<PagePrinter> create_page_printer(std::string_view name, FileError* why) {
   std::unique_ptr<GdiPagePrinter> printer;
   if (is_pdf_printer_name(name)) {
-    printer = std::make_unique<GdiPagePrinter>(
-        kPdfPrinter, full_path(wide_from_cp852(normalize_file_name(name))));
+    const std::wstring path = full_path(wide_from_cp852(normalize_file_name(name)));
+    // The file made first, so that the reason it cannot be is known (the printer would only
+    // fail at the end of the document, without one).
+    HANDLE probe = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      if (why != nullptr) *why = file_error_from_win32(GetLastError());
+      return nullptr;
+    }
+    CloseHandle(probe);
+    printer = std::make_unique<GdiPagePrinter>(kPdfPrinter, path);
   } else {
     std::string_view device = trimmed(name, kBlankOrTab);
     if (device.empty()) return nullptr;

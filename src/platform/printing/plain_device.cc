@@ -1,6 +1,7 @@
 // Plain printer output: a parallel port device or a file created anew.
 #include "platform/printing/plain_device.h"
 
+#include <errno.h>
 #include <fcntl.h>
 
 #include "platform/file_system.h"
@@ -21,18 +22,30 @@ class StdioDevice : public PlainDevice {
   explicit StdioDevice(FILE* f) : f_(f) {}
   ~StdioDevice() override { close(); }
   bool write(std::string_view bytes) override {
-    return f_ && std::fwrite(bytes.data(), 1, bytes.size(), f_) == bytes.size();
+    if (f_ && std::fwrite(bytes.data(), 1, bytes.size(), f_) == bytes.size()) return true;
+    error_ = file_error_from_errno(errno);
+    return false;
   }
   bool close() override {
     if (!f_) return true;
+    // What the stream still holds is written here: a full disk shows at the latest now.
     bool ok = std::fclose(f_) == 0;
+    if (!ok) error_ = file_error_from_errno(errno);
     f_ = nullptr;
     return ok;
   }
+  FileError last_error() const override { return error_; }
 
  private:
   FILE* f_;
+  FileError error_;
 };
+
+// Keeps errno as the reason in `why` (when given) and returns null.
+std::unique_ptr<PlainDevice> refused(FileError* why) {
+  if (why != nullptr) *why = file_error_from_errno(errno);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -52,14 +65,14 @@ std::string plain_device_path(std::string_view name) {
   return normalize_file_name(name);
 }
 
-std::unique_ptr<PlainDevice> open_port_device(const std::string& path) {
+std::unique_ptr<PlainDevice> open_port_device(const std::string& path, FileError* why) {
   // Write only, without O_CREAT: a missing device is an error, not a new file.
 #ifdef _WIN32
   int fd = _open(path.c_str(), _O_WRONLY | _O_BINARY);
 #else
   int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
 #endif
-  if (fd < 0) return nullptr;
+  if (fd < 0) return refused(why);
 #ifdef _WIN32
   FILE* f = _fdopen(fd, "wb");
   if (!f) _close(fd);
@@ -67,14 +80,19 @@ std::unique_ptr<PlainDevice> open_port_device(const std::string& path) {
   FILE* f = fdopen(fd, "wb");
   if (!f) ::close(fd);
 #endif
-  if (!f) return nullptr;
+  if (!f) return refused(why);
   return std::make_unique<StdioDevice>(f);
 }
 
-std::unique_ptr<PlainDevice> open_plain_device(std::string_view name) {
-  if (is_port_name(name)) return open_port_device(plain_device_path(name));
+std::unique_ptr<PlainDevice> open_plain_device(std::string_view name, FileError* why) {
+  if (is_port_name(name)) return open_port_device(plain_device_path(name), why);
   FILE* f = std::fopen(plain_device_path(name).c_str(), "wb");  // a file is created anew
-  if (!f) return nullptr;
+  if (!f) {
+    const bool no_folder = errno == ENOENT;  // a file being created: its folder is missing
+    refused(why);
+    if (no_folder && why != nullptr) why->kind = FileErrorKind::kNoFolder;
+    return nullptr;
+  }
   return std::make_unique<StdioDevice>(f);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_error.h"
+
 namespace rd::platform {
 
 class PlainDevice {
@@ -16,15 +18,18 @@ class PlainDevice {
   virtual ~PlainDevice() = default;
   virtual bool write(std::string_view bytes) = 0;
   virtual bool close() = 0;
+  // Why the latest failed write or close failed.
+  virtual FileError last_error() const = 0;
 };
 
 // True for "LPT1" and "LPT2" (any case, trimmed).
 bool is_port_name(std::string_view name);
 // The device path behind a name: the port device or the normalized file name.
 std::string plain_device_path(std::string_view name);
-// Opens the device for writing; a file is truncated. Null when it cannot be opened.
-std::unique_ptr<PlainDevice> open_plain_device(std::string_view name);
+// Opens the device for writing; a file is truncated. Null when it cannot be opened (the system's
+// reason in `why`, when given).
+std::unique_ptr<PlainDevice> open_plain_device(std::string_view name, FileError* why = nullptr);
 // Opens `path` for writing as a port: it must exist already; nothing is created or truncated.
-std::unique_ptr<PlainDevice> open_port_device(const std::string& path);
+std::unique_ptr<PlainDevice> open_port_device(const std::string& path, FileError* why = nullptr);
 
 }  // namespace rd::platform
