@@ -150,23 +150,33 @@ std::string archive_sales_file(platform::FileSystem& fs, platform::Clock& clock,
   return archive_as(fs, clock, log, register_number, content, stamp_text(stamp_of(fs, kSalesFile)));
 }
 
-void archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log) {
+std::string archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock,
+                                    ActivityLog& log) {
   std::string note, content;
-  if (!fs.exists(kReadoutNote) || !fs.read_file(kReadoutNote, &note)) return;
+  if (!fs.exists(kReadoutNote) || !fs.read_file(kReadoutNote, &note)) return {};
   const size_t end = note.find_first_of(" \r\n");
   const std::string register_number = note.substr(0, end);
-  if (register_number.empty() || !fs.read_file(kSalesFile, &content)) return;
+  if (register_number.empty() || !fs.read_file(kSalesFile, &content)) return {};
   const std::string rest = end == std::string::npos ? "" : note.substr(end);
   const std::string stamp = stamp_text(stamp_of(fs, kSalesFile));
   if (rest.compare(0, stamp.size(), stamp) == 0) {
     // Archived before the stop, or written and synced but not yet renamed: the rename is done now.
     const std::string stem = platform::trim(rest.substr(stamp.size()), platform::kWhiteSpace);
-    if (!stem.empty() && !fs.exists(stem + ".txt") && fs.exists(stem + ".tmp")) {
+    if (stem.empty()) return {};
+    if (!fs.exists(stem + ".txt") && fs.exists(stem + ".tmp")) {
       fs.rename(stem + ".tmp", stem + ".txt");
     }
-    return;
+    return stem + ".txt";
   }
-  archive_as(fs, clock, log, register_number, content, stamp);
+  return archive_as(fs, clock, log, register_number, content, stamp);
+}
+
+int64_t archive_file_day(const std::string& archive_file) {
+  const std::string prefix = std::string(kArchiveFolder) + "\\";
+  if (archive_file.compare(0, prefix.size(), prefix) != 0) return 0;
+  const size_t end = archive_file.find('\\', prefix.size());
+  if (end == std::string::npos) return 0;
+  return archive_folder_day(archive_file.substr(prefix.size(), end - prefix.size()));
 }
 
 int archive_days(platform::FileSystem& fs) {

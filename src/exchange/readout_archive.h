@@ -57,10 +57,15 @@ void note_readout_start(platform::FileSystem& fs, const std::string& register_nu
 std::string archive_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
                                const std::string& register_number);
 
-// At start-up, when the sales file a stopped readout left is reported as not posted: archives it
-// under the register of that readout, unless it was archived already; one synced but stopped
-// before its rename is renamed now. Nothing without a note of a readout.
-void archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log);
+// At start-up, when the sales file a stopped readout left was handed over and no run took it:
+// archives it under the register of that readout, unless it was archived already; one synced but
+// stopped before its rename is renamed now. Its archive file (".txt"), or empty when there is
+// none: nothing without a note of a readout.
+std::string archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock,
+                                    ActivityLog& log);
+
+// The Julian day of the day folder holding the archive file `archive_file`; 0 when it is in none.
+int64_t archive_file_day(const std::string& archive_file);
 
 // The number of days to keep, from the settings file (the default when it says nothing sound).
 int archive_days(platform::FileSystem& fs);
