@@ -190,7 +190,9 @@ class DocumentResume {
     for (const auto& row : j.rows) row_lines_.push_back(row.sales_line);
   }
 
-  // False (nothing written, the journal as it was) when it cannot be finished.
+  // False when it cannot be finished: the journal cannot be rewritten, or the header's totals
+  // cannot be made again (its record stays locked). Nothing of the run is written then but the
+  // index keys completed and a line cut short taken back, which the report finds as they are.
   bool finish(std::string_view text) {
     const JournalRelease release{run_};
     if (!reopen_posting_journal(run_, text)) return false;
@@ -199,8 +201,12 @@ class DocumentResume {
       if (row.line_started) from_ = std::min(from_, row.lines_before + 1);
     }
     if (from_ == UINT32_MAX) from_ = 1;
-    // The totals of the lines that stand, as the run had them after its last standing line.
-    if (!recount_totals(headers_, header_, lines_, from_, j_.number, RecountEnd::kRunning)) {
+    // The totals of the lines that stand, as the run had them after its last standing line; the
+    // header's record waited for as the run waits for it.
+    ctx_.areas.select(kAreaDowod);
+    if (!headers_.go_to(header_) || !REC_LOCK(ctx_, kRecordWait) ||
+        !recount_totals(headers_, header_, lines_, from_, j_.number, RecountEnd::kRunning)) {
+      headers_.unlock();
       return false;
     }
     run_.M_WARTOSC0 = headers_.get_number("WARTOSC0");

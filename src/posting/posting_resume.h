@@ -35,11 +35,11 @@ namespace rd {
 std::string document_lines_text(int n);
 
 // Finishes the run of the unfinished posting journal `journal` (its text `text`, the journal
-// file as read) for the journal's register, as above. False, with nothing written to the tables
-// and the journal as it was (but for an entry a stop cut short), when the start cannot finish
-// it: the database does not open, the register is not in the register table, the document's
-// period is no longer the working one, lines stand without their header, the header cannot be
-// locked for its totals, or the journal cannot be written; the caller then reports the run.
+// file as read) for the journal's register, as above. False when the start cannot finish it:
+// the database does not open, the register is not in the register table, the document's period
+// is no longer the working one, lines stand without their header, the header cannot be locked
+// for its totals, or the journal cannot be written; nothing of the run is written then (but
+// index keys completed and a line cut short taken back), and the caller reports the run.
 // REQUIRES: no table open (the start opens the database itself and closes it again).
 bool resume_posting(Context& ctx, ActivityLog& log, const PostingJournal& journal,
                     std::string_view text);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -439,22 +440,63 @@ TEST(PostingRecovery, ASalesFileTouchedAfterItsPostingIsNotHandedOverAgain) {
   EXPECT_EQ(f.archived(), 1);
 }
 
+// The lock of a record of a period table, held by another process (another station) while this
+// lives.
+class HeldRecord {
+ public:
+  HeldRecord(PostingWorld& w, const std::string& table, uint32_t record) {
+    if (pipe(ready_) != 0 || pipe(release_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      auto t = tables::open_table(w.env, PostingWorld::path(table), "held", false);
+      char c = t && t->go_to(record) && t->lock_record() ? 'L' : 'F';
+      if (write(ready_[1], &c, 1) == 1 && read(release_[0], &c, 1) == 1) _exit(0);
+      _exit(1);
+    }
+    char c = 0;
+    locked_ = read(ready_[0], &c, 1) == 1 && c == 'L';
+  }
+  ~HeldRecord() {
+    char c = 'x';
+    if (pid_ > 0 && write(release_[1], &c, 1) == 1) waitpid(pid_, nullptr, 0);
+    for (int fd : {ready_[0], ready_[1], release_[0], release_[1]}) close(fd);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool locked_ = false;
+};
+
 TEST(PostingRecovery, ADocumentTheStartCannotFinishIsReported) {
-  // The posting killed right after its first line: the journal's last entry is LINIA+ 1.
   FaultWorld model;
   const int writes = uninterrupted(model).writes;
-  for (int nth = 1; nth <= writes; ++nth) {
+  // The posting killed right after its first line: the journal's last entry is LINIA+ 1.
+  int nth = 1;
+  for (; nth <= writes; ++nth) {
+    FaultWorld probe(&model.w.dir.path());
+    ASSERT_TRUE(probe.post_killed_at(nth));
+    if (probe.journal_state() == "LINIA+\t1") break;
+  }
+  ASSERT_LE(nth, writes) << "no kill left the journal at LINIA+ 1";
+  for (const bool header_locked : {false, true}) {
+    SCOPED_TRACE(header_locked ? "its header locked by another station for the whole start"
+                               : "its register gone from the register table");
     FaultWorld f(&model.w.dir.path());
     ASSERT_TRUE(f.post_killed_at(nth));
-    if (f.journal_state() != "LINIA+\t1") continue;
-    // The register is gone from the register table: the start cannot post for it.
-    {
+    std::unique_ptr<HeldRecord> held;
+    if (header_locked) {
+      held = std::make_unique<HeldRecord>(f.w, "dowod", 1);
+      ASSERT_TRUE(held->locked());
+    } else {
       auto registers = tables::open_table(f.w.env, "rd5471", "rd5471", true);
       ASSERT_TRUE(registers && registers->go_to(1) && registers->lock_record());
       registers->replace("PKASA", tables::Value::C("02"));
     }
     const std::string before = f.error_log();
     const std::vector<std::string> activity = f.next_start();
+    held.reset();
     const std::string report = f.error_log().substr(before.size());
     EXPECT_NE(report.find(cp852("Dowód SD 124 niekompletny (przerwany zapis)")), std::string::npos)
         << report;
@@ -465,13 +507,12 @@ TEST(PostingRecovery, ADocumentTheStartCannotFinishIsReported) {
     EXPECT_EQ(count_of(report, "Nie odebrano 10:00 15.05\r\n" + kLineA), 0);
     EXPECT_NE(report.find(cp852("Nie potwierdzono zdjęcia ze stanu SD 124")), std::string::npos);
     EXPECT_NE(report.find("MAG 1 INDEKS A        ILOSC 2.000"), std::string::npos);
+    EXPECT_EQ(f.w.records("dow").size(), 1u);
     EXPECT_EQ(activity,
               std::vector<std::string>{cp852(" dowód SD 124 niekompletny - sprawdź 5471ERRO.TXT")});
     EXPECT_TRUE(f.w.fs().exists("5471sd.zgl"));
     EXPECT_TRUE(f.next_start().empty());
-    return;
   }
-  FAIL() << "no kill left the journal at LINIA+ 1";
 }
 
 }  // namespace
