@@ -266,6 +266,26 @@ int lines_starting(const std::vector<std::string>& activity, const std::string& 
   }));
 }
 
+TEST(PostingRecovery, JournalOfAFinishedPosting) {
+  FaultWorld g;
+  ASSERT_FALSE(g.post_killed_at(0));
+  auto j = parse_posting_journal(g.w.file("5471sd.jrn"));
+  ASSERT_TRUE(j);
+  EXPECT_TRUE(j->finished);
+  EXPECT_EQ(j->version, 2);
+  EXPECT_EQ(j->number, "     124");
+  EXPECT_EQ(j->document_date, g.w.clock.today());
+  EXPECT_EQ(j->sales, (std::vector<std::string>{kLineA, kLineB, kLineX}));
+  EXPECT_EQ(j->named, std::vector<std::string>{kLineX});
+  ASSERT_EQ(j->rows.size(), 2u);
+  EXPECT_EQ(j->rows[1].sales_line, kLineB);
+  EXPECT_GT(j->rows[1].line_record, 0);
+  // The stock record's ILOSC before each change, as noted under its lock.
+  ASSERT_TRUE(j->rows[0].stock_before && j->rows[1].stock_before);
+  EXPECT_EQ(*j->rows[0].stock_before, 10);
+  EXPECT_TRUE(j->rows[0].stock_done && j->rows[1].stock_done);
+}
+
 TEST(PostingRecovery, KilledAtEveryWriteTheNextStartFinishesThePosting) {
   FaultWorld model;
   const Uninterrupted whole = uninterrupted(model);
