@@ -60,6 +60,9 @@ ReadoutOutcome read_register(Link& link) {
   note_sales_file_before_readout(ctx.fs, ctx.NR_KASY);
   const ReadoutOutcome readout = ODCZYT_Z_KASY(ctx, link.log);
   if (readout.cut) report_cut_readout(ctx, link.log, readout);
+  // A file for posting begins the posting's journal, a cut file that changed settles its own;
+  // a readout that handed nothing over is settled here.
+  if (!readout.sales_file_new && !readout.cut_rewrote_sales) settle_readout(ctx.fs, ctx.NR_KASY);
   return readout;
 }
 

@@ -125,10 +125,11 @@ void start_up(Link& link) {
   draw_main_screen(ctx.screen, link.POMIN_WYS);
   // Settings that leave articles unsent, or a settings file read only in part.
   report_settings(ctx, link.log, settings_loaded ? &settings_read : nullptr);
-  // A posting that a stop of the program cut short: reported in the error and activity logs. An
-  // article list whose send it cut short: sent whole again by the next build.
-  settle_deferred_work(ctx.fs);  // first: work kept aside is not reported as cut short
-  report_interrupted_posting(ctx, link.log);
+  // A posting or a readout that a stop of the program cut short: finished (or, where it cannot
+  // be, reported in the error and activity logs). An article list whose send it cut short: sent
+  // whole again by the next build.
+  settle_deferred_work(ctx.fs);  // first: work kept aside is not finished again
+  finish_interrupted_posting(ctx, link.log);
   resend_after_interrupted_upload(ctx, link.log);
   // Readouts kept longer than the archive's setting says are removed.
   prune_readout_archive(ctx.fs, ctx.clock);

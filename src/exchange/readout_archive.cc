@@ -175,23 +175,25 @@ bool readout_kept_aside(platform::FileSystem& fs, std::string_view archive_file)
   return !note.empty() && fs.exists(note);
 }
 
-void archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log) {
+std::string archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock,
+                                    ActivityLog& log) {
   std::string note, content;
-  if (!fs.exists(kReadoutNote) || !fs.read_file(kReadoutNote, &note)) return;
+  if (!fs.exists(kReadoutNote) || !fs.read_file(kReadoutNote, &note)) return {};
   const size_t end = note.find_first_of(" \r\n");
   const std::string register_number = note.substr(0, end);
-  if (register_number.empty() || !fs.read_file(kSalesFile, &content)) return;
+  if (register_number.empty() || !fs.read_file(kSalesFile, &content)) return {};
   const std::string rest = end == std::string::npos ? "" : note.substr(end);
   const std::string stamp = stamp_text(stamp_of(fs, kSalesFile));
   if (rest.compare(0, stamp.size(), stamp) == 0) {
     // Archived before the stop, or written and synced but not yet renamed: the rename is done now.
     const std::string stem = platform::trim(rest.substr(stamp.size()), platform::kWhiteSpace);
-    if (!stem.empty() && !fs.exists(stem + ".txt") && fs.exists(stem + ".tmp")) {
+    if (stem.empty()) return {};
+    if (!fs.exists(stem + ".txt") && fs.exists(stem + ".tmp")) {
       fs.rename(stem + ".tmp", stem + ".txt");
     }
-    return;
+    return stem + ".txt";
   }
-  archive_as(fs, clock, log, register_number, content, stamp);
+  return archive_as(fs, clock, log, register_number, content, stamp);
 }
 
 int archive_days(platform::FileSystem& fs) {

@@ -71,10 +71,12 @@ bool note_readout_kept_aside(platform::FileSystem& fs, std::string_view archive_
 // Whether the readout of `archive_file` had its sales kept aside (the note above stands).
 bool readout_kept_aside(platform::FileSystem& fs, std::string_view archive_file);
 
-// At start-up, when the sales file a stopped readout left is reported as not posted: archives it
-// under the register of that readout, unless it was archived already; one synced but stopped
-// before its rename is renamed now. Nothing without a note of a readout.
-void archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log);
+// At start-up, when the sales file a stopped readout left was handed over and no run took it:
+// archives it under the register of that readout, unless it was archived already; one synced but
+// stopped before its rename is renamed now. Its archive file (".txt"), or empty when there is
+// none: nothing without a note of a readout.
+std::string archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock,
+                                    ActivityLog& log);
 
 // The number of days to keep, from the settings file (the default when it says nothing sound).
 int archive_days(platform::FileSystem& fs);

@@ -2,7 +2,9 @@
 // is started directly (no shell, so nothing in the line is interpreted), in the working directory,
 // in a process group of its own, and waited for. Ending it sends SIGTERM to the whole group, and
 // SIGKILL two seconds later, so a program that started others (a hung driver and its helpers)
-// leaves nothing running behind.
+// leaves nothing running behind. On Linux it also dies with this program (the parent-death
+// signal, SIGKILL): a driver left running by a program that was killed would write the sales file
+// after the next start had looked at it, and the next readout would overwrite it unread.
 //
 // Look-up of the program name, as the Windows command interpreter does it: a name with a "/" is
 // used as given; otherwise the working directory is tried first, then each directory of PATH.
@@ -10,12 +12,22 @@
 // The child gets /dev/null as standard input, output and error: it must not read keys from the
 // console the program has in raw mode nor draw over its screen. Every other descriptor is closed
 // in the child, so it cannot hold on to a table file (and its open-file-description locks) of ours.
+//
+// Between fork and exec the child makes only async-signal-safe calls; everything it needs (the
+// words, the path, the descriptor limit) is made ready before the fork. Why exec failed comes back
+// through a pipe closed on exec: end of file there means the program runs.
 #ifndef _WIN32
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#if __has_include(<linux/close_range.h>)
+#include <linux/close_range.h>
+#endif
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -167,6 +179,48 @@ class PosixProcess : public RunningProcess {
   ProcessResult result_ = started_result();
 };
 
+// In the child, after the fork: descriptor `fd` onto /dev/null opened with `flags`.
+void null_onto(int fd, int flags) {
+  const int null_fd = ::open("/dev/null", flags);
+  if (null_fd >= 0 && null_fd != fd) {
+    ::dup2(null_fd, fd);
+    ::close(null_fd);
+  }
+}
+
+// In the child: every descriptor from 3 on closed at the exec (the error pipe is closed on exec
+// already), up to `highest` when the system cannot do it in one call.
+void close_on_exec_from_3(long highest) {
+#if defined(__linux__) && defined(SYS_close_range) && defined(CLOSE_RANGE_CLOEXEC)
+  if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+  for (long fd = 3; fd <= highest; ++fd) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+}
+
+// The child's side of start(): never returns.
+[[noreturn]] void become_program(const std::string& path, char* const* argv, int error_fd,
+                                 pid_t parent, long highest_fd) {
+  // A process group of its own (group id = its process id), so that it can be ended with
+  // everything it started. It reads no terminal, so it needs no place among the terminal's jobs.
+  ::setpgid(0, 0);
+#ifdef __linux__
+  // Dies with this program; a program already gone before this line leaves it to die now.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+#else
+  (void)parent;
+#endif
+  null_onto(0, O_RDONLY);
+  null_onto(1, O_WRONLY);
+  null_onto(2, O_WRONLY);
+  close_on_exec_from_3(highest_fd);
+  ::execve(path.c_str(), argv, environ);
+  const int why = errno;
+  ssize_t written = ::write(error_fd, &why, sizeof why);
+  (void)written;
+  ::_exit(127);
+}
+
 class PosixProcessRunner : public ProcessRunner {
  public:
   std::unique_ptr<RunningProcess> start(std::string_view command_line,
@@ -179,26 +233,35 @@ class PosixProcessRunner : public ProcessRunner {
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
-    // A process group of its own (group id = its process id), so that it can be ended with
-    // everything it started. It reads no terminal, so it needs no place among the terminal's jobs.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      failure->error = "cannot start " + path + ": " + std::strerror(rc);
+    int error_pipe[2];
+    if (::pipe(error_pipe) != 0) {
+      failure->error = "cannot start " + path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    for (int fd : error_pipe) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const pid_t parent = ::getpid();
+    const long highest_fd = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+    const pid_t pid = ::fork();
+    if (pid == 0) become_program(path, argv.data(), error_pipe[1], parent, highest_fd);
+    const int fork_error = errno;
+    ::close(error_pipe[1]);
+    if (pid < 0) {
+      ::close(error_pipe[0]);
+      failure->error = "cannot start " + path + ": " + std::strerror(fork_error);
+      return nullptr;
+    }
+    // Nothing to read once the exec has succeeded: the pipe closed with it.
+    int why = 0;
+    ssize_t got;
+    do {
+      got = ::read(error_pipe[0], &why, sizeof why);
+    } while (got < 0 && errno == EINTR);
+    ::close(error_pipe[0]);
+    if (got == static_cast<ssize_t>(sizeof why)) {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      failure->error = "cannot start " + path + ": " + std::strerror(why);
       return nullptr;
     }
     return std::make_unique<PosixProcess>(pid);

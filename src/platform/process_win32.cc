@@ -4,7 +4,10 @@
 // has no extension), started with CreateProcess in the working directory without a shell, and
 // waited for. Its standard handles are the null device so it neither reads our console keys nor
 // draws over our screen, and it inherits no handle of ours (no table file, no lock). It runs in a
-// job object of its own, so that ending it (a hung driver) ends every process it started too.
+// job object of its own, so that ending it (a hung driver) ends every process it started too. The
+// job ends its processes when its last handle closes (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE), and
+// only this program holds one: a driver never outlives the program, killed or not, to write the
+// sales file after the next start has looked at it.
 #include <windows.h>
 
 #include <cstdlib>
@@ -187,8 +190,14 @@ class Win32ProcessRunner : public ProcessRunner {
       failure->error = "cannot start " + path + ": " + system_message(start_error);
       return nullptr;
     }
-    // Into its job before it runs, so that whatever it starts is in the job as well.
+    // Into its job before it runs, so that whatever it starts is in the job as well; the job
+    // ends them all when this program's handle on it closes.
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job) {
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+      SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
     if (job && !AssignProcessToJobObject(job, pi.hProcess)) {
       CloseHandle(job);
       job = nullptr;

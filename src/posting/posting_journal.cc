@@ -14,7 +14,9 @@ namespace rd {
 namespace {
 
 constexpr std::string_view kTag = "RD5471SD";
-constexpr std::string_view kVersion = "1";
+// Version 2 writes ZDJECIE before every stock change; in a journal of version 1 its absence tells
+// nothing.
+constexpr std::string_view kVersion = "2";
 
 std::string entry(std::initializer_list<std::string_view> fields) {
   std::string line;
@@ -50,21 +52,35 @@ std::vector<std::string> split(std::string_view text, char separator) {
 
 int64_t number_of(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
+// A stamp as stamp_text writes it; nothing when the text is not one.
+std::optional<SalesFileStamp> stamp_of_text(const std::string& text) {
+  SalesFileStamp s;
+  if (std::sscanf(text.c_str(), "%" SCNd64 " %" SCNd64 " %" SCNx64, &s.size, &s.modified_ns,
+                  &s.hash) != 3) {
+    return std::nullopt;
+  }
+  return s;
+}
+
 }  // namespace
 
 namespace {
 
-// The start entries of a journal of the sales file `content` (stamp `stamp`) of a register.
-// `kept`: the kept file the run posts, when it posts one.
+// The start entries of a journal of the sales lines `lines` (of the file stamped `stamp`) of a
+// register; a naming journal says so before its lines. `kept`: the kept file the run posts, when
+// it posts one.
 std::string start_entries(platform::FileSystem& fs, std::string_view register_number,
-                          std::string_view period, const SalesFileStamp& stamp,
-                          std::string_view content, std::string_view kept = {}) {
+                          std::string_view period, int64_t document_date,
+                          const SalesFileStamp& stamp, const std::vector<SalesFileLine>& lines,
+                          bool naming, std::string_view kept = {}) {
   const int64_t log_size = std::max<int64_t>(fs.file_size(kErrorLogFile), 0);
   std::string text = entry({kTag, kVersion}) + entry({"KASA", register_number}) +
-                     entry({"OKRES", period}) + entry({"PLIK", stamp_text(stamp)}) +
+                     entry({"OKRES", period}) + entry({"DATA", std::to_string(document_date)}) +
+                     entry({"PLIK", stamp_text(stamp)}) +
                      entry({"BLEDY", std::to_string(log_size)});
   if (!kept.empty()) text += entry({"ODL", kept});
-  for (const SalesFileLine& line : sales_file_lines(content)) text += entry({"S", line.text});
+  if (naming) text += entry({"ZGLOSZENIE"});
+  for (const SalesFileLine& line : lines) text += entry({line.too_long ? "S+" : "S", line.text});
   return text;
 }
 
@@ -75,19 +91,40 @@ void close_posting_journal(PostingRun& run) {
   run.posting_journal_file.reset();
 }
 
-bool begin_posting_journal(PostingRun& run, const SalesFileStamp& stamp, std::string_view content) {
+bool begin_posting_journal(PostingRun& run, const SalesFileStamp& stamp,
+                           const std::vector<SalesFileLine>& lines, bool naming) {
   close_posting_journal(run);
   run.unsettled_sales = 0;
   platform::FileSystem& fs = run.ctx.fs;
-  run.posting_journal_open =
-      write_journal_start(fs, start_entries(fs, run.ctx.NR_KASY, run.ctx.HH, stamp, content,
-                                            run.kept ? std::string_view(run.kept->file) : ""));
+  run.posting_journal_open = write_journal_start(
+      fs, start_entries(fs, run.ctx.NR_KASY, run.ctx.HH, run.M_DATA, stamp, lines, naming,
+                        run.kept ? std::string_view(run.kept->file) : ""));
+  return run.posting_journal_open;
+}
+
+bool begin_posting_journal(PostingRun& run, const SalesFileStamp& stamp, std::string_view content) {
+  return begin_posting_journal(run, stamp, sales_file_lines(content));
+}
+
+bool begin_readout_journal(platform::FileSystem& fs, std::string_view register_number,
+                           const SalesFileStamp& before) {
+  return write_journal_start(fs, entry({kTag, kVersion}) + entry({"KASA", register_number}) +
+                                     entry({"ODCZYT", stamp_text(before)}));
+}
+
+bool reopen_posting_journal(PostingRun& run, std::string_view text) {
+  close_posting_journal(run);
+  run.unsettled_sales = 0;
+  const size_t end = text.rfind("\r\n");
+  run.posting_journal_open = end != std::string_view::npos &&
+                             write_journal_start(run.ctx.fs, std::string(text.substr(0, end + 2)));
   return run.posting_journal_open;
 }
 
 bool write_naming_journal(platform::FileSystem& fs, std::string_view register_number,
                           const SalesFileStamp& stamp, std::string_view content) {
-  return write_journal_start(fs, start_entries(fs, register_number, "", stamp, content));
+  return write_journal_start(
+      fs, start_entries(fs, register_number, "", 0, stamp, sales_file_lines(content), true));
 }
 
 bool journal_entry(PostingRun& run, std::initializer_list<std::string_view> fields) {
@@ -147,13 +184,16 @@ void read_entry(PostingJournal& j, const std::string& line, const std::vector<st
   } else if (what == "OKRES" && f.size() >= 2) {
     j.period = f[1];
   } else if (what == "PLIK" && f.size() >= 2) {
-    SalesFileStamp s;
-    if (std::sscanf(f[1].c_str(), "%" SCNd64 " %" SCNd64 " %" SCNx64, &s.size, &s.modified_ns,
-                    &s.hash) == 3) {
-      j.stamp = s;
-    }
-  } else if (what == "S" && f.size() >= 2) {
-    j.sales.push_back(line.substr(2));
+    if (auto s = stamp_of_text(f[1])) j.stamp = *s;
+  } else if (what == "ODCZYT" && f.size() >= 2) {
+    j.readout_before = stamp_of_text(f[1]);
+  } else if (what == "DATA" && f.size() >= 2) {
+    j.document_date = number_of(f[1]);
+  } else if (what == "ZGLOSZENIE") {
+    j.naming = true;
+  } else if ((what == "S" || what == "S+") && f.size() >= 2) {
+    j.sales.push_back(line.substr(what.size() + 1));
+    j.sales_too_long.push_back(what == "S+");
   } else if (what == "BLEDY" && f.size() >= 2) {
     j.error_log_size = number_of(f[1]);
   } else if (what == "ZGL" && f.size() >= 2) {
@@ -176,6 +216,7 @@ void read_entry(PostingJournal& j, const std::string& line, const std::vector<st
   } else if (what == "NAGLOWEK" && f.size() >= 2) {
     j.header_started = true;
     j.headers_before = static_cast<uint32_t>(number_of(f[1]));
+    j.header_record = -1;  // a new append: what an earlier one came to no longer counts
   } else if (what == "NAGLOWEK+" && f.size() >= 2) {
     j.header_record = number_of(f[1]);
   } else if (what == "NAGLOWEK-") {
@@ -184,6 +225,7 @@ void read_entry(PostingJournal& j, const std::string& line, const std::vector<st
     if (auto* r = row_of(j, f[1])) {
       r->line_started = true;
       r->lines_before = static_cast<uint32_t>(number_of(f[2]));
+      r->line_record = -1;  // a new append: what an earlier one came to no longer counts
     }
   } else if (what == "LINIA+" && f.size() >= 3) {
     if (auto* r = row_of(j, f[1])) r->line_record = number_of(f[2]);
@@ -191,6 +233,8 @@ void read_entry(PostingJournal& j, const std::string& line, const std::vector<st
     if (auto* r = row_of(j, f[1])) r->line_record = 0;
   } else if (what == "SUMY" && f.size() >= 2) {
     if (auto* r = row_of(j, f[1])) r->totals_done = true;
+  } else if (what == "ZDJECIE" && f.size() >= 3) {
+    if (auto* r = row_of(j, f[1])) r->stock_before = platform::Decimal::parse(f[2]);
   } else if (what == "STAN" && f.size() >= 2) {
     if (auto* r = row_of(j, f[1])) r->stock_done = true;
   } else if (what == "ZAOKR") {
@@ -218,6 +262,7 @@ std::optional<PostingJournal> parse_posting_journal(std::string_view text) {
     const std::vector<std::string> f = split(line, '\t');
     if (first) {
       if (f[0] != kTag || f.size() < 2) return std::nullopt;
+      j.version = static_cast<int>(number_of(f[1]));
       first = false;
     } else {
       read_entry(j, line, f);

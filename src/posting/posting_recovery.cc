@@ -1,4 +1,5 @@
-// Finding and reporting, at start-up, a posting that a stop of the program left unfinished.
+// Finishing at start-up what a stop of the program left unfinished in the sales posting, and
+// reporting what the start cannot finish.
 #include "posting/posting_recovery.h"
 
 #include <algorithm>
@@ -17,14 +18,13 @@
 #include "exchange/sales_file_stamp.h"
 #include "platform/cp852.h"
 #include "platform/text.h"
+#include "posting/journal_check.h"
 #include "posting/posting_journal.h"
 #include "posting/posting_notes.h"
-#include "posting/rounding.h"
+#include "posting/posting_resume.h"
 #include "posting/sales_document.h"
-#include "posting/sales_line.h"
 #include "posting/side_copy.h"
 #include "tables/dbf_table.h"
-#include "tables/work_areas.h"
 
 namespace rd {
 namespace {
@@ -35,92 +35,6 @@ using tables::Table;
 using platform::trim;
 
 std::string quantity_text(const Decimal& q) { return q.fixed(3); }
-
-// `value` as the table layer stores it in numeric field `name` of `t` (rounded to its decimals).
-Decimal stored_in(Table& t, std::string_view name, const Decimal& value) {
-  const int f = t.field_index(name);
-  return f < 0 ? value : value.rounded(t.fields()[static_cast<size_t>(f)].decimals);
-}
-
-std::string lp_text(int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%3d", n);
-  return buf;
-}
-
-// The sales lines the stopped run named in the error log or the side copy, each to be taken
-// once: a line sold twice is named twice. Its ZGL entries confirm them; a stop between a naming
-// and its entry leaves the record in the error log after the size the journal noted at the
-// start, so a line counts as many times as the larger of the two says (every record there since
-// the run began is the run's own: one posting runs at a time and the start-up reports after it).
-class Named {
- public:
-  Named(platform::FileSystem& fs, const PostingJournal& j) {
-    for (const std::string& line : j.named) ++count_[line];
-    std::string log;
-    if (j.error_log_size < 0 || !fs.read_file(kErrorLogFile, &log) ||
-        log.size() < static_cast<uint64_t>(j.error_log_size)) {
-      return;  // an older journal, no log, or a log erased since: the entries alone
-    }
-    std::map<std::string, int> in_log;
-    for (NamedSale& sale :
-         sales_named_in(std::string_view(log).substr(static_cast<size_t>(j.error_log_size)))) {
-      ++in_log[std::move(sale.line)];
-    }
-    for (const auto& [line, n] : in_log) count_[line] = std::max(count_[line], n);
-  }
-  bool take(const std::string& line) {
-    auto it = count_.find(line);
-    if (it == count_.end() || it->second == 0) return false;
-    --it->second;
-    return true;
-  }
-
- private:
-  std::map<std::string, int> count_;
-};
-
-// The sales of the journal that are in no row: lines refused while reading (unknown articles,
-// numbers too wide, lines that look like a sale but cannot be read) whose naming was not
-// confirmed. Lines that are no sale are left out.
-std::vector<std::string> refused_while_reading(const PostingJournal& j) {
-  std::map<std::string, int> in_rows;
-  for (const auto& r : j.rows) ++in_rows[r.sales_line];
-  std::vector<std::string> out;
-  for (const std::string& line : j.sales) {
-    auto it = in_rows.find(line);
-    if (it != in_rows.end() && it->second > 0) {
-      --it->second;
-    } else if (parse_sales_line(line) || unreadable_sales_line(line)) {
-      out.push_back(line);
-    }
-  }
-  return out;
-}
-
-// A document table of the journal's period, shared, with those of its index files that exist;
-// null when it is missing or does not open.
-std::unique_ptr<Table> open_period_table(platform::FileSystem& fs, tables::TableEnv& env,
-                                         const std::string& period, const char* name,
-                                         std::initializer_list<const char*> indexes) {
-  const std::string path = period + "\\" + name;
-  if (period.empty() || !fs.exists(tables::with_extension(path, ".dbf"))) return nullptr;
-  std::unique_ptr<Table> table = tables::open_table(env, path, "", false);
-  for (const char* index : indexes) {
-    const std::string index_path = period + "\\" + index;
-    if (table && fs.exists(tables::with_extension(index_path, ".ntx"))) {
-      table->open_index(index_path);
-    }
-  }
-  if (table) table->set_order(0);
-  return table;
-}
-
-// A record the stopped run appended: its keys are put into the indexes that lack them (the stop
-// fell between the record's write and its index update).
-void complete_keys(Table* table, uint32_t record) {
-  if (table && table->go_to(record)) table->add_missing_keys();
-}
 
 // The error-log records of one report, written in one piece at the end.
 class Report {
@@ -147,76 +61,6 @@ class Report {
   std::string records_;
 };
 
-bool is_document(Table& t, const std::string& number) {
-  return !t.deleted() && t.get_string("RD") == kSalesDocumentKind && t.get_string("NRD") == number;
-}
-
-// The header of the document appended after record `before`; 0 when there is none.
-uint32_t find_header(Table* headers, uint32_t before, const std::string& number) {
-  if (!headers) return 0;
-  const uint32_t count = headers->record_count();
-  for (uint32_t r = before + 1; r <= count; ++r) {
-    if (headers->go_to(r) && is_document(*headers, number)) return r;
-  }
-  return 0;
-}
-
-// The line n of the document appended after record `before`; 0 when there is none.
-uint32_t find_line(Table* lines, uint32_t before, const std::string& number, int n) {
-  if (!lines) return 0;
-  const uint32_t count = lines->record_count();
-  for (uint32_t r = before + 1; r <= count; ++r) {
-    if (lines->go_to(r) && is_document(*lines, number) && lines->get_string("LP") == lp_text(n)) {
-      return r;
-    }
-  }
-  return 0;
-}
-
-// Whether line record `record` holds the row's article and quantity (written after the key
-// fields, so a record cut short before them lacks them).
-bool line_holds_row(Table& lines, uint32_t record, const PostingJournal::Row& row) {
-  return lines.go_to(record) && trim(lines.get_string("MAG")) == trim(row.mag) &&
-         trim(lines.get_string("INDEKS")) == trim(row.indeks) &&
-         lines.get_number("ILOSC").rounded(3) == row.quantity.rounded(3);
-}
-
-// The totals of header `header` made again from the document's live lines from record `from` on,
-// so that they count exactly the lines that stand (a stop may fall between a line's append and
-// its share of the totals). Each running total is rounded to its field's decimals after every
-// line, as the posting stores it line by line, so a recounted document holds what the same
-// document posted without a stop holds. False when the header cannot be locked or written.
-bool recount_totals(Table& headers, uint32_t header, Table& lines, uint32_t from,
-                    const std::string& number) {
-  Decimal wartosc0, vat, netto, kwota;
-  int live = 0;
-  const uint32_t count = lines.record_count();
-  for (uint32_t r = from; r <= count; ++r) {
-    if (!lines.go_to(r) || !is_document(lines, number)) continue;
-    ++live;
-    const Decimal value = lines.get_number("WARTOSC"), tax = lines.get_number("PODATEK");
-    wartosc0 =
-        stored_in(headers, "WARTOSC0",
-                  wartosc0 + NEWROUND(lines.get_number("ILOSC") * lines.get_number("CENA0"), 2));
-    vat = stored_in(headers, "VAT", vat + tax);
-    netto = stored_in(headers, "NETTO", netto + value - tax);
-    kwota = stored_in(headers, "KWOTA", kwota + value);
-  }
-  if (!headers.go_to(header) || !headers.lock_record()) return false;
-  if (live == 0) {
-    // A header without lines is no document: marked deleted.
-    const bool dropped = headers.delete_record();
-    headers.unlock();
-    return dropped;
-  }
-  bool ok = headers.replace("WARTOSC0", tables::Value::N(wartosc0)) &&
-            headers.replace("VAT", tables::Value::N(NEWROUND(vat, 2))) &&
-            headers.replace("NETTO", tables::Value::N(NEWROUND(netto, 2)));
-  if (headers.has_field("KWOTA")) ok = headers.replace("KWOTA", tables::Value::N(kwota)) && ok;
-  headers.unlock();
-  return ok;
-}
-
 // A stopped run that wrote no document: the sales of the journal not named at the time.
 void report_sales_only(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
                        const PostingJournal& j) {
@@ -227,7 +71,7 @@ void report_sales_only(platform::FileSystem& fs, platform::Clock& clock, Activit
   } else {
     lines = j.sales;
   }
-  Named named(fs, j);
+  NamedSales named(fs, j);
   Report report(fs, clock);
   for (const std::string& line : lines) {
     if (!named.take(line)) report.not_posted(line);
@@ -290,7 +134,7 @@ class DocumentReport {
     }
     const bool recounted = headers_ && lines_ &&
                            recount_totals(*headers_, static_cast<uint32_t>(header_), *lines_,
-                                          from == 0 ? 1 : from, j_.number);
+                                          from == 0 ? 1 : from, j_.number, RecountEnd::kFinal);
     if (!unconfirmed_totals) return;
     if (recounted) {
       report_.note("Sumy dowodu " + document_ + cp852(" przeliczone z pozycji"),
@@ -385,7 +229,7 @@ class DocumentReport {
   std::unique_ptr<Table> headers_, lines_;
   Report report_;
   const int64_t header_;  // after the tables and the report: set up in this order
-  Named named_;
+  NamedSales named_;
   int written_ = 0, missing_ = 0, unconfirmed_ = 0;
 };
 
@@ -424,9 +268,44 @@ void report_unposted_sales_file(Context& ctx, ActivityLog& log, const std::strin
   log.add(cp852(" nie wgrano sprzedaży z DATA_OUT.TXT - sprzedaż w 5471ERRO.TXT"));
 }
 
+// The sales file a readout handed over, when no run took it: the driver run the journal began
+// and no run settled changed it (it is not as before the readout), and it is not the file the
+// register's last run took (posted, named or set aside), which writes its marker first.
+bool handed_over_untaken(platform::FileSystem& fs, const PostingJournal& j,
+                         const SalesFileStamp& now) {
+  const std::optional<SalesFileStamp> taken = read_posted_marker(fs, j.register_number);
+  return now.exists() && !(now == *j.readout_before) && !(taken && *taken == now);
+}
+
+// A readout journal left unsettled: what the driver wrote is handed over, archived and posted
+// (named when the start cannot post it); then the journal is settled.
+void finish_readout(Context& ctx, ActivityLog& log, const PostingJournal& j) {
+  const SalesFileStamp now = stamp_of(ctx.fs, kSalesFile);
+  if (handed_over_untaken(ctx.fs, j, now)) {
+    const int64_t day = archive_file_day(archive_left_sales_file(ctx.fs, ctx.clock, log));
+    if (now.size > 0 && post_left_sales_file(ctx, log, j.register_number, now, day)) return;
+    report_unposted_sales_file(ctx, log, j.register_number, now);
+  }
+  write_settled_journal(ctx.fs, j.register_number, now);
+}
+
+// The run of an unfinished posting journal (its text `text`): finished, or where the start
+// cannot finish it, reported; a naming journal's lines not yet named are named.
+void finish_run(Context& ctx, ActivityLog& log, const PostingJournal& j, std::string_view text) {
+  if (!j.naming && resume_posting(ctx, log, j, text)) return;
+  if (!j.naming && j.read_done && !j.number.empty()) {
+    report_document(ctx.fs, ctx.clock, ctx.table_env, log, j);
+  } else {
+    report_sales_only(ctx.fs, ctx.clock, log, j);
+  }
+  ctx.fs.remove(kPostingJournalAside);
+  ctx.fs.rename(kPostingJournal, kPostingJournalAside);
+  write_settled_journal(ctx.fs, j.register_number, j.stamp);
+}
+
 }  // namespace
 
-void report_interrupted_posting(Context& ctx, ActivityLog& log) {
+void finish_interrupted_posting(Context& ctx, ActivityLog& log) {
   Routine routine(ctx, "SPRAWDZ_SD");
   report_side_copy(ctx.fs, ctx.clock, log);
   std::string text;
@@ -434,7 +313,6 @@ void report_interrupted_posting(Context& ctx, ActivityLog& log) {
   if (ctx.fs.exists(kPostingJournal) && ctx.fs.read_file(kPostingJournal, &text)) {
     journal = parse_posting_journal(text);
   }
-  const SalesFileStamp sales = stamp_of(ctx.fs, kSalesFile);
   if (!journal) {
     // No journal (yet): the sales file there was left before this system kept one, and the
     // first readout starts it (note_sales_file_before_readout). One that is not a journal is
@@ -445,24 +323,20 @@ void report_interrupted_posting(Context& ctx, ActivityLog& log) {
     }
     return;
   }
-  if (!journal->finished) {
-    if (journal->read_done && !journal->number.empty()) {
-      report_document(ctx.fs, ctx.clock, ctx.table_env, log, *journal);
-    } else {
-      report_sales_only(ctx.fs, ctx.clock, log, *journal);
-    }
-    ctx.fs.remove(kPostingJournalAside);
-    ctx.fs.rename(kPostingJournal, kPostingJournalAside);
-    write_settled_journal(ctx.fs, journal->register_number, journal->stamp);
-  }
-  if (sales.exists() && sales.size > 0 && !(sales == journal->stamp)) {
-    report_unposted_sales_file(ctx, log, journal->register_number, sales);
-    write_settled_journal(ctx.fs, journal->register_number, sales);
+  // A finished journal: every readout since was settled, whatever the sales file's times say.
+  if (journal->finished) return;
+  if (journal->readout_before) {
+    finish_readout(ctx, log, *journal);
+  } else {
+    finish_run(ctx, log, *journal, text);
   }
 }
 
 void note_sales_file_before_readout(platform::FileSystem& fs, std::string_view register_number) {
-  if (fs.exists(kPostingJournal)) return;
+  begin_readout_journal(fs, register_number, stamp_of(fs, kSalesFile));
+}
+
+void settle_readout(platform::FileSystem& fs, std::string_view register_number) {
   write_settled_journal(fs, register_number, stamp_of(fs, kSalesFile));
 }
 

@@ -1,17 +1,22 @@
-// At start-up: what a stop of the program left unfinished in the sales posting, found and
-// reported so the operator can act and no sale is lost without a word.
+// At start-up: what a stop of the program left unfinished in the sales posting, finished, so that
+// no sale the program can post is left for a person; what the start cannot finish is reported so
+// that no sale is lost without a word.
 //
-// Two things are looked for:
-//   - an unfinished posting journal (posting_journal.h): the run it describes was cut short. Its
-//     document is compared with the document tables; the error log "5471ERRO.TXT" gets a note
-//     naming the document, a "Nie odebrano" record for every sales line that has no document
-//     line, and a note for every line whose header totals or stock change are not confirmed;
-//     the activity log gets one line. The journal is then kept aside as "5471SD.ZGL", so it is
-//     reported once.
-//   - a sales file "DATA_OUT.TXT" that the register handed over but no posting run started on
-//     (the program stopped between the readout and the posting): every line of it goes to the
-//     error log as "Nie odebrano", since the next readout replaces the file; the file is kept
-//     in the readout archive when the stop came before its readout archived it.
+// The posting journal (posting_journal.h) alone tells what was handed over and not settled; the
+// times of the sales file never do (a file touched after its posting is not handed over again):
+//   JOURNAL                      WHAT THE START DOES
+//   none, or finished            nothing (no journal: the sales file there predates it)
+//   a readout journal            the driver's readout began and no run took its file: when the
+//                                sales file is not as before the readout (and not the file the
+//                                register's last run took), it is archived (readout_archive.h)
+//                                and posted as a document of its own (posting_resume.h)
+//   a posting journal            its run is finished (posting_resume.h)
+//   a naming journal             its lines not named yet are named
+// Where the start cannot post (posting_resume.h says when), the error log "5471ERRO.TXT" gets a
+// "Nie odebrano" record for every sale in no document line and not named at the time, and notes
+// for what is left to check; the activity log gets one line; a reported journal is kept aside as
+// "5471SD.ZGL", so it is reported once. Every journal is settled at the end, but for sales that
+// could be written nowhere.
 #pragma once
 
 #include <string_view>
@@ -22,15 +27,18 @@
 
 namespace rd {
 
-// Runs both checks (the activity-log lines go to `log`). Opens the document tables of the
-// journal's period itself, shared, and closes them again; the only change it makes there is to
-// put into the indexes the keys of a record that the stopped run appended without them.
-// Without a journal nothing is reported: the sales file there predates it.
-void report_interrupted_posting(Context& ctx, ActivityLog& log);
+// Finishes or reports what the journal shows (the activity-log lines go to `log`). Opens the
+// wholesale database itself when there is a posting to finish, and closes it again.
+// REQUIRES: no table open but the register table start-up may hold.
+void finish_interrupted_posting(Context& ctx, ActivityLog& log);
 
-// Before a readout of register `register_number`: when there is no journal yet, a settled one
-// naming the sales file as it is now, so that a stop between this readout and its posting is found
-// at the next start.
+// Before a readout of register `register_number`: the readout journal naming the sales file as
+// it is now, so that a stop between this readout and its posting is found at the next start and
+// the file the driver wrote posted then.
 void note_sales_file_before_readout(platform::FileSystem& fs, std::string_view register_number);
+
+// After a readout that handed no sales file over for posting: its readout journal settled, naming
+// the sales file as it is now.
+void settle_readout(platform::FileSystem& fs, std::string_view register_number);
 
 }  // namespace rd

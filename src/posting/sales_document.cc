@@ -46,9 +46,11 @@
 //
 // Every step is entered in the posting journal (posting_journal.h) before and after it writes, so
 // that a run cut short between two writes is found and reported at the next start. Nothing is
-// written to the tables before the journal holds the run, and no header or line is appended
-// before its journal entry is written: at the first entry that cannot be written the run stops
-// writing and names the remaining sales in the error log.
+// written to the tables before the journal holds the run, no header or line is appended before
+// its journal entry is written, and no stock record is changed before the entry noting its ILOSC
+// (written under the record's lock): at the first entry that cannot be written the run stops
+// writing and names the remaining sales in the error log. The start after a stop finishes the run
+// from the journal with the steps of document_steps.h.
 #include "posting/sales_document.h"
 
 #include <cmath>
@@ -66,6 +68,7 @@
 #include "platform/text.h"
 #include "posting/deferred_sales.h"
 #include "posting/deferred_stock.h"
+#include "posting/document_steps.h"
 #include "posting/posting_journal.h"
 #include "posting/posting_notes.h"
 #include "posting/rounding.h"
@@ -286,19 +289,35 @@ TotalsResult add_to_totals(Context& ctx, uint32_t header, Table& row) {
   return result;
 }
 
-// Step 6: the sold quantity off the stock record `record` (0: not found).
-bool take_off_stock(PostingRun& run, uint32_t record, const Decimal& q) {
+enum class StockResult {
+  kMade,
+  kNotFound,      // no stock record for the row
+  kHeld,          // the record stayed locked (or went away) for the whole wait
+  kNotJournaled,  // its ZDJECIE entry could not be written: no change made
+};
+
+// Step 6: the sold quantity of row `n` off the stock record `record` (0: not found). The ILOSC it
+// held before goes into the journal under the lock, before the write: a start after a stop tells
+// by it whether the change was made. No change without that entry.
+StockResult take_off_stock(PostingRun& run, int n, uint32_t record, const Decimal& q) {
   Context& ctx = run.ctx;
   ctx.areas.select(kAreaAs);
   Table* stock = ctx.areas.current();
-  if (record == 0 || !stock->go_to(record) || stock->deleted() || !REC_LOCK(ctx, kRecordWait)) {
-    return false;
+  if (record == 0) return StockResult::kNotFound;
+  if (!stock->go_to(record) || stock->deleted() || !REC_LOCK(ctx, kRecordWait)) {
+    return StockResult::kHeld;
+  }
+  if (!journal_entry(run, {"ZDJECIE", std::to_string(n), stock->get_number("ILOSC").text()})) {
+    stock->unlock();
+    return StockResult::kNotJournaled;
   }
   const Table::FieldValues changes = stock_decrease(*stock, q, run.M_DATA);
   stock->replace_fields(changes);
   stock->unlock();
-  return true;
+  return StockResult::kMade;
 }
+
+}  // namespace
 
 // Step 7: NETTO and VAT rounded to two decimals.
 bool round_totals(Context& ctx, uint32_t header) {
@@ -310,6 +329,8 @@ bool round_totals(Context& ctx, uint32_t header) {
   headers->unlock();
   return true;
 }
+
+namespace {
 
 const std::string& sales_line_of_row(const PostingRun& run, int n) {
   static const std::string kNone;
@@ -404,16 +425,22 @@ void set_file_aside(PostingRun& run, std::string_view file, const SalesFileStamp
       (aside ? "odłożona w " + std::string(kSideCopy) : "pozostała w " + std::string(file)));
 }
 
-// The file posted under the journal the caller began; the result of WIRA_SD.
-bool post_journaled_file(PostingRun& run, const SalesFileStamp& stamp, std::string_view content) {
+}  // namespace
+
+// The sales posted under the journal the caller began; the result of WIRA_SD.
+bool post_journaled_sales(PostingRun& run, const SalesFileStamp& stamp,
+                          const std::vector<SalesFileLine>& sales, std::string* document) {
   // The journal first: a stop from here on is found and reported at the next start.
   write_posted_marker(run.ctx.fs, run.ctx.NR_KASY, stamp);
-  std::string document;
-  const bool result = WIRA_SD(run, content, &document);
-  if (!document.empty()) write_posted_marker(run.ctx.fs, run.ctx.NR_KASY, stamp, document);
+  std::string name;
+  const bool result = WIRA_SD(run, sales, &name);
+  if (!name.empty()) write_posted_marker(run.ctx.fs, run.ctx.NR_KASY, stamp, name);
   end_posting_journal(run, stamp);
+  if (document) *document = name;
   return result;
 }
+
+namespace {
 
 // --- the steps of REP_DOW_WIRA ----------------------------------------------------------------
 
@@ -487,6 +514,23 @@ bool count_in_totals(PostingRun& run, uint32_t header, Table& rows, int n, uint3
   return true;
 }
 
+}  // namespace
+
+// Step 6 and its failure, journaled. A stock record held for the whole wait gets the change at a
+// later cycle (deferred_stock.h).
+void take_row_off_stock(PostingRun& run, int n, uint32_t stock_record, const Decimal& q,
+                        const std::string& warehouse, const std::string& index) {
+  const StockResult result = take_off_stock(run, n, stock_record, q);
+  if (result != StockResult::kMade &&
+      (result != StockResult::kHeld || !keep_stock_change(run, n, warehouse, index, q))) {
+    std::string what = "MAG " + warehouse + " INDEKS " + index + " ILOSC " + quantity_text(q);
+    append_posting_note(run.ctx.fs, run.ctx.clock,
+                        cp852("Nie zdjęto ze stanu ") + document_name(run), what);
+    run.log.add(cp852(" nie zdjęto ze stanu: ") + what);
+  }
+  journal_entry(run, {"STAN", std::to_string(n)});
+}
+
 // Steps 4 to 6 for the work-table row `rows` (row `n`), the journal's LINIA entry written with
 // the line table's record count `lines_before`. True when its line stands in the document.
 bool write_row(PostingRun& run, uint32_t header, Table& rows, int n, uint32_t lines_before) {
@@ -507,17 +551,11 @@ bool write_row(PostingRun& run, uint32_t header, Table& rows, int n, uint32_t li
   journal_entry(run, {"LINIA+", row_number, std::to_string(line)});
   if (!count_in_totals(run, header, rows, n, line)) return false;
   journal_entry(run, {"SUMY", row_number});
-  // A stock record held for the whole wait gets the change at a later cycle.
-  if (!take_off_stock(run, stock_record, q) &&
-      (stock_record == 0 || !keep_stock_change(run, n, warehouse, index, q))) {
-    std::string what = "MAG " + warehouse + " INDEKS " + index + " ILOSC " + quantity_text(q);
-    append_posting_note(run.ctx.fs, run.ctx.clock,
-                        cp852("Nie zdjęto ze stanu ") + document_name(run), what);
-    run.log.add(cp852(" nie zdjęto ze stanu: ") + what);
-  }
-  journal_entry(run, {"STAN", row_number});
+  take_row_off_stock(run, n, stock_record, q, warehouse, index);
   return true;
 }
+
+namespace {
 
 // Steps 4 to 6 for every live row of the work table, in order; the number of lines that stand.
 // From the first LINIA entry that cannot be written on, no row is written.
@@ -642,7 +680,7 @@ bool ZROB_SD_WIRA(PostingRun& run, std::string_view file, bool fresh) {
     if (!begin_posting_journal(run, stamp, content)) {
       set_file_aside(run, file, stamp);
     } else {
-      result = post_journaled_file(run, stamp, content);
+      result = post_journaled_sales(run, stamp, sales_file_lines(content), nullptr);
     }
   }
   ctx.screen.colours = platform::ColourSet();
@@ -651,13 +689,17 @@ bool ZROB_SD_WIRA(PostingRun& run, std::string_view file, bool fresh) {
 
 // WIRA_SD, "posting into an SD": the sales file into the work table, then the document.
 bool WIRA_SD(PostingRun& run, std::string_view content, std::string* document) {
+  return WIRA_SD(run, sales_file_lines(content), document);
+}
+
+// The same for the lines of the sales file.
+bool WIRA_SD(PostingRun& run, const std::vector<SalesFileLine>& sales, std::string* document) {
   Context& ctx = run.ctx;
   Routine routine(ctx, "WIRA_SD");
   run.M_RD = std::string(kSalesDocumentKind);
   run.P1 = 0;
   run.M_WARTOSC0 = run.M_NETTO = run.M_VAT = run.M_WPLATA = 0;
   run.accepted_sales_lines.clear();
-  const std::vector<SalesFileLine> sales = sales_file_lines(content);
   Table* stock = ctx.areas.area(kAreaAs);
   Table* kinds = ctx.areas.area(kAreaSlow);
   Table* rows = ctx.areas.area(kAreaDd);

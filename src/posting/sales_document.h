@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/context.h"
 #include "exchange/activity_log.h"
+#include "exchange/sales_file_lines.h"
 #include "exchange/sales_readout.h"
 #include "posting/posting_run.h"
 #include "tables/work_areas.h"
@@ -50,6 +52,9 @@ bool ZROB_SD_WIRA(PostingRun& run, std::string_view file, bool fresh);
 // REQUIRES: the run's posting journal begun (begin_posting_journal); without it nothing is
 // written to the tables.
 bool WIRA_SD(PostingRun& run, std::string_view content, std::string* document = nullptr);
+// The same for the lines of the sales file (sales_file_lines.h).
+bool WIRA_SD(PostingRun& run, const std::vector<SalesFileLine>& sales,
+             std::string* document = nullptr);
 
 // The sum of BRUTTO over the rows of the sales work table; leaves it on its first row.
 platform::Decimal JAKA_WIRA(tables::WorkAreas& areas);

@@ -48,13 +48,17 @@ std::string period_directory(std::string_view bmr) {
   return padded.substr(3, 2) + "\\" + padded.substr(0, 2);
 }
 
-bool INIT_DBF(Context& ctx) {
-  Routine routine(ctx, "INIT_DBF");
+namespace {
+
+// INIT_DBF; a company table refused or a stock table missing ends the program when `may_end`,
+// else gives false.
+bool open_database(Context& ctx, bool may_end) {
   ctx.database_failure.clear();
   ctx.areas.select(kAreaFirma);
   ctx.areas.close();
   if (!NET_USE(ctx, "firma", "firma", false, 15)) {
     refused(ctx, "Musisz zaczekac");
+    if (!may_end) return false;
     end_for_database(ctx);
   }
   ctx.HH = period_directory(ctx.areas.current()->get_string("BMR"));
@@ -64,6 +68,7 @@ bool INIT_DBF(Context& ctx) {
   if (!FILE_X(ctx.fs, as_path + ".dbf")) {
     ctx.screen.clear_all();
     unavailable(ctx, as_path);
+    if (!may_end) return false;
     end_for_database(ctx);
   }
   if (!NET_USE(ctx, as_path, "as", false, 20)) {
@@ -99,6 +104,18 @@ bool INIT_DBF(Context& ctx) {
   ctx.areas.select(kAreaDd);
   ctx.areas.unlock_all();
   return true;
+}
+
+}  // namespace
+
+bool INIT_DBF(Context& ctx) {
+  Routine routine(ctx, "INIT_DBF");
+  return open_database(ctx, true);
+}
+
+bool open_database_at_start(Context& ctx) {
+  Routine routine(ctx, "INIT_DBF");
+  return open_database(ctx, false);
 }
 
 bool OUT_NET(Context& ctx) {

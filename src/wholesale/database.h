@@ -35,6 +35,10 @@ std::string period_directory(std::string_view bmr);
 // The message shown is kept in ctx.database_failure. Leaves work area 4 current and no lock held.
 bool INIT_DBF(Context& ctx);
 
+// The same opening for a start-up that finishes a posting a stop cut short: false (after the
+// message) also where INIT_DBF ends the program, which is left to the first cycle.
+bool open_database_at_start(Context& ctx);
+
 // Leaving the wholesale database: nothing to undo in its tables. When the program ends because
 // INIT_DBF failed, it first leaves a trace for whoever finds the link stopped: a note in the error
 // log, "Koniec pracy programu" hh:mm dd.mm and the message shown. Always true.

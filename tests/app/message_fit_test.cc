@@ -13,6 +13,7 @@
 #include "exchange/driver.h"
 #include "platform/cp852.h"
 #include "platform/file_error.h"
+#include "posting/posting_resume.h"
 #include "posting/rounding.h"
 #include "upload/interrupted_upload.h"
 #include "upload/send_report.h"
@@ -89,6 +90,7 @@ std::vector<std::string> activity_texts() {
       cp852(" dowód ") + document + cp852(" nie zapisany - sprzedaż w 5471ERRO.TXT"),
       cp852(" dowód ") + document + cp852(" niekompletny - sprawdź 5471ERRO.TXT"),
       cp852(" nie wgrano sprzedaży z DATA_OUT.TXT - sprzedaż w 5471ERRO.TXT"),
+      cp852(" dokończono dowód ") + document + ": " + document_lines_text(999),
   };
 }
 

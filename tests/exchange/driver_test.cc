@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -158,6 +159,30 @@ TEST(ProcessRunner, AHungProgramIsEndedAtItsLimitWithEverythingItStarted) {
     EXPECT_TRUE(gone(grandchild));
   }
 }
+
+#ifdef __linux__
+// The program killed while the driver runs (a power cut of the program alone, kill -9): the
+// driver dies with it, so it never writes the sales file after the next start has looked at it.
+TEST(ProcessRunner, ADriverDoesNotOutliveTheProgram) {
+  test::ExchangeWorld world;
+  test::spit("kortodrv.exe", "#!/bin/sh\necho $$ > child.pid\nsleep 1\necho late > data_out.txt\n");
+  chmod("kortodrv.exe", 0755);
+  const pid_t program = fork();
+  if (program == 0) {
+    platform::ProcessResult failure;
+    auto driver = platform::real_process_runner().start("kortodrv.exe if=data_in.txt", &failure);
+    if (driver) driver->wait(60);
+    _exit(driver ? 0 : 1);
+  }
+  for (int i = 0; i < 500 && test::slurp("child.pid").empty(); ++i) usleep(10000);
+  ASSERT_FALSE(test::slurp("child.pid").empty()) << "the driver did not start";
+  kill(program, SIGKILL);
+  int status = 0;
+  waitpid(program, &status, 0);
+  usleep(1500000);  // past the moment the driver would have written
+  EXPECT_FALSE(std::filesystem::exists("data_out.txt"));
+}
+#endif
 
 TEST(ProcessRunner, HowAProgramEndedIsReported) {
   test::ExchangeWorld world;

@@ -181,7 +181,7 @@ TEST(ReadoutAndPosting, ACutDriverRunPostsNothingAndNamesWhatItLeft) {
 
   // A restart reports none of them a second time: each cut file was settled once named.
   const size_t named = count(log, "Nie odebrano");
-  report_interrupted_posting(w.ctx, w.link.log);
+  finish_interrupted_posting(w.ctx, w.link.log);
   EXPECT_EQ(count(read_file(w.fs(), "5471erro.txt"), "Nie odebrano"), named);
 }
 

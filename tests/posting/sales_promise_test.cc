@@ -190,7 +190,7 @@ TEST(SalesPromise, NoJournalNoTableWriteAndTheFileSetAside) {
 
   // The next start, with room again, moves them into the error log.
   faulty.arm(0, FaultFileSystem::Fault::None);
-  report_interrupted_posting(w.ctx, w.link.log);
+  finish_interrupted_posting(w.ctx, w.link.log);
   EXPECT_FALSE(w.fs().exists(std::string(kSideCopy)));
   std::map<std::string, int> named = named_sales(w);
   EXPECT_EQ(named[line_a], 1);
@@ -208,7 +208,7 @@ TEST(SalesPromise, ASaleTheErrorLogCannotTakeIsKeptInTheSideCopy) {
   EXPECT_EQ(w.records("dow").size(), 1u);
   EXPECT_EQ(w.file(std::string(kSideCopy)), unknown + "\r\n");
   std::filesystem::remove(log);
-  report_interrupted_posting(w.ctx, w.link.log);
+  finish_interrupted_posting(w.ctx, w.link.log);
   EXPECT_EQ(named_sales(w)[unknown], 1);
   EXPECT_FALSE(w.fs().exists(std::string(kSideCopy)));
   EXPECT_EQ(joined(promise_faults(w, {{line_a, "A"}, {unknown, "Z"}})), "");

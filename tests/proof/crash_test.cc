@@ -1,16 +1,17 @@
 // Crash test of the unattended program: the program (start-up and the polling loop on the fake
 // clock, the real routines, the register simulator in its lively mode, a sample database on
 // the real file system) runs in a forked child, which the test kills with SIGKILL at a random
-// moment of the sales posting, the article build or the readout, many times over on the same
-// files. After each kill:
+// moment of the sales posting, the article build, the readout or the start-up after an earlier
+// kill (which finishes what that kill cut short), many times over on the same files. After each
+// kill:
 //   - rd5471-dbcheck verify finds every table and index of the database sound, and every table
 //     opens;
 //   - the next run starts on the same files without a manual step and completes a cycle before
 //     it is killed in turn.
 // At the end every article line the ledger calls sent is held by the register, and every sale
-// the simulated register handed over is either in a document line (never
-// more often than it was sold) or named in the error log "5471ERRO.TXT", where the start after a
-// kill reports a document or a sales file that the kill left unfinished.
+// the simulated register handed over (it sells only articles it was sent, each readout others)
+// is in exactly one document line and none is named in the error log "5471ERRO.TXT": the start
+// after a kill finishes the posting the kill cut short. The shop's reconciliation says so too.
 //
 // Each run prints its seed; RD_CRASH_SEED=<n> runs the plan of that seed alone (after one run
 // that is not killed). 30 kills by default (8 in the sanitizer build, RD_SANITIZED=1), 300
@@ -72,7 +73,8 @@ const TableFiles kTables[] = {
 };
 
 // What the child tells the parent through the pipe, one byte each.
-constexpr char kStarted = 'S', kReadout = 'R', kPosting = 'P', kBuild = 'B', kCycleDone = 'C';
+constexpr char kStartUp = 'U', kStarted = 'S', kReadout = 'R', kPosting = 'P', kBuild = 'B';
+constexpr char kCycleDone = 'C';
 constexpr char kTableError = 'E', kAllDone = 'D', kEnded = 'X';
 
 int kills_to_make() {
@@ -106,6 +108,9 @@ class BuildWatch : public test::FaultFileSystem {
 // runs are archived and dated in the order they were taken.
 int runs_started = 0;
 constexpr double kRunSpacing = 120;
+// The seed of the runs to come: each readout of a run sells with a seed of its own made from it,
+// so that no two readouts hand over the same sales.
+uint64_t run_seed = 0;
 
 // The program in the child: start-up, then `cycles` cycles of the polling loop. Never returns.
 [[noreturn]] void run_program(int fd, int cycles) {
@@ -118,9 +123,13 @@ constexpr double kRunSpacing = 120;
   const std::string simulator = test::built_program("kortodrv-sim");
   // The moments the parent aims at: the readout begins with the driver's sales-read run, the
   // posting follows the end of that run, the build begins by writing the upload note.
+  int readouts = 0;
   processes.action = [&](const std::string& command_line) {
     const bool readout = command_line.find(" af=T") != std::string::npos;
-    if (readout) tell(fd, kReadout);
+    if (readout) {
+      std::ofstream("kortosim_cp1.txt") << "seed " << run_seed * 8 + ++readouts << "\n";
+      tell(fd, kReadout);
+    }
     platform::ProcessResult result = test::run_simulator(simulator, command_line);
     if (readout) tell(fd, kPosting);
     return result;
@@ -134,6 +143,7 @@ constexpr double kRunSpacing = 120;
   Context ctx{Services{fs, clock, keyboard, screen, processes}, env};
   Link link{ctx};
   try {
+    tell(fd, kStartUp);
     start_up(link);
     tell(fd, kStarted);
     for (int cycle = 1; cycle <= cycles; ++cycle) {
@@ -158,8 +168,8 @@ struct ChildRun {
   bool killed = false;
   int exit_code = -1;
   // Time between the posting and the build, and between the build and the cycle's end, of the
-  // first cycle (for the delay ranges of later kills).
-  double posting_us = 0, build_us = 0;
+  // first cycle, and the time of the start-up (for the delay ranges of later kills).
+  double posting_us = 0, build_us = 0, startup_us = 0;
 };
 
 ChildRun run_child(int cycles, int kill_cycle, char phase, int64_t delay_us) {
@@ -179,7 +189,7 @@ ChildRun run_child(int cycles, int kill_cycle, char phase, int64_t delay_us) {
   ::close(pipe_fds[1]);
   int cycle = 1;
   bool armed = false;
-  Clock::time_point posted{}, built{}, kill_at{};
+  Clock::time_point posted{}, built{}, kill_at{}, starting{};
   for (;;) {
     int timeout_ms = 60000;
     if (armed) {
@@ -203,6 +213,10 @@ ChildRun run_child(int cycles, int kill_cycle, char phase, int64_t delay_us) {
     if (::read(pipe_fds[0], &c, 1) != 1) break;  // the child ended
     run.signals += c;
     const auto now = Clock::now();
+    if (c == kStartUp) starting = now;
+    if (c == kStarted) {
+      run.startup_us = std::chrono::duration<double, std::micro>(now - starting).count();
+    }
     if (cycle == 1 && c == kPosting) posted = now;
     if (cycle == 1 && c == kBuild) {
       built = now;
@@ -430,6 +444,7 @@ TEST(Crash, KilledDuringPostingAndBuildLeavesSoundTablesAndLosesNoSale) {
     kills = 1;
   }
   auto control = [](uint64_t seed) {
+    run_seed = seed;
     std::ofstream out("kortosim.txt");
     out << "mode lively\nseed " << seed << "\nlively-sales 4\n";
   };
@@ -446,6 +461,7 @@ TEST(Crash, KilledDuringPostingAndBuildLeavesSoundTablesAndLosesNoSale) {
   double build_us = std::max(first.build_us, 1000.0);
   std::printf("posting takes about %.0f us, the build and send %.0f us\n", posting_us, build_us);
 
+  double startup_us = 1000;  // the longest start-up that finished a killed run, so far
   const auto started = Clock::now();
   std::map<char, int> kills_in;
   int not_reached = 0, in_flight = 0;
@@ -489,9 +505,22 @@ TEST(Crash, KilledDuringPostingAndBuildLeavesSoundTablesAndLosesNoSale) {
     for (const std::string& fault : check_database(appended_now, &in_flight)) {
       ADD_FAILURE() << "after the kill: " << fault;
     }
+    // Every other time the start that finishes what the kill cut short is killed in turn, at
+    // a random moment of its start-up; sound as well.
+    if (uniform(random, 1) == 1) {
+      ChildRun cut_start =
+          run_child(0, 1, kStartUp, uniform(random, static_cast<int64_t>(startup_us)));
+      if (cut_start.killed) {
+        ++kills_in[kStartUp];
+        for (const std::string& fault : check_database(appended_now, &in_flight)) {
+          ADD_FAILURE() << "after the kill of a start: " << fault;
+        }
+      }
+    }
     // The next start completes them; from then on everything is sound.
     ChildRun start = run_child(0, 0, 0, 0);
     EXPECT_EQ(start.exit_code, 0) << start.signals;
+    startup_us = std::max(startup_us, start.startup_us);
     for (const std::string& fault : check_database()) ADD_FAILURE() << "after the start: " << fault;
     if (::testing::Test::HasFailure()) break;
   }
@@ -514,10 +543,9 @@ TEST(Crash, KilledDuringPostingAndBuildLeavesSoundTablesAndLosesNoSale) {
   EXPECT_GT(a.booked_lines, 0);
   for (const auto& [code, quantity] : a.sold) {
     const long long booked = a.booked.count(code) ? a.booked.at(code) : 0;
-    const long long reported = a.reported.count(code) ? a.reported.at(code) : 0;
-    EXPECT_LE(booked, quantity) << "article " << code << " booked more often than sold";
-    EXPECT_GE(booked + reported, quantity) << "a sale of article " << code << " is lost";
+    EXPECT_EQ(booked, quantity) << "article " << code << " not booked as often as sold";
   }
+  EXPECT_EQ(a.reported_lines, 0) << "sales of known articles left for a person";
   for (const auto& [code, quantity] : a.booked) {
     EXPECT_TRUE(a.sold.count(code)) << "article " << code << " booked but never sold";
   }
@@ -530,13 +558,17 @@ TEST(Crash, KilledDuringPostingAndBuildLeavesSoundTablesAndLosesNoSale) {
       << read_text("crash_reconcile.txt");
   EXPECT_EQ(read_text("crash_reconcile.txt").find(" 0 readouts"), std::string::npos)
       << read_text("crash_reconcile.txt");
+  EXPECT_NE(read_text("crash_reconcile.txt").find(", named 0, neither 0, in both 0"),
+            std::string::npos)
+      << read_text("crash_reconcile.txt");
   std::printf(
-      "%d kills (posting %d, build %d, readout %d; %d runs ended before the kill) in %.1f s; "
+      "%d kills (posting %d, build %d, readout %d; %d runs ended before the kill) in %.1f s, "
+      "%d more of the start after one; "
       "%d index keys of a record being appended completed by the next start; "
       "%d sales handed over, %d in documents, %d named in the error log\n",
       kills_in[kPosting] + kills_in[kBuild] + kills_in[kReadout], kills_in[kPosting],
-      kills_in[kBuild], kills_in[kReadout], not_reached, seconds, in_flight, a.sold_lines,
-      a.booked_lines, a.reported_lines);
+      kills_in[kBuild], kills_in[kReadout], not_reached, seconds, kills_in[kStartUp], in_flight,
+      a.sold_lines, a.booked_lines, a.reported_lines);
 }
 
 }  // namespace

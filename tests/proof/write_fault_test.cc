@@ -670,7 +670,7 @@ class PostingFaults : public ::testing::Test {
   }
   // The next start's report (with room on the disk again), then the promise.
   std::string promise_after_report() {
-    report_interrupted_posting(world_->ctx, world_->link.log);
+    finish_interrupted_posting(world_->ctx, world_->link.log);
     return joined(promise_faults(*world_, sales_));
   }
   // Two sales, and a line with the first three ";" of a sale but no fourth: named as unreadable.
