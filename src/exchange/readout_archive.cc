@@ -55,7 +55,8 @@ void write_readout_note(platform::FileSystem& fs, const std::string& register_nu
   }
 }
 
-// Writes `content` to `stem`.tmp in `folder`, syncs it and renames it to `stem`.txt. A readout
+// Writes `content` to `stem`.tmp in `folder`, syncs it, renames it to `stem`.txt and syncs the
+// folder, so that the copy outlasts a power cut. A readout
 // note (`note` after the register) is written between the sync and the rename: a stop in between
 // leaves the note claiming a file that has no name yet, so the file is never archived twice.
 bool write_synced(platform::FileSystem& fs, const std::string& folder, const std::string& stem,
@@ -68,6 +69,7 @@ bool write_synced(platform::FileSystem& fs, const std::string& folder, const std
   file.reset();
   if (ok && !note.empty()) write_readout_note(fs, register_number, note);
   ok = ok && fs.rename(temp, folder + "\\" + stem + ".txt");
+  if (ok) fs.sync_directory(folder);  // a folder that cannot be synced still holds the copy
   if (!ok) {
     fs.remove(temp);
     if (!note.empty()) write_readout_note(fs, register_number, "");
@@ -86,7 +88,9 @@ std::string archive_as(platform::FileSystem& fs, platform::Clock& clock, Activit
   const std::string folder = archive_day_folder(day);
   fs.make_directory("robrd");
   fs.make_directory(kArchiveFolder);
+  const bool new_day = !fs.exists(folder);
   fs.make_directory(folder);
+  if (new_day) fs.sync_directory(kArchiveFolder);
   const std::string base = archive_file_stem(register_number, seconds);
   std::string stem = base;
   for (int n = 2; fs.exists(folder + "\\" + stem + ".txt") && n <= kMostSameSecond; ++n) {

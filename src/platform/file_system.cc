@@ -62,6 +62,19 @@ bool FileSystem::append_file(std::string_view name, std::string_view data) {
   return false;
 }
 
+bool FileSystem::sync_directory(std::string_view) { return true; }
+
+bool FileSystem::sync_files(const std::vector<File*>& files) {
+  bool all = true;
+  for (File* file : files) all = file->sync() && all;
+  return all;
+}
+
+std::string folder_of(std::string_view name) {
+  const size_t end = name.find_last_of("\\/");
+  return end == std::string_view::npos ? std::string() : std::string(name.substr(0, end));
+}
+
 bool remove_if_present(FileSystem& fs, std::string_view name) {
   // exists() keeps no error: the removal's reason stays the latest.
   return fs.remove(name) || !fs.exists(name);
@@ -73,7 +86,7 @@ bool write_file_synced(FileSystem& fs, std::string_view temp, std::string_view n
   if (!file) return false;
   const bool written = file->write_at(0, data.data(), data.size()) && file->sync();
   file.reset();
-  if (written && fs.rename(temp, name)) return true;
+  if (written && fs.rename(temp, name)) return fs.sync_directory(folder_of(name));
   fs.remove(temp);
   return false;
 }

@@ -110,19 +110,33 @@ class FileSystem {
   // replaces it.
   virtual FileError last_error() const { return error_; }
 
+  // Durability, for what a later step or the next start relies on after a power cut.
+  // The entries of folder `name` ("" for the working directory) as they stand now: a file
+  // created, renamed or removed in it stays so. False when it cannot be made sure. A file system
+  // that keeps its folders' entries itself (Windows) has nothing to do.
+  virtual bool sync_directory(std::string_view name);
+  // The bytes of every file in `files` as they stand now, by the cheapest means the system has
+  // (on Linux one flush of each file system they are on, whatever their number; elsewhere each
+  // file's own). False when any could not be made sure.
+  virtual bool sync_files(const std::vector<File*>& files);
+
  protected:
   FileError error_;  // kept by the calls above when they fail
 };
 
-// Writes `data` whole into `temp`, syncs it and renames it over `name`, so that `name` holds
-// either its old bytes or all the new ones, whatever stop comes in between. False when any step
-// fails (`temp` is then removed).
+// Writes `data` whole into `temp`, syncs it and renames it over `name`, and syncs their folder,
+// so that `name` holds either its old bytes or all the new ones, whatever stop or power cut comes
+// in between. False when any step fails (`temp` is then removed).
 bool write_file_synced(FileSystem& fs, std::string_view temp, std::string_view name,
                        std::string_view data);
 
 // True when no file `name` is left: it was removed, or there was none. False, with the reason in
 // fs.last_error(), when it is still there.
 bool remove_if_present(FileSystem& fs, std::string_view name);
+
+// The folder part of `name` ("robrd\\arch" of "robrd\\arch\\odczyt.txt"; "" for a bare name), for
+// sync_directory.
+std::string folder_of(std::string_view name);
 
 // The real file system of this machine, relative to the process's working directory, for the
 // names the program forms: on POSIX each relative name is found without regard to case, as on

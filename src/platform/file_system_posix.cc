@@ -55,6 +55,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -85,7 +86,7 @@ bool ofd_lock(int fd, short type, uint64_t offset, uint64_t length, bool wait) {
 bool busy_elsewhere(int err) { return err == EBUSY || err == ETXTBSY; }
 
 // The folder part of `path` ("." for a bare name).
-std::string folder_of(const std::string& path) {
+std::string disk_folder_of(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
@@ -95,7 +96,7 @@ std::string folder_of(const std::string& path) {
 FileError error_on(int err, const std::string& path) {
   FileError error = file_error_from_errno(err);
   struct stat st;
-  if (err == ENOENT && (::stat(folder_of(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+  if (err == ENOENT && (::stat(disk_folder_of(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
     error.kind = FileErrorKind::kNoFolder;
   }
   return error;
@@ -142,6 +143,7 @@ class ExclusiveClaim {
 class PosixFile : public File {
  public:
   PosixFile(int fd, bool append_mode) : fd_(fd), append_mode_(append_mode) {}
+  int descriptor() const { return fd_; }
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -376,6 +378,38 @@ class PosixFileSystem : public FileSystem {
   bool remove_directory(std::string_view name) override {
     const std::string path = on_disk(name);
     return ::rmdir(path.c_str()) == 0 || refused(error_on(errno, path));
+  }
+
+  bool sync_directory(std::string_view name) override {
+    const std::string path = name.empty() ? "." : on_disk(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return refused(error_on(errno, path));
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    return synced || refused(error_on(err, path));
+  }
+
+  // One flush of each file system the files are on: its cost does not grow with their number.
+  bool sync_files(const std::vector<File*>& files) override {
+    std::vector<dev_t> flushed;
+    bool all = true;
+    for (File* file : files) {
+      const auto* posix = dynamic_cast<const PosixFile*>(file);
+      struct stat st;
+      if (!posix || ::fstat(posix->descriptor(), &st) != 0) {
+        all = file->sync() && all;
+        continue;
+      }
+      if (std::find(flushed.begin(), flushed.end(), st.st_dev) != flushed.end()) continue;
+      flushed.push_back(st.st_dev);
+#ifdef __linux__
+      if (::syncfs(posix->descriptor()) != 0) all = refused(file_error_from_errno(errno));
+#else
+      all = file->sync() && all;
+#endif
+    }
+    return all;
   }
 
  private:

@@ -312,7 +312,11 @@ class Win32FileSystem : public FileSystem {
   bool rename(std::string_view from, std::string_view to) override {
     const std::wstring source = wide_path(from), target = wide_path(to);
     if (held_elsewhere(source, &error_) || held_elsewhere(target, &error_)) return false;
-    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 || refused();
+    // Written through: the new entry is on the disk when the call returns, as a folder sync
+    // makes it on Linux.
+    return MoveFileExW(source.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
+           refused();
   }
 
   bool make_directory(std::string_view name) override {

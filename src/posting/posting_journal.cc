@@ -9,6 +9,7 @@
 #include "exchange/exchange_files.h"
 #include "exchange/sales_file_lines.h"
 #include "posting/deferred_sales.h"
+#include "posting/side_copy.h"
 
 namespace rd {
 namespace {
@@ -146,7 +147,37 @@ bool append_to_journal(platform::FileSystem& fs, std::initializer_list<std::stri
   return fs.exists(kPostingJournal) && fs.append_file(kPostingJournal, entry(fields));
 }
 
+namespace {
+
+// Everything the run wrote made to outlast a power cut, at one point of the run whatever its
+// number of lines: its journal entries, the records that named its sales (error log, side copy)
+// and every open table and index. Until this point a power cut takes the run's writes and its
+// later journal entries alike, and the next start works from the journal's start, which was
+// synced when written.
+bool sync_run(PostingRun& run) {
+  platform::FileSystem& fs = run.ctx.fs;
+  std::vector<platform::File*> files;
+  if (run.posting_journal_file) files.push_back(run.posting_journal_file.get());
+  std::vector<std::unique_ptr<platform::File>> logs;
+  for (std::string_view name : {kErrorLogFile, kSideCopy}) {
+    if (!fs.exists(name)) continue;
+    if (auto log = fs.open(name, platform::OpenMode::ReadWrite, platform::Share::None)) {
+      files.push_back(log.get());
+      logs.push_back(std::move(log));
+    }
+  }
+  run.ctx.areas.add_files(&files);
+  // The error log may have been made by the run; the side copy's folder only matters when the
+  // error log could not be written, which is rare.
+  return fs.sync_files(files) && fs.sync_directory("") &&
+         (logs.size() < 2 || fs.sync_directory(platform::folder_of(kSideCopy)));
+}
+
+}  // namespace
+
 void end_posting_journal(PostingRun& run, const SalesFileStamp& stamp) {
+  // Before the journal says the run ended, and before a later journal can take its place.
+  sync_run(run);
   if (run.unsettled_sales > 0) {
     close_posting_journal(run);
     return;

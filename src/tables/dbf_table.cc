@@ -864,6 +864,13 @@ void DbfTable::finish_exclusive() {
   changed_ = false;
 }
 
+void DbfTable::add_files(std::vector<platform::File*>* out) {
+  out->push_back(file_.get());
+  for (const auto& index : indexes_) {
+    if (platform::File* file = index->file()) out->push_back(file);
+  }
+}
+
 void DbfTable::flush() {
   if (exclusive_ && changed_) finish_exclusive();
 }

@@ -45,6 +45,7 @@ class DbfTable : public Table {
   ~DbfTable() override;
 
   const std::string& path() const override { return path_; }
+  void add_files(std::vector<platform::File*>* out) override;
   const std::string& alias() const override { return alias_; }
   bool exclusive() const override { return exclusive_; }
   const std::vector<FieldDef>& fields() const override { return header_.fields; }

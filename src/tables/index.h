@@ -22,6 +22,8 @@ class TableEnv;
 class Index {
  public:
   virtual ~Index() = default;
+  // The index file, for a sync (Table::add_files); null when it has none.
+  virtual platform::File* file() { return nullptr; }
   virtual const std::string& path() const = 0;
   virtual const std::string& expression() const = 0;
   virtual int key_length() const = 0;

@@ -21,6 +21,7 @@ class NtxIndex : public Index {
            std::unique_ptr<ntx::Tree> tree, std::unique_ptr<KeyExpression> expression);
 
   const std::string& path() const override { return path_; }
+  platform::File* file() override { return file_.get(); }
   const std::string& expression() const override { return expression_->text(); }
   int key_length() const override { return tree_->header().key_length; }
   std::string key_of(const Table& table) override;
@@ -55,7 +56,7 @@ class NtxIndex : public Index {
 
   TableEnv& env_;
   std::string path_;
-  std::unique_ptr<platform::File> file_;
+  std::unique_ptr<platform::File> file_;  // never null
   std::unique_ptr<ntx::Tree> tree_;
   std::unique_ptr<KeyExpression> expression_;
 };

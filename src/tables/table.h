@@ -140,6 +140,9 @@ class Table {
   virtual bool copy_to(std::string_view name, const Condition& condition = {}) = 0;
   virtual bool zap() = 0;  // exclusive only
   virtual void flush() = 0;
+  // Adds the files of the table and of its open indexes to `out`, for a sync that makes what was
+  // written to them survive a power cut (FileSystem::sync_files).
+  virtual void add_files(std::vector<platform::File*>* out) { (void)out; }
 
   // A number naming the table's contents as this process knows them: it changes when the table is
   // opened again or when any table of this process writes to its file, and a number once given is

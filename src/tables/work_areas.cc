@@ -110,4 +110,12 @@ void WorkAreas::unlock_all() {
   }
 }
 
+void WorkAreas::add_files(std::vector<platform::File*>* out) {
+  for (auto& a : areas_) {
+    if (!a) continue;
+    a->flush();
+    a->add_files(out);
+  }
+}
+
 }  // namespace rd::tables

@@ -113,6 +113,9 @@ class WorkAreas {
   void close(int number);
   void close_all();
   void unlock_all();  // every lock of every area
+  // Every open table flushed, and its files and those of its indexes added to `out` (for
+  // FileSystem::sync_files).
+  void add_files(std::vector<platform::File*>* out);
 
  private:
   TableEnv& env_;

@@ -84,8 +84,8 @@ struct FaultWorld {
   }
   // The readout as the cycle makes it (its journal, its archive note, the driver's file, kept
   // in the archive), then the posting of the file, killed at write `nth` (0: not killed) in a
-  // child. True when the child was killed.
-  bool post_killed_at(int nth) {
+  // child (`fault` there: a kill or a power cut). True when the child was killed.
+  bool post_killed_at(int nth, Fault fault = Fault::Kill) {
     note_sales_file_before_readout(w.ctx.fs, "01");
     note_readout_start(w.fs(), "01");
     w.write_sales({kLineA, kLineB, kLineX, kLineU});
@@ -96,9 +96,50 @@ struct FaultWorld {
       w.ctx.OPIS = "Stoisko 1";
       w.ctx.PS_MAG = "    ";
       w.run.M_DATA = w.clock.today();
-      faults.arm(nth, nth > 0 ? Fault::Kill : Fault::None);
+      faults.arm(nth, nth > 0 ? fault : Fault::None);
       ZROB_SD_WIRA(w.run, "data_out.txt", true);
       platform::real_file_system().write_file("writes.txt", std::to_string(faults.writes()));
+      platform::real_file_system().write_file("in_place.txt", in_place_index_writes());
+    });
+  }
+  // The numbers of the writes (1 = the first) that rewrote an index page in place, a line each.
+  std::string in_place_index_writes() {
+    std::string out;
+    for (size_t i = 0; i < faults.log().size(); ++i) {
+      const FaultFileSystem::Write& write = faults.log()[i];
+      const std::string name = platform::upper_ascii(write.file);
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".NTX" &&
+          static_cast<int64_t>(write.offset + write.length) <= write.size_before) {
+        out += std::to_string(i + 1) + "\n";
+      }
+    }
+    return out;
+  }
+  // post_killed_at's readout and posting, then the next readout (`second`) and its posting, the
+  // program's writes cut at write `nth` of the two (0: not cut). The driver's files are written
+  // as the driver writes them, outside the program. True when the child was cut.
+  bool post_twice_cut_at(int nth, Fault fault, const std::vector<std::string>& second) {
+    note_sales_file_before_readout(w.ctx.fs, "01");
+    note_readout_start(w.fs(), "01");
+    w.write_sales({kLineA, kLineB, kLineX, kLineU});
+    archive_sales_file(w.fs(), w.clock, w.link.log, "01");
+    return killed_in_child([&] {
+      if (!INIT_DBF(w.ctx)) _exit(2);
+      w.ctx.NR_KASY = "01";
+      w.ctx.OPIS = "Stoisko 1";
+      w.ctx.PS_MAG = "    ";
+      w.run.M_DATA = w.clock.today();
+      faults.arm(nth, nth > 0 ? fault : Fault::None);
+      ZROB_SD_WIRA(w.run, "data_out.txt", true);
+      platform::real_file_system().write_file("writes1.txt", std::to_string(faults.writes()));
+      note_sales_file_before_readout(w.ctx.fs, "01");
+      note_readout_start(w.ctx.fs, "01");
+      w.write_sales(second);
+      archive_sales_file(w.ctx.fs, w.clock, w.link.log, "01");
+      PostingRun next(w.ctx, w.link.log, w.clock.today());
+      ZROB_SD_WIRA(next, "data_out.txt", true);
+      platform::real_file_system().write_file("writes.txt", std::to_string(faults.writes()));
+      platform::real_file_system().write_file("in_place.txt", in_place_index_writes());
     });
   }
   // The next start in a fresh context whose file system is killed at write `nth` (0: not
@@ -199,7 +240,17 @@ struct FaultWorld {
 struct Uninterrupted {
   PostingWorld::Record header;
   int writes = 0;
+  // The writes that rewrote an index page in place: torn, such a write damages that index, which
+  // only a rebuild mends (the write-fault series shows the damage stays in it).
+  std::set<int> in_place_index_writes;
 };
+
+std::set<int> numbers_in(const std::string& text) {
+  std::set<int> out;
+  std::istringstream in(text);
+  for (int n; in >> n;) out.insert(n);
+  return out;
+}
 
 // The sales of a finished posting: A and B each in exactly one line of one complete document
 // (lines in order under one header whose totals are those of `whole`), the stock taken once, no
@@ -254,6 +305,7 @@ Uninterrupted uninterrupted(FaultWorld& model) {
   EXPECT_FALSE(dry.post_killed_at(0));
   Uninterrupted u;
   u.writes = dry.writes();
+  u.in_place_index_writes = numbers_in(dry.w.file("in_place.txt"));
   EXPECT_EQ(dry.w.records("dow").size(), 2u);
   u.header = dry.w.records("dowod").at(0);
   EXPECT_EQ(u.header["VAT"].num.fixed(2), "1.71");
@@ -346,6 +398,84 @@ TEST(PostingRecovery, KilledAtEveryWriteTheNextStartFinishesThePosting) {
   // Kills between a record's write and its index update did happen (and were mended).
   EXPECT_GT(keys_left_out, 0);
   std::printf("%d writes, %d left keys out of an index\n", whole.writes, keys_left_out);
+}
+
+// A power cut at every write of the posting, with the write it hit lost or torn: whatever was not
+// synced is gone, and the next start finishes the posting from what is left, as after a kill.
+TEST(PostingRecovery, PowerCutAtEveryWriteTheNextStartFinishesThePosting) {
+  FaultWorld model;
+  const Uninterrupted whole = uninterrupted(model);
+  for (Fault fault : {Fault::PowerCut, Fault::TornPowerCut}) {
+    for (int nth = 1; nth <= whole.writes; ++nth) {
+      if (fault == Fault::TornPowerCut && whole.in_place_index_writes.count(nth)) continue;
+      SCOPED_TRACE(std::string(fault == Fault::PowerCut ? "power cut" : "torn power cut") +
+                   " at write " + std::to_string(nth) + " of " + std::to_string(whole.writes));
+      FaultWorld f(&model.w.dir.path());
+      ASSERT_TRUE(f.post_killed_at(nth, fault));
+      const std::vector<std::string> activity = f.next_start();
+      EXPECT_EQ(finished_faults(f, whole), "");
+      EXPECT_EQ(lines_starting(activity, cp852(" dokończono dowód SD 124")), 1)
+          << testing::PrintToString(activity);
+      const std::string log = f.error_log();
+      EXPECT_TRUE(f.next_start().empty());
+      EXPECT_EQ(f.error_log(), log) << "finished twice";
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// A power cut in the posting of the next readout does not take the document before it: that one
+// was made durable before its journal could be replaced. Every sale of both readouts ends in one
+// line, at every write of the two postings.
+TEST(PostingRecovery, PowerCutInTheNextPostingKeepsTheDocumentBeforeIt) {
+  const std::vector<std::string> second = {kLineB};
+  FaultWorld model;
+  {
+    FaultWorld dry(&model.w.dir.path());
+    ASSERT_FALSE(dry.post_twice_cut_at(0, Fault::None, second));
+    ASSERT_EQ(dry.w.records("dowod").size(), 2u);
+  }
+  FaultWorld probe(&model.w.dir.path());
+  probe.post_twice_cut_at(0, Fault::None, second);
+  const int first = std::atoi(probe.w.file("writes1.txt").c_str());
+  const int total = probe.writes();
+  const std::set<int> in_place = numbers_in(probe.w.file("in_place.txt"));
+  ASSERT_GT(total, first);
+  for (Fault fault : {Fault::PowerCut, Fault::TornPowerCut}) {
+    for (int nth = first + 1; nth <= total; ++nth) {
+      if (fault == Fault::TornPowerCut && in_place.count(nth)) continue;
+      SCOPED_TRACE(std::string(fault == Fault::PowerCut ? "power cut" : "torn power cut") +
+                   " at write " + std::to_string(nth) + " of " + std::to_string(total) +
+                   " (the first posting's last: " + std::to_string(first) + ")");
+      FaultWorld f(&model.w.dir.path());
+      ASSERT_TRUE(f.post_twice_cut_at(nth, fault, second));
+      // The second readout handed B over once the driver wrote its file.
+      const int handed_b = f.w.file("data_out.txt") == kLineB + "\r\n" ? 2 : 1;
+      f.next_start();
+      const std::string log = f.error_log();
+      auto lines = f.w.records("dow");
+      auto headers = f.w.records("dowod");
+      auto stock = f.w.records("as");
+      int a = 0, b = 0;
+      for (auto& l : lines) {
+        if (l["INDEKS"].str == "A       ") a += 1;
+        if (l["INDEKS"].str == "B       ") b += 1;
+      }
+      // Each sale in one line or named, never both: A once, B twice (once in each readout).
+      const int named_a = count_of(log, "\r\n" + kLineA + "\r\n");
+      const int named_b = count_of(log, "\r\n" + kLineB + "\r\n");
+      EXPECT_EQ(a + named_a, 1) << log;
+      EXPECT_EQ(b + named_b, handed_b) << log;
+      EXPECT_EQ(named_a + named_b, 0) << "a sale left for a person\n" << log;
+      EXPECT_EQ(stock[0]["ILOSC"].num, 10 - 2 * a);
+      EXPECT_EQ(stock[1]["ILOSC"].num, 10 - b);
+      EXPECT_EQ(f.keys_missing("dow", {"dow1", "dow2", "dow3"}), 0);
+      EXPECT_EQ(f.keys_missing("dowod", {"dowod1", "dowod2"}), 0);
+      EXPECT_EQ(headers.size(), static_cast<size_t>(handed_b));
+      EXPECT_TRUE(f.next_start().empty());
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 TEST(PostingRecovery, AStartKilledAtEveryWriteIsFinishedByTheNextStart) {

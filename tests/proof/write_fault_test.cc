@@ -63,6 +63,10 @@ const char* fault_name(Fault f) {
       return "torn kill";
     case Fault::Full:
       return "full disk";
+    case Fault::PowerCut:
+      return "power cut";
+    case Fault::TornPowerCut:
+      return "torn power cut";
     case Fault::None:
       break;
   }

@@ -5,6 +5,13 @@
 // its writes, its close or its removal, as a read-only file, a full disk, a network share or
 // another user's file would. A failure it makes gives the system error it was told (ENOSPC
 // unless told otherwise) as its reason.
+//
+// Power cuts: armed with PowerCut or TornPowerCut it keeps, from the arming on, what each write,
+// create, rename and removal replaced, and at the Nth write puts back everything not yet made
+// durable, newest first, as a machine that lost its power would show it, then ends the process
+// like Kill. A file's bytes are durable once it was synced (File::sync, FileSystem::sync_files);
+// a created, renamed or removed entry once its folder was (FileSystem::sync_directory). With
+// TornPowerCut the Nth write itself lands half, on what is left, where the file reaches that far.
 #pragma once
 
 #include <errno.h>
@@ -21,7 +28,7 @@ namespace rd::test {
 
 class FaultFileSystem : public ForwardingFileSystem {
  public:
-  enum class Fault { None, Fail, Kill, TornKill, Full };
+  enum class Fault { None, Fail, Kill, TornKill, Full, PowerCut, TornPowerCut };
 
   explicit FaultFileSystem(platform::FileSystem& real) : ForwardingFileSystem(real) {}
 
@@ -33,6 +40,7 @@ class FaultFileSystem : public ForwardingFileSystem {
     log_.clear();
     nth_ = nth;
     fault_ = fault;
+    undo_.clear();
   }
   // Where fail_file() makes the file fail.
   enum class Point {
@@ -71,6 +79,8 @@ class FaultFileSystem : public ForwardingFileSystem {
                    size_t length);
   // Called by the wrapped files: the system error this close must report (0: none).
   int before_close(std::string_view name) const;
+  // Called by the wrapped files: the bytes of `name` are durable now.
+  void synced(std::string_view name);
 
   std::unique_ptr<platform::File> open(std::string_view name, platform::OpenMode mode,
                                        platform::Share share,
@@ -79,9 +89,32 @@ class FaultFileSystem : public ForwardingFileSystem {
   bool rename(std::string_view from, std::string_view to) override;
   bool write_file(std::string_view name, std::string_view data) override;
   bool append_file(std::string_view name, std::string_view data) override;
+  bool make_directory(std::string_view name) override;
+  bool sync_directory(std::string_view name) override;
   platform::FileError last_error() const override;
 
  private:
+  // What a power cut puts back: the bytes a write replaced (and the file's length before it), or
+  // a folder entry as it was before a create, rename or removal.
+  struct Undo {
+    enum class Kind { kBytes, kCreated, kRenamed, kRemoved, kMadeFolder };
+    Undo(Kind k, std::string n, std::string o = {})
+        : kind(k), name(std::move(n)), other(std::move(o)) {}
+    Kind kind;
+    std::string name;   // the file or folder as named by the program
+    std::string other;  // kRenamed: the name it had before
+    uint64_t offset = 0;
+    std::string bytes;  // kBytes: the bytes replaced; kRenamed, kRemoved: the file's bytes
+    int64_t size = -1;  // kBytes: the length before; kRenamed: the target's (-1: none)
+  };
+  bool cutting_power() const { return fault_ == Fault::PowerCut || fault_ == Fault::TornPowerCut; }
+  void keep_bytes(platform::File& file, std::string_view name, uint64_t offset, size_t length,
+                  bool truncating);
+  // Whole content of `name` through the real file system; -1 size when missing.
+  int64_t content_of(std::string_view name, std::string* out);
+  [[noreturn]] void cut_power(std::string_view name, uint64_t offset, const void* data,
+                              size_t length);
+
   bool is_failing_file(std::string_view name) const;
   // True (the reason kept) when removing or renaming `name` is to be refused.
   bool refused(std::string_view name);
@@ -97,6 +130,7 @@ class FaultFileSystem : public ForwardingFileSystem {
   int failing_from_ = 1;
   int failing_writes_ = 0;
   bool own_error_ = false;  // the latest failure was one of this double's (its reason in error_)
+  std::vector<Undo> undo_;  // oldest first; only while a power cut is armed
 };
 
 }  // namespace rd::test

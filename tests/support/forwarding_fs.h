@@ -55,6 +55,7 @@ class ForwardingFileSystem : public platform::FileSystem {
     return real_.list_directory(n);
   }
   bool remove_directory(std::string_view n) override { return real_.remove_directory(n); }
+  bool sync_directory(std::string_view n) override { return real_.sync_directory(n); }
   bool read_file(std::string_view n, std::string* out) override { return real_.read_file(n, out); }
   bool write_file(std::string_view n, std::string_view d) override {
     return real_.write_file(n, d);
