@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "tables/corruption.h"
 #include "tables/dbf_format.h"
