@@ -2,6 +2,7 @@
 // note, build, send, recovery.
 #include "app/register_cycle.h"
 
+#include <string>
 #include <utility>
 
 #include "app/main_screen.h"
@@ -19,6 +20,8 @@
 #include "posting/deferred_stock.h"
 #include "posting/posting_recovery.h"
 #include "posting/sales_document.h"
+#include "tables/corruption.h"
+#include "tables/work_areas.h"
 #include "upload/article_build.h"
 #include "upload/interrupted_upload.h"
 #include "upload/refused_recovery.h"
@@ -48,11 +51,24 @@ void recover_refused(Link& link, std::string_view driver_text) {
   end_upload_note(ctx.fs);
 }
 
+// After a step that writes the wholesale tables: damage the table layer found in the meantime
+// (`before`: its count of damage reports when the step began) is named in the activity log, so a
+// table that refused the step's records is known without the alert. The last one found is named.
+void name_damaged_file(Link& link, int before) {
+  const tables::TableEnv& env = link.ctx.table_env;
+  if (env.corruptions() == before) return;
+  const tables::Corruption& damage = env.last_corruption();
+  link.log.add(cp852(" uszkodzony plik ") + damage.file + " (bajt " +
+               std::to_string(damage.offset) + ")");
+}
+
 }  // namespace
 
 void post_waiting_work(Link& link) {
+  const int damage_before = link.ctx.table_env.corruptions();
   make_waiting_stock_changes(link.ctx, link.log);
   post_waiting_sales(link.ctx, link.log);
+  name_damaged_file(link, damage_before);
 }
 
 ReadoutOutcome read_register(Link& link) {
@@ -67,7 +83,9 @@ ReadoutOutcome read_register(Link& link) {
 }
 
 void post_register_sales(Link& link, const ReadoutOutcome& readout) {
+  const int damage_before = link.ctx.table_env.corruptions();
   ZROB_SD_WIRA(link.ctx, link.log, "data_out.txt", readout);
+  name_damaged_file(link, damage_before);
 }
 
 void build_register_upload(Link& link) {

@@ -23,7 +23,8 @@ namespace rd {
 void serve_register(Link& link);
 
 // Step 0: the stock changes that wait made, then the register's sales that wait posted, each
-// file as a document of its own, before its readout.
+// file as a document of its own, before its readout. A damaged table found meanwhile (one that
+// refused the records) is named in the activity log, here and in step 2.
 void post_waiting_work(Link& link);
 
 // Step 1: the sales readout, and the report of a run that was cut.

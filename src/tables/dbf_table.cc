@@ -2,7 +2,8 @@
 //
 // Append protocol (shared mode), in this order:
 //   1. header lock (waits until granted);
-//   2. record count from the file length;
+//   2. the header's record count against the file length: a file missing records it counts is
+//      damaged and gets nothing (missing_records.h); else the record count from the file length;
 //   3. release the other record locks, lock record count + 1 (fails at once: release the header
 //      lock, raise the network-error flag, stop);
 //   4. write the blank record at the end (over a trailing end byte, if any);
@@ -20,6 +21,7 @@
 #include "platform/text.h"
 #include "tables/corruption.h"
 #include "tables/field_codec.h"
+#include "tables/missing_records.h"
 #include "tables/table_errors.h"
 #include "tables/work_areas.h"
 
@@ -29,6 +31,19 @@ namespace {
 
 constexpr size_t kWindowBytes = 64 * 1024;
 constexpr size_t kCopyChunk = 1 << 20;
+
+// The file's length against the record count `counted`; its last byte is read only when a single
+// byte follows the whole records (the end byte, or the first byte of a record being written).
+RecordSpan span_of(platform::File& file, const dbf::Header& header, uint32_t counted) {
+  RecordSpan span{counted, file.size(), false};
+  const int64_t data = span.file_size - header.header_length;
+  char last = 0;
+  if (data > 0 && data % header.record_length == 1 &&
+      file.read_at(static_cast<uint64_t>(span.file_size - 1), &last, 1) == 1) {
+    span.ends_in_end_byte = static_cast<uint8_t>(last) == dbf::kEndOfFile;
+  }
+  return span;
+}
 
 }  // namespace
 
@@ -77,14 +92,15 @@ std::unique_ptr<Table> open_dbf(TableEnv& env, std::string_view name, std::strin
     report_corruption(env, {path, 0, why});
     return nullptr;
   }
-  uint64_t by_length = static_cast<uint64_t>(size - header.header_length) / header.record_length;
-  if (exclusive) {
-    if (header.record_count > by_length) {
-      report_corruption(env,
-                        {path, dbf::kOffRecordCount, "record count beyond the end of the file"});
+  // Records missing: exclusive use refuses the table; a shared one opens with the whole records
+  // it holds (appends to it are refused, see append_record).
+  if (auto damage =
+          missing_records(path, header, span_of(*file, header, header.record_count), exclusive)) {
+    if (report_corruption(env, std::move(*damage)) == platform::ErrorAction::Quit || exclusive) {
       return nullptr;
     }
   }
+  uint64_t by_length = static_cast<uint64_t>(size - header.header_length) / header.record_length;
   if (by_length > UINT32_MAX - 1) by_length = UINT32_MAX - 1;
   // Exclusive: the larger count, so records a crashed shared append left uncounted stay.
   header.record_count = static_cast<uint32_t>(by_length);
@@ -534,6 +550,20 @@ bool DbfTable::recall() {
   return write_record();
 }
 
+bool DbfTable::counted_records_present() {
+  uint8_t counted[4];
+  if (file_->read_at(dbf::kOffRecordCount, counted, sizeof counted) !=
+      static_cast<int64_t>(sizeof counted)) {
+    fail(error_code::kReadFailed, "Read error", path_, false, file_->last_error());
+    return false;
+  }
+  auto damage =
+      missing_records(path_, header_, span_of(*file_, header_, dbf::get32(counted)), false);
+  if (!damage) return true;
+  report_corruption(env_, std::move(*damage));
+  return false;
+}
+
 bool DbfTable::append_blank() { return append_record({}); }
 
 bool DbfTable::append_record(const FieldValues& values) {
@@ -546,6 +576,10 @@ bool DbfTable::append_record(const FieldValues& values) {
                 file_->last_error())) {
         return false;
       }
+    }
+    if (!counted_records_present()) {
+      file_->unlock(header_lock.offset, header_lock.length);
+      return false;
     }
     refresh_count();
     uint32_t r = count_ + 1;

@@ -118,6 +118,9 @@ class DbfTable : public Table {
   bool corrupt(uint64_t offset, const std::string& why);
   // Record count from the file length (shared) or as kept (exclusive).
   uint32_t refresh_count();
+  // Before a shared append, under the header lock: whether the file holds every record its
+  // header counts now (missing_records.h); false after reporting the damage or a read error.
+  bool counted_records_present();
   // Loads record `r` (1..count_) into record_; false on a read error (reported).
   bool load(uint32_t r, Read how, bool forward = true);
   void set_eof();
