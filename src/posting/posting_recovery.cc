@@ -345,8 +345,8 @@ void finish_interrupted_posting(Context& ctx, ActivityLog& log) {
   }
 }
 
-void note_sales_file_before_readout(platform::FileSystem& fs, std::string_view register_number) {
-  begin_readout_journal(fs, register_number, stamp_of(fs, kSalesFile));
+bool note_sales_file_before_readout(platform::FileSystem& fs, std::string_view register_number) {
+  return begin_readout_journal(fs, register_number, stamp_of(fs, kSalesFile));
 }
 
 void settle_readout(platform::FileSystem& fs, std::string_view register_number) {

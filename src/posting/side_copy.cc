@@ -29,11 +29,11 @@ std::string named_in_text(NamedIn where) {
     case NamedIn::kErrorLog:
       return cp852(" - sprzedaż w 5471ERRO.TXT");
     case NamedIn::kSideCopy:
-      return cp852(" - sprzedaż odłożona w ") + std::string(kSideCopy);
+      return cp852(" - sprzedaż w ") + std::string(kSideCopy);
     case NamedIn::kNowhere:
       break;
   }
-  return cp852(" - błąd zapisu 5471ERRO.TXT i ") + std::string(kSideCopy) + "!";
+  return cp852(" - sprzedaży nie zapisano nigdzie!");
 }
 
 bool keep_in_side_copy(platform::FileSystem& fs, std::string_view line) {
