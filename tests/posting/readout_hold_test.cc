@@ -71,6 +71,34 @@ TEST(ReadoutHold, AFullDiskHoldsTheReadoutUntilThereIsRoom) {
   EXPECT_EQ(h.w.fs().file_size(std::string(kReserveFile)), kReserveBytes);
 }
 
+// Each write before the driver runs (the reserve, the readout journal, the request, the archive's
+// readout note) failing alone: the register keeps its sales for the next turn, which posts them.
+TEST(ReadoutHold, EveryWriteBeforeTheDriverMustSucceed) {
+  int before_driver = 0;
+  {
+    HoldWorld h;
+    h.w.processes.action = [&](const std::string&) {
+      before_driver = h.faulty.writes();
+      platform::ProcessResult r;
+      r.started = true;
+      return r;
+    };
+    h.faulty.arm(0, FaultFileSystem::Fault::None);
+    h.cycle();
+    ASSERT_GE(before_driver, 4);  // the reserve, the journal, the request, the note
+  }
+  for (int nth = 1; nth <= before_driver; ++nth) {
+    SCOPED_TRACE("write " + std::to_string(nth) + " fails");
+    HoldWorld h;
+    h.faulty.arm(nth, FaultFileSystem::Fault::Fail);
+    h.cycle();
+    EXPECT_EQ(h.driver_runs, 0);
+    h.cycle();
+    EXPECT_EQ(h.driver_runs, 1);
+    EXPECT_EQ(h.w.records("dowod").size(), 1u);
+  }
+}
+
 TEST(ReadoutHold, AnUnfinishedJournalIsNeverOverwrittenByAReadout) {
   HoldWorld h;
   const std::string unfinished = "RD5471SD\t2\r\nKASA\t01\r\nZGLOSZENIE\r\nS\tx\r\n";

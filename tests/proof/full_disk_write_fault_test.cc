@@ -1,0 +1,116 @@
+// A full disk at every write of a register's turn: the fault-injecting file system is out of
+// space from the nth write on, through the readout, its posting and the next start; then the
+// disk has room again, the program starts once more and the register's next turn runs. Each
+// case ends with the promise: every sale the register handed over is in exactly one document
+// line or named exactly once, and the register still holds every sale it did not hand over
+// (the driver was not run while there was no room to record a readout).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/register_cycle.h"
+#include "posting/posting_recovery.h"
+#include "posting/posting_world.h"
+#include "posting/promise_check.h"
+#include "support/fault_fs.h"
+
+namespace rd::test {
+namespace {
+
+using Fault = FaultFileSystem::Fault;
+
+// Two sales, and a line with the first three ";" of a sale but no fourth: named as unreadable.
+const std::vector<HandedSale> kSales = {{sale("111", "500", "2000"), "A"},
+                                        {sale("222", "410", "1000"), "B"},
+                                        {"S;111;NAZWA;700;1000", "(none)"}};
+
+// One database and one register whose sales wait in its memory until a driver run hands them
+// over (the driver writes the sales file on the real disk: it is not this program).
+struct RegisterWorld {
+  RegisterWorld() : faulty(platform::real_file_system()), w(true, &faulty) {
+    w.make({{.indeks = "A", .kod13 = "111", .ilosc = 10},
+            {.indeks = "B", .kod13 = "222", .ilosc = 10}});
+    w.processes.action = [this](const std::string&) {
+      ++driver_runs;
+      writes_before_driver = faulty.writes();
+      if (!handed_over) {
+        std::string bytes;
+        for (const HandedSale& s : kSales) bytes += s.line + "\r\n";
+        w.fs().write_file(std::string(kSalesFile), bytes);
+        handed_over = true;
+      }
+      platform::ProcessResult r;
+      r.started = true;
+      return r;
+    };
+  }
+  // The register's turn (readout and posting), the database open only for it; the disk full from
+  // the `nth` write after the opening on (0: never).
+  void turn(int nth = 0) {
+    w.open();
+    w.ctx.HH = "24\\05";
+    faulty.arm(nth, nth > 0 ? Fault::Full : Fault::None);
+    post_register_sales(w.link, read_register(w.link));
+    w.ctx.areas.close_all();
+  }
+  void start() { finish_interrupted_posting(w.ctx, w.link.log); }
+
+  FaultFileSystem faulty;
+  PostingWorld w;
+  int driver_runs = 0;
+  int writes_before_driver = -1;
+  bool handed_over = false;  // the register's memory is empty once this is set
+};
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+// Sales named more than once: a person would enter them twice.
+std::string named_twice(PostingWorld& w) {
+  std::string out;
+  for (const auto& [line, times] : named_sales(w)) {
+    if (times > 1) out += line + " named " + std::to_string(times) + " times\n";
+  }
+  return out;
+}
+
+TEST(FullDisk, FromEveryWriteOfATurnAndTheNextStartTheRegisterKeepsWhatCannotBeRecorded) {
+  // The untouched turn: how many writes come before the driver runs.
+  int writes_before_driver = 0;
+  {
+    RegisterWorld r;
+    r.turn();
+    ASSERT_EQ(r.driver_runs, 1) << joined_lines(r.w.errors);
+    writes_before_driver = r.writes_before_driver;
+    ASSERT_GT(writes_before_driver, 0);  // the reserve and the readout journal come first
+  }
+  int nth = 1;
+  for (;; ++nth) {
+    const std::string where = "full disk from write " + std::to_string(nth);
+    RegisterWorld r;
+    r.turn(nth);
+    r.start();  // the disk still full
+    const bool reached = r.faulty.writes() >= nth;
+    // No readout while the reserve or the readout journal could not be written.
+    EXPECT_EQ(r.driver_runs, nth > writes_before_driver ? 1 : 0) << where;
+    EXPECT_EQ(r.handed_over, nth > writes_before_driver) << where;
+
+    r.faulty.arm(0, Fault::None);  // room again
+    r.start();
+    r.turn();  // hands over what the register kept
+    r.start();
+    EXPECT_TRUE(r.handed_over) << where;
+    EXPECT_EQ(joined_lines(promise_faults(r.w, kSales)), "") << where;
+    EXPECT_EQ(named_twice(r.w), "") << where;
+    if (!reached || ::testing::Test::HasFailure()) break;
+  }
+  std::printf("turn and start under a full disk: %d writes\n", nth - 1);
+}
+
+}  // namespace
+}  // namespace rd::test
