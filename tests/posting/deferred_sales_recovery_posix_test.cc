@@ -69,7 +69,7 @@ struct KillWorld : RestartWorld {
     RestartedProgram next(w.processes);
     Context& ctx = next.ctx;
     settle_deferred_work(ctx.fs);
-    report_interrupted_posting(ctx, next.log);
+    finish_interrupted_posting(ctx, next.log);
     ASSERT_TRUE(INIT_DBF(ctx));
     ctx.NR_KASY = "01";
     ctx.OPIS = "Stoisko 1";
