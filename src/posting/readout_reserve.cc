@@ -4,18 +4,29 @@
 #include <optional>
 #include <string>
 
+#include "exchange/exchange_files.h"
+#include "exchange/sales_file_stamp.h"
 #include "posting/posting_journal.h"
 
 namespace rd {
 namespace {
 
-// True when the posting journal is missing or finished.
+// True when the posting journal is missing or finished, or is a readout journal whose sales file
+// needs nothing more (a run took it, or the driver left it as it was) and is settled now, as the
+// next start would settle it (its settling may have failed on a full disk).
 bool journal_settled(platform::FileSystem& fs) {
   if (!fs.exists(kPostingJournal)) return true;
   std::string text;
   if (!fs.read_file(kPostingJournal, &text)) return false;
   const std::optional<PostingJournal> journal = parse_posting_journal(text);
-  return journal && journal->finished;
+  if (!journal) return false;
+  if (journal->finished) return true;
+  if (!journal->readout_before) return false;
+  const SalesFileStamp now = stamp_of(fs, kSalesFile);
+  const std::optional<SalesFileStamp> taken = read_posted_marker(fs, journal->register_number);
+  const bool handed_over_untaken =
+      now.exists() && !(now == *journal->readout_before) && !(taken && *taken == now);
+  return !handed_over_untaken && write_settled_journal(fs, journal->register_number, now);
 }
 
 // The reserve written out whole; a part that could be written is not kept.

@@ -1,8 +1,9 @@
 // Whether a readout of a register may start: the register's memory is the safest place for its
 // sales, so the driver reads them out only when this program can record what it reads.
 //   - the previous readout is settled: the posting journal "5471SD.JRN" is finished (or there is
-//     none); an unfinished one still names sales the next start must settle, and a new readout
-//     would overwrite it;
+//     none, or it is a readout journal whose sales file a run took: it is settled then); an
+//     unfinished one still names sales the next start must settle, and a new readout would
+//     overwrite it;
 //   - a reserve of space stands: the file "robrd\rezerwa.bin", kReserveBytes of zeros written out
 //     (not a sparse file: its blocks are taken). It is given back just before the driver runs, so
 //     that the readout's sales file, its archive copy, the journal and error-log records find room

@@ -99,6 +99,22 @@ TEST(ReadoutHold, EveryWriteBeforeTheDriverMustSucceed) {
   }
 }
 
+// A posting whose journal could not be begun sets its sales file aside; its readout journal is
+// settled at the next turn, which reads the register again.
+TEST(ReadoutHold, AReadoutWhoseFileWasSetAsideIsSettledAtTheNextTurn) {
+  HoldWorld h;
+  // The readout journal is written; the posting's journal, the next write of the file, is not.
+  h.faulty.fail_file(std::string(kPostingJournalTemp), FaultFileSystem::Point::kWrite, ENOSPC, 2);
+  h.cycle();
+  EXPECT_EQ(h.driver_runs, 1);
+  EXPECT_EQ(h.w.file(std::string(kSideCopy)), sale("111", "100", "1000") + "\r\n");
+  h.faulty.fail_file("");
+  h.cycle();
+  EXPECT_EQ(h.driver_runs, 2);
+  EXPECT_EQ(h.told("wstrzymany"), 0u);
+  EXPECT_TRUE(h.w.records("dowod").empty());
+}
+
 TEST(ReadoutHold, AnUnfinishedJournalIsNeverOverwrittenByAReadout) {
   HoldWorld h;
   const std::string unfinished = "RD5471SD\t2\r\nKASA\t01\r\nZGLOSZENIE\r\nS\tx\r\n";
