@@ -46,12 +46,13 @@ std::string stamp_text(const SalesFileStamp& stamp) {
 }
 
 // Written aside and renamed over the note, so that a stop leaves the note whole, old or new.
-bool write_readout_note(platform::FileSystem& fs, const std::string& register_number,
+void write_readout_note(platform::FileSystem& fs, const std::string& register_number,
                         const std::string& rest) {
   fs.make_directory("robrd");
   fs.make_directory(kArchiveFolder);
-  return fs.write_file(kReadoutNoteTemp, register_number + rest + std::string(kCrLf)) &&
-         fs.rename(kReadoutNoteTemp, kReadoutNote);
+  if (fs.write_file(kReadoutNoteTemp, register_number + rest + std::string(kCrLf))) {
+    fs.rename(kReadoutNoteTemp, kReadoutNote);
+  }
 }
 
 // Writes `content` to `stem`.tmp in `folder`, syncs it and renames it to `stem`.txt. A readout
@@ -149,8 +150,8 @@ std::string archive_file_stem(std::string_view register_number, double seconds) 
   return nr + "-" + time;
 }
 
-bool note_readout_start(platform::FileSystem& fs, const std::string& register_number) {
-  return write_readout_note(fs, register_number, "");
+void note_readout_start(platform::FileSystem& fs, const std::string& register_number) {
+  write_readout_note(fs, register_number, "");
 }
 
 std::string archive_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,

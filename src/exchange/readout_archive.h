@@ -56,8 +56,7 @@ std::string archive_file_stem(std::string_view register_number, double seconds);
 
 // Before the driver's readout of the current register: notes the register, so that a sales file
 // the run leaves behind unarchived (the program stopped in between) is archived under it later.
-// False when the note could not be written: the readout must not run.
-bool note_readout_start(platform::FileSystem& fs, const std::string& register_number);
+void note_readout_start(platform::FileSystem& fs, const std::string& register_number);
 
 // Keeps the sales file "DATA_OUT.TXT" as it is now, just taken from the driver run of register
 // `register_number`, in the archive, and notes it as archived. Its name, or empty when it could

@@ -44,13 +44,7 @@ ReadoutOutcome ODCZYT_Z_KASY(Context& ctx, ActivityLog& log) {
   }
 
   const SalesFileStamp before = stamp_of(ctx.fs, kSalesFile);
-  if (!note_readout_start(ctx.fs, ctx.NR_KASY)) {
-    // A sales file the run left could not be archived after a stop: the register keeps its sales.
-    fail(log, outcome,
-         platform::with_file_error(cp852("nie można zapisać notki archiwum odczytów"),
-                                   ctx.fs.last_error()));
-    return outcome;
-  }
+  note_readout_start(ctx.fs, ctx.NR_KASY);
   platform::ProcessResult run = run_driver_readout(ctx);
   if (!run.started) {
     fail(log, outcome, driver_start_failure_text(run));

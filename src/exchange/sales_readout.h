@@ -29,11 +29,11 @@ struct ReadoutOutcome {
 // Sets sales_file_new only when the run wrote a sales file not posted before for this register:
 // the driver started, "DATA_OUT.TXT" changed during the run, and it is not the file last posted
 // for the register (the marker in ROBRD). A driver that could not be started, or an upload file
-// or readout note (readout_archive.h) that could not be written (the driver is then not run), is
-// shown in the activity log and put into BLAD. A driver run that was cut (ended at its time limit
-// or by a signal) sets `cut`, with cut_rewrote_sales when it had changed the sales file, and its
-// text in BLAD; it is neither logged nor posted here (report_cut_readout does the reporting). Every
-// sales file the run wrote is first kept in the readout archive (readout_archive.h).
+// that could not be written (the driver is then not run), is shown in the activity log and put
+// into BLAD. A driver run that was cut (ended at its time limit or by a signal) sets `cut`,
+// with cut_rewrote_sales when it had changed the sales file, and its text in BLAD; it is
+// neither logged nor posted here (report_cut_readout does the reporting).
+// Every sales file the run wrote is first kept in the readout archive (readout_archive.h).
 ReadoutOutcome ODCZYT_Z_KASY(Context& ctx, ActivityLog& log);
 
 }  // namespace rd

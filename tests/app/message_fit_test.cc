@@ -68,7 +68,6 @@ std::vector<std::string> activity_texts() {
       cp852(" nie można zapisać pliku DATA_IN.TXT"),
       " " + platform::with_file_error(cp852("nie można zapisać pliku DATA_IN.TXT"), full),
       cp852(" kasa 10: brak nowego pliku DATA_OUT.TXT, nic nie wgrano"),
-      " " + platform::with_file_error(cp852("nie można zapisać notki archiwum odczytów"), full),
       // sales posting
       cp852(" problem z wgraniem odebranej sprzedaży"),
       cp852(" brak sprzedaży"),

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/register_cycle.h"
+#include "exchange/readout_archive.h"
 #include "platform/cp852.h"
 #include "posting/posting_journal.h"
 #include "posting/readout_reserve.h"
@@ -71,30 +72,33 @@ TEST(ReadoutHold, AFullDiskHoldsTheReadoutUntilThereIsRoom) {
   EXPECT_EQ(h.w.fs().file_size(std::string(kReserveFile)), kReserveBytes);
 }
 
-// Each write before the driver runs (the reserve, the readout journal, the request, the archive's
-// readout note) failing alone: the register keeps its sales for the next turn, which posts them.
-TEST(ReadoutHold, EveryWriteBeforeTheDriverMustSucceed) {
-  int before_driver = 0;
+// Each write before the driver runs failing alone: the reserve, the readout journal and the
+// request hold the readout and the register keeps its sales for the next turn, which posts them;
+// the readout archive's note is a copy's, not the record of the readout, and the readout goes on.
+TEST(ReadoutHold, EveryWriteBeforeTheDriverThatRecordsTheReadoutMustSucceed) {
+  std::vector<std::string> before_driver;  // the files written before the driver, in order
   {
     HoldWorld h;
     h.w.processes.action = [&](const std::string&) {
-      before_driver = h.faulty.writes();
+      for (const auto& write : h.faulty.log()) before_driver.push_back(write.file);
       platform::ProcessResult r;
       r.started = true;
       return r;
     };
-    h.faulty.arm(0, FaultFileSystem::Fault::None);
+    h.faulty.arm(0, FaultFileSystem::Fault::None);  // counts from the turn on
     h.cycle();
-    ASSERT_GE(before_driver, 4);  // the reserve, the journal, the request, the note
+    ASSERT_GE(before_driver.size(), 3u);  // the reserve, the journal, the request at least
   }
-  for (int nth = 1; nth <= before_driver; ++nth) {
-    SCOPED_TRACE("write " + std::to_string(nth) + " fails");
+  for (size_t nth = 1; nth <= before_driver.size(); ++nth) {
+    const std::string& file = before_driver[nth - 1];
+    SCOPED_TRACE("write " + std::to_string(nth) + " of " + file + " fails");
+    const bool archive = file.starts_with(std::string(kArchiveFolder));
     HoldWorld h;
-    h.faulty.arm(nth, FaultFileSystem::Fault::Fail);
+    h.faulty.arm(static_cast<int>(nth), FaultFileSystem::Fault::Fail);
     h.cycle();
-    EXPECT_EQ(h.driver_runs, 0);
+    EXPECT_EQ(h.driver_runs, archive ? 1 : 0);
     h.cycle();
-    EXPECT_EQ(h.driver_runs, 1);
+    EXPECT_EQ(h.driver_runs, archive ? 2 : 1);
     EXPECT_EQ(h.w.records("dowod").size(), 1u);
   }
 }

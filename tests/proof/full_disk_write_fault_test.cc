@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/register_cycle.h"
+#include "exchange/readout_archive.h"
 #include "posting/posting_recovery.h"
 #include "posting/posting_world.h"
 #include "posting/promise_check.h"
@@ -34,7 +35,11 @@ struct RegisterWorld {
             {.indeks = "B", .kod13 = "222", .ilosc = 10}});
     w.processes.action = [this](const std::string&) {
       ++driver_runs;
-      writes_before_driver = faulty.writes();
+      // The writes that record the readout before it runs (not the archive's note, a copy's).
+      recording_writes = 0;
+      for (const auto& write : faulty.log()) {
+        recording_writes += !write.file.starts_with(std::string(kArchiveFolder));
+      }
       if (!handed_over) {
         std::string bytes;
         for (const HandedSale& s : kSales) bytes += s.line + "\r\n";
@@ -60,7 +65,7 @@ struct RegisterWorld {
   FaultFileSystem faulty;
   PostingWorld w;
   int driver_runs = 0;
-  int writes_before_driver = -1;
+  size_t recording_writes = 0;
   bool handed_over = false;  // the register's memory is empty once this is set
 };
 
@@ -80,14 +85,15 @@ std::string named_twice(PostingWorld& w) {
 }
 
 TEST(FullDisk, FromEveryWriteOfATurnAndTheNextStartTheRegisterKeepsWhatCannotBeRecorded) {
-  // The untouched turn: how many writes come before the driver runs.
-  int writes_before_driver = 0;
+  // The untouched turn: how many writes record the readout before the driver runs (they come
+  // first).
+  int recording_writes = 0;
   {
     RegisterWorld r;
     r.turn();
     ASSERT_EQ(r.driver_runs, 1) << joined_lines(r.w.errors);
-    writes_before_driver = r.writes_before_driver;
-    ASSERT_GT(writes_before_driver, 0);  // the reserve and the readout journal come first
+    recording_writes = static_cast<int>(r.recording_writes);
+    ASSERT_GE(recording_writes, 2);  // the reserve and the readout journal at least
   }
   int nth = 1;
   for (;; ++nth) {
@@ -97,8 +103,8 @@ TEST(FullDisk, FromEveryWriteOfATurnAndTheNextStartTheRegisterKeepsWhatCannotBeR
     r.start();  // the disk still full
     const bool reached = r.faulty.writes() >= nth;
     // No readout while the reserve or the readout journal could not be written.
-    EXPECT_EQ(r.driver_runs, nth > writes_before_driver ? 1 : 0) << where;
-    EXPECT_EQ(r.handed_over, nth > writes_before_driver) << where;
+    EXPECT_EQ(r.driver_runs, nth > recording_writes ? 1 : 0) << where;
+    EXPECT_EQ(r.handed_over, nth > recording_writes) << where;
 
     r.faulty.arm(0, Fault::None);  // room again
     r.start();
