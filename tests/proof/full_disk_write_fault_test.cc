@@ -51,12 +51,12 @@ struct RegisterWorld {
       return r;
     };
   }
-  // The register's turn (readout and posting), the database open only for it; the disk full from
-  // the `nth` write after the opening on (0: never).
-  void turn(int nth = 0) {
+  // The register's turn (readout and posting), the database open only for it; `fault` at the
+  // `nth` write after the opening (0: none).
+  void turn(int nth = 0, Fault fault = Fault::Full) {
     w.open();
     w.ctx.HH = "24\\05";
-    faulty.arm(nth, nth > 0 ? Fault::Full : Fault::None);
+    faulty.arm(nth, nth > 0 ? fault : Fault::None);
     post_register_sales(w.link, read_register(w.link));
     w.ctx.areas.close_all();
   }
@@ -84,7 +84,34 @@ std::string named_twice(PostingWorld& w) {
   return out;
 }
 
-TEST(FullDisk, FromEveryWriteOfATurnAndTheNextStartTheRegisterKeepsWhatCannotBeRecorded) {
+// What in the error log is not a whole record (an empty line, a title, one line of text, each
+// ending in CR LF), and what in the side copy is no sale handed over: the leftovers of a record
+// cut short by a failed write.
+std::string half_records(PostingWorld& w) {
+  std::string out;
+  const std::string log = w.file(std::string(kErrorLogFile));
+  if (!log.empty() && !log.ends_with("\r\n")) out += "the error log ends inside a line\n";
+  size_t n = 0;
+  for (size_t start = 0, at; (at = log.find("\r\n", start)) != std::string::npos;
+       start = at + 2, ++n) {
+    if (n % 3 == 0 && at != start) out += "line " + std::to_string(n + 1) + " begins no record\n";
+  }
+  if (n % 3 != 0) out += "the last record of the error log is cut short\n";
+  const std::string aside = w.file(std::string(kSideCopy));
+  for (size_t start = 0, at; (at = aside.find("\r\n", start)) != std::string::npos;
+       start = at + 2) {
+    const std::string line = aside.substr(start, at - start);
+    bool sold = false;
+    for (const HandedSale& s : kSales) sold = sold || s.line == line;
+    if (!sold) out += line + " in the side copy is no sale\n";
+  }
+  if (!aside.empty() && !aside.ends_with("\r\n")) out += "the side copy ends inside a line\n";
+  return out;
+}
+
+// `fault` from the nth write of a turn and the start after it, for every n; `tear`: each failed
+// write leaves half of its bytes behind.
+void every_write(Fault fault, bool tear) {
   // The untouched turn: how many writes record the readout before the driver runs (they come
   // first).
   int recording_writes = 0;
@@ -97,10 +124,11 @@ TEST(FullDisk, FromEveryWriteOfATurnAndTheNextStartTheRegisterKeepsWhatCannotBeR
   }
   int nth = 1;
   for (;; ++nth) {
-    const std::string where = "full disk from write " + std::to_string(nth);
+    const std::string where = "fault from write " + std::to_string(nth);
     RegisterWorld r;
-    r.turn(nth);
-    r.start();  // the disk still full
+    r.faulty.tear_failed_writes(tear);
+    r.turn(nth, fault);
+    r.start();  // a full disk still full
     const bool reached = r.faulty.writes() >= nth;
     // No readout while the reserve or the readout journal could not be written.
     EXPECT_EQ(r.driver_runs, nth > recording_writes ? 1 : 0) << where;
@@ -113,9 +141,20 @@ TEST(FullDisk, FromEveryWriteOfATurnAndTheNextStartTheRegisterKeepsWhatCannotBeR
     EXPECT_TRUE(r.handed_over) << where;
     EXPECT_EQ(joined_lines(promise_faults(r.w, kSales)), "") << where;
     EXPECT_EQ(named_twice(r.w), "") << where;
+    EXPECT_EQ(half_records(r.w), "") << where;
     if (!reached || ::testing::Test::HasFailure()) break;
   }
-  std::printf("turn and start under a full disk: %d writes\n", nth - 1);
+  std::printf("turn and start, fault from every write: %d writes\n", nth - 1);
+}
+
+TEST(FullDisk, FromEveryWriteOfATurnAndTheNextStartTheRegisterKeepsWhatCannotBeRecorded) {
+  every_write(Fault::Full, false);
+}
+
+// A write that fails half done (the disk filled in its middle, then room was made): the error
+// log and the side copy are cut back to whole records.
+TEST(FullDisk, AWriteFailedHalfDoneAtEveryWriteLeavesNoHalfRecord) {
+  every_write(Fault::Fail, true);
 }
 
 }  // namespace
