@@ -3,6 +3,9 @@
 // and one register's turn take it, and hand each routine below only what that routine uses.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "core/context.h"
 #include "exchange/activity_log.h"
 #include "upload/upload_state.h"
@@ -20,6 +23,7 @@ struct Link {
 
   bool POMIN_WYS = false;               // receive-only mode ("pomin.rd5"): no article upload
   double last_cycle_end_monotonic = 0;  // end of the last cycle on the monotonic clock
+  std::set<std::string> readouts_held;  // registers whose readout waits (told once, until it goes)
 
   ViewerSession viewer;  // viewer/: the calculator's column and memory, the printer choice
   UploadState upload;    // upload/: what the article upload keeps between builds

@@ -19,6 +19,7 @@
 #include "posting/deferred_sales.h"
 #include "posting/deferred_stock.h"
 #include "posting/posting_recovery.h"
+#include "posting/readout_reserve.h"
 #include "posting/sales_document.h"
 #include "tables/corruption.h"
 #include "tables/work_areas.h"
@@ -71,9 +72,30 @@ void post_waiting_work(Link& link) {
   name_damaged_file(link, damage_before);
 }
 
+bool begin_readout(Link& link) {
+  Context& ctx = link.ctx;
+  const std::string& number = ctx.NR_KASY;
+  ReadoutHold hold = readout_hold(ctx.fs);
+  if (hold == ReadoutHold::kNone) {
+    give_back_reserve(ctx.fs);
+    if (!note_sales_file_before_readout(ctx.fs, number)) hold = ReadoutHold::kNoRoom;
+  }
+  if (hold == ReadoutHold::kNone) {
+    if (link.readouts_held.erase(number) > 0) link.log.add(" odczyt kasy " + number + " wznowiony");
+    return true;
+  }
+  if (link.readouts_held.insert(number).second) {
+    link.log.add(
+        (hold == ReadoutHold::kNoRoom ? cp852(" dysk pełny") : " 5471SD.JRN niezakończony") +
+        " - odczyt kasy " + number + " wstrzymany");
+  }
+  return false;
+}
+
 ReadoutOutcome read_register(Link& link) {
   Context& ctx = link.ctx;
-  note_sales_file_before_readout(ctx.fs, ctx.NR_KASY);
+  // The register keeps its sales until they can be recorded.
+  if (!begin_readout(link)) return {};
   const ReadoutOutcome readout = ODCZYT_Z_KASY(ctx, link.log);
   if (readout.cut) report_cut_readout(ctx, link.log, readout);
   // A file for posting begins the posting's journal, a cut file that changed settles its own;

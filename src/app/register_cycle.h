@@ -27,7 +27,14 @@ void serve_register(Link& link);
 // refused the records) is named in the activity log, here and in step 2.
 void post_waiting_work(Link& link);
 
-// Step 1: the sales readout, and the report of a run that was cut.
+// Before the readout of the current register: when it may start (posting/readout_reserve.h), the
+// reserve given back for it and its readout journal written; true then. Otherwise the activity log
+// says once that it is held back ("dysk pełny - odczyt kasy NN wstrzymany"), and once that it goes
+// again.
+bool begin_readout(Link& link);
+
+// Step 1: the sales readout after begin_readout, and the report of a run that was cut. Nothing is
+// read (an empty outcome) while begin_readout says no.
 ReadoutOutcome read_register(Link& link);
 
 // Step 2: posting of the sales file the readout left, when it wrote a new one.

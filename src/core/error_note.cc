@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/whole_append.h"
 #include "platform/clock.h"
 
 namespace rd {
@@ -49,10 +50,8 @@ bool append_error_note(platform::FileSystem& fs, platform::Clock& clock, std::st
   const int64_t day = now.day;
   const double seconds = now.seconds;
   if (repeat == NoteRepeat::kNotTwiceInARow && log_ends_with_note(fs, title, text)) return false;
-  auto log = fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
-  if (!log) return false;
   const std::string record = error_note_record(title, text, seconds, day);
-  return log->append(record.data(), record.size());
+  return append_whole(fs, kErrorLogFile, record) == WholeAppend::kWritten;
 }
 
 }  // namespace rd

@@ -29,8 +29,9 @@ enum class NoteRepeat {
                     // is logged or the log is erased (F8)
 };
 
-// Adds the note at the end of the log (created when missing), time and date from the clock.
-// False when nothing was written (skipped as a repeat, or the log cannot be written).
+// Adds the note at the end of the log (created when missing), whole or not at all
+// (whole_append.h), time and date from the clock. False when it was not written (skipped as a
+// repeat, or the log cannot be written).
 bool append_error_note(platform::FileSystem& fs, platform::Clock& clock, std::string_view title,
                        std::string_view text, NoteRepeat repeat = NoteRepeat::kAlways);
 

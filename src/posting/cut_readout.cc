@@ -10,6 +10,7 @@
 #include "exchange/sales_file_stamp.h"
 #include "platform/cp852.h"
 #include "posting/posting_journal.h"
+#include "posting/side_copy.h"
 
 namespace rd {
 
@@ -35,17 +36,16 @@ void report_cut_readout(Context& ctx, ActivityLog& log, const ReadoutOutcome& re
   std::string records = error_note_record(
       title, readout.BLAD + cp852(", sprzedaży z pliku DATA_OUT.TXT nie wgrano - sprzedaż poniżej"),
       seconds, day);
+  std::vector<std::string> texts;
   for (const SalesFileLine& line : lines) {
     records += error_log_record(line.text, seconds, day);
+    texts.push_back(line.text);
   }
-  auto errors = ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
-  const bool named = errors && errors->append(records.data(), records.size());
-  errors.reset();
-  log.add(" " + readout.BLAD +
-          (named ? cp852(" - sprzedaż w 5471ERRO.TXT") : cp852(" - błąd zapisu 5471ERRO.TXT!")));
+  const NamedIn where = name_in_error_log(ctx.fs, log, records, texts);
+  log.add(" " + readout.BLAD + named_in_text(where));
   // Named once: the next start finds this file settled, not left unposted. A file that could not
   // be named is left for the next start to report.
-  if (named) write_settled_journal(ctx.fs, ctx.NR_KASY, stamp);
+  if (where != NamedIn::kNowhere) write_settled_journal(ctx.fs, ctx.NR_KASY, stamp);
 }
 
 }  // namespace rd

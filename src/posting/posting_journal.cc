@@ -96,6 +96,7 @@ bool begin_posting_journal(PostingRun& run, const SalesFileStamp& stamp,
                            const std::vector<SalesFileLine>& lines, bool naming) {
   close_posting_journal(run);
   run.unsettled_sales = 0;
+  run.named_in = NamedIn::kErrorLog;
   platform::FileSystem& fs = run.ctx.fs;
   run.posting_journal_open = write_journal_start(
       fs, start_entries(fs, run.ctx.NR_KASY, run.ctx.HH, run.M_DATA, stamp, lines, naming,
@@ -116,6 +117,7 @@ bool begin_readout_journal(platform::FileSystem& fs, std::string_view register_n
 bool reopen_posting_journal(PostingRun& run, std::string_view text) {
   close_posting_journal(run);
   run.unsettled_sales = 0;
+  run.named_in = NamedIn::kErrorLog;
   const size_t end = text.rfind("\r\n");
   run.posting_journal_open = end != std::string_view::npos &&
                              write_journal_start(run.ctx.fs, std::string(text.substr(0, end + 2)));

@@ -19,46 +19,30 @@ bool append_posting_note(platform::FileSystem& fs, platform::Clock& clock, std::
   return append_error_note(fs, clock, title, text);
 }
 
-bool name_unposted_sale(PostingRun& run, std::string_view line, std::string_view title,
-                        std::string_view text) {
+NamedIn name_unposted_sale(PostingRun& run, std::string_view line, std::string_view title,
+                           std::string_view text) {
+  return name_unposted_sales(run, {std::string(line)}, title, text);
+}
+
+NamedIn name_unposted_sales(PostingRun& run, const std::vector<std::string>& lines,
+                            std::string_view title, std::string_view text) {
+  if (lines.empty()) return NamedIn::kErrorLog;
   const platform::Stamp now = run.ctx.clock.now();
   const double seconds = now.seconds;
   const int64_t day = now.day;
   std::string records;
   if (!title.empty()) records = posting_note_record(title, text, seconds, day);
-  records += error_log_record(line, seconds, day);
-  auto file = run.ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
-  const bool named =
-      (file && file->append(records.data(), records.size())) || keep_in_side_copy(run.ctx.fs, line);
-  if (!named) {
-    ++run.unsettled_sales;
-    return false;
-  }
-  journal_entry(run, {"ZGL", line});
-  return true;
-}
-
-bool name_unposted_sales(PostingRun& run, const std::vector<std::string>& lines,
-                         std::string_view title, std::string_view text) {
-  if (lines.empty()) return true;
-  const platform::Stamp now = run.ctx.clock.now();
-  const double seconds = now.seconds;
-  const int64_t day = now.day;
-  std::string records = posting_note_record(title, text, seconds, day);
   for (const std::string& line : lines) records += error_log_record(line, seconds, day);
-  auto file = run.ctx.fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
-  const bool logged = file && file->append(records.data(), records.size());
-  file.reset();
-  bool all = true;
+  const NamedIn where = name_in_error_log(run.ctx.fs, run.log, records, lines);
+  run.named_in = worse(run.named_in, where);
   for (const std::string& line : lines) {
-    if (logged || keep_in_side_copy(run.ctx.fs, line)) {
-      journal_entry(run, {"ZGL", line});
-    } else {
+    if (where == NamedIn::kNowhere) {
       ++run.unsettled_sales;
-      all = false;
+    } else {
+      journal_entry(run, {"ZGL", line});
     }
   }
-  return all;
+  return where;
 }
 
 }  // namespace rd

@@ -46,23 +46,26 @@ class Report {
   // A sales line that is in no document.
   void not_posted(std::string_view sales_line) {
     records_ += error_log_record(sales_line, now_.seconds, now_.day);
+    sales_.emplace_back(sales_line);
   }
   bool empty() const { return records_.empty(); }
-  // The records after `head` (a note that must come first) at the end of the error log.
-  void write(std::string_view title, std::string_view text) {
+  // The records after a note (`title`, `text`, which must come first) at the end of the error
+  // log, whole or not at all; when the log cannot take them, the sales go into the side copy.
+  // Where the sales went.
+  NamedIn write(ActivityLog& log, std::string_view title, std::string_view text) {
     std::string all = posting_note_record(title, text, now_.seconds, now_.day) + records_;
-    auto file = fs_.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
-    if (file) file->append(all.data(), all.size());
+    return name_in_error_log(fs_, log, all, sales_);
   }
 
  private:
   platform::FileSystem& fs_;
   platform::Stamp now_;  // one reading for every record of the report
   std::string records_;
+  std::vector<std::string> sales_;  // the sales lines the records name
 };
 
 // A stopped run that wrote no document: the sales of the journal not named at the time.
-void report_sales_only(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
+bool report_sales_only(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
                        const PostingJournal& j) {
   std::vector<std::string> lines;
   if (j.read_done) {
@@ -76,11 +79,12 @@ void report_sales_only(platform::FileSystem& fs, platform::Clock& clock, Activit
   for (const std::string& line : lines) {
     if (!named.take(line)) report.not_posted(line);
   }
-  if (report.empty()) return;  // nothing was sold, or all of it was named at the time
-  report.write(cp852("Przerwane wgrywanie sprzedaży kasy ") + j.register_number,
-               cp852("dowód nie został zapisany - sprzedaż poniżej"));
-  log.add(cp852(" przerwane wgrywanie sprzedaży kasy ") + j.register_number +
-          cp852(" - sprzedaż w 5471ERRO.TXT"));
+  if (report.empty()) return true;  // nothing was sold, or all of it was named at the time
+  const NamedIn where =
+      report.write(log, cp852("Przerwane wgrywanie sprzedaży kasy ") + j.register_number,
+                   cp852("dowód nie został zapisany - sprzedaż poniżej"));
+  log.add(cp852(" przerwane wgrywanie sprzedaży kasy ") + j.register_number + named_in_text(where));
+  return where != NamedIn::kNowhere;
 }
 
 // The report on the document of a stopped run that had begun its header: the journal's rows
@@ -109,13 +113,15 @@ class DocumentReport {
   }
 
   // No header stands: every row not named at the time is reported, the document as not written.
-  void report_unwritten(ActivityLog& log) {
+  bool report_unwritten(ActivityLog& log) {
     for (const auto& r : j_.rows) {
       if (!named_.take(r.sales_line)) report_.not_posted(r.sales_line);
     }
-    report_.write(cp852("Dowód ") + document_ + cp852(" nie został zapisany (przerwany zapis)"),
-                  "kasa " + j_.register_number + cp852(": sprzedaż poniżej"));
-    log.add(cp852(" dowód ") + document_ + cp852(" nie zapisany - sprzedaż w 5471ERRO.TXT"));
+    const NamedIn where = report_.write(
+        log, cp852("Dowód ") + document_ + cp852(" nie został zapisany (przerwany zapis)"),
+        "kasa " + j_.register_number + cp852(": sprzedaż poniżej"));
+    log.add(cp852(" dowód ") + document_ + cp852(" nie zapisany") + named_in_text(where));
+    return where != NamedIn::kNowhere;
   }
 
   // Every row of the journal against the line table.
@@ -147,14 +153,17 @@ class DocumentReport {
 
   // The report into the error log and its line into the activity log, when there is anything to
   // report.
-  void write(ActivityLog& log) {
-    if (report_.empty()) return;
-    report_.write(cp852("Dowód ") + document_ + cp852(" niekompletny (przerwany zapis)"),
-                  "kasa " + j_.register_number + ": zapisano " + std::to_string(written_) + " z " +
-                      std::to_string(j_.rows.size()) + " pozycji, brak " +
-                      std::to_string(missing_) + ", do sprawdzenia " +
-                      std::to_string(unconfirmed_));
-    log.add(cp852(" dowód ") + document_ + cp852(" niekompletny - sprawdź 5471ERRO.TXT"));
+  bool write(ActivityLog& log) {
+    if (report_.empty()) return true;
+    const NamedIn where = report_.write(
+        log, cp852("Dowód ") + document_ + cp852(" niekompletny (przerwany zapis)"),
+        "kasa " + j_.register_number + ": zapisano " + std::to_string(written_) + " z " +
+            std::to_string(j_.rows.size()) + " pozycji, brak " + std::to_string(missing_) +
+            ", do sprawdzenia " + std::to_string(unconfirmed_));
+    log.add(
+        cp852(" dowód ") + document_ + cp852(" niekompletny") +
+        (where == NamedIn::kErrorLog ? cp852(" - sprawdź 5471ERRO.TXT") : named_in_text(where)));
+    return where != NamedIn::kNowhere;
   }
 
  private:
@@ -234,38 +243,38 @@ class DocumentReport {
 };
 
 // A stopped run that had taken its document's number: what of the document stands, reported.
-void report_document(platform::FileSystem& fs, platform::Clock& clock, tables::TableEnv& env,
+bool report_document(platform::FileSystem& fs, platform::Clock& clock, tables::TableEnv& env,
                      ActivityLog& log, const PostingJournal& j) {
   if (j.header_record == 0) {
-    report_sales_only(fs, clock, log, j);  // no header: the lines not named at the time
-    return;
+    return report_sales_only(fs, clock, log, j);  // no header: the lines not named at the time
   }
   DocumentReport report(fs, clock, env, j);
   report.name_refused_lines();
   if (!report.header_found()) {
-    report.report_unwritten(log);
-    return;
+    return report.report_unwritten(log);
   }
   report.check_rows();
   report.recount();
-  report.write(log);
+  return report.write(log);
 }
 
 // Every line of the sales file, which no posting run started on, into the error log; under a
 // journal of the file, so that a stop before it is settled names no line twice.
-void report_unposted_sales_file(Context& ctx, ActivityLog& log, const std::string& register_number,
+bool report_unposted_sales_file(Context& ctx, ActivityLog& log, const std::string& register_number,
                                 const SalesFileStamp& stamp) {
   std::string content;
-  if (!ctx.fs.read_file(kSalesFile, &content)) return;
+  if (!ctx.fs.read_file(kSalesFile, &content)) return true;
   // Handed over by a readout that the stop cut short: kept in the archive like any other.
   archive_left_sales_file(ctx.fs, ctx.clock, log);
   write_naming_journal(ctx.fs, register_number, stamp, content);
   Report report(ctx.fs, ctx.clock);
   for (const SalesFileLine& line : sales_file_lines(content)) report.not_posted(line.text);
-  if (report.empty()) return;
-  report.write(cp852("Nie wgrano sprzedaży z pliku DATA_OUT.TXT"),
-               cp852("program przerwany po odczycie z kasy - sprzedaż poniżej"));
-  log.add(cp852(" nie wgrano sprzedaży z DATA_OUT.TXT - sprzedaż w 5471ERRO.TXT"));
+  if (report.empty()) return true;
+  const NamedIn where =
+      report.write(log, cp852("Nie wgrano sprzedaży z pliku DATA_OUT.TXT"),
+                   cp852("program przerwany po odczycie z kasy - sprzedaż poniżej"));
+  log.add(cp852(" nie wgrano sprzedaży z DATA_OUT.TXT") + named_in_text(where));
+  return where != NamedIn::kNowhere;
 }
 
 // The sales file a readout handed over, when no run took it: the driver run the journal began
@@ -284,7 +293,8 @@ void finish_readout(Context& ctx, ActivityLog& log, const PostingJournal& j) {
   if (handed_over_untaken(ctx.fs, j, now)) {
     const int64_t day = archive_file_day(archive_left_sales_file(ctx.fs, ctx.clock, log));
     if (now.size > 0 && post_left_sales_file(ctx, log, j.register_number, now, day)) return;
-    report_unposted_sales_file(ctx, log, j.register_number, now);
+    // Sales written nowhere keep the journal unsettled: the next start reports them.
+    if (!report_unposted_sales_file(ctx, log, j.register_number, now)) return;
   }
   write_settled_journal(ctx.fs, j.register_number, now);
 }
@@ -293,11 +303,14 @@ void finish_readout(Context& ctx, ActivityLog& log, const PostingJournal& j) {
 // cannot finish it, reported; a naming journal's lines not yet named are named.
 void finish_run(Context& ctx, ActivityLog& log, const PostingJournal& j, std::string_view text) {
   if (!j.naming && resume_posting(ctx, log, j, text)) return;
+  bool reported = false;
   if (!j.naming && j.read_done && !j.number.empty()) {
-    report_document(ctx.fs, ctx.clock, ctx.table_env, log, j);
+    reported = report_document(ctx.fs, ctx.clock, ctx.table_env, log, j);
   } else {
-    report_sales_only(ctx.fs, ctx.clock, log, j);
+    reported = report_sales_only(ctx.fs, ctx.clock, log, j);
   }
+  // Sales written nowhere keep the journal unsettled: the next start reports them.
+  if (!reported) return;
   ctx.fs.remove(kPostingJournalAside);
   ctx.fs.rename(kPostingJournal, kPostingJournalAside);
   write_settled_journal(ctx.fs, j.register_number, j.stamp);
@@ -332,8 +345,8 @@ void finish_interrupted_posting(Context& ctx, ActivityLog& log) {
   }
 }
 
-void note_sales_file_before_readout(platform::FileSystem& fs, std::string_view register_number) {
-  begin_readout_journal(fs, register_number, stamp_of(fs, kSalesFile));
+bool note_sales_file_before_readout(platform::FileSystem& fs, std::string_view register_number) {
+  return begin_readout_journal(fs, register_number, stamp_of(fs, kSalesFile));
 }
 
 void settle_readout(platform::FileSystem& fs, std::string_view register_number) {

@@ -34,8 +34,8 @@ void finish_interrupted_posting(Context& ctx, ActivityLog& log);
 
 // Before a readout of register `register_number`: the readout journal naming the sales file as
 // it is now, so that a stop between this readout and its posting is found at the next start and
-// the file the driver wrote posted then.
-void note_sales_file_before_readout(platform::FileSystem& fs, std::string_view register_number);
+// the file the driver wrote posted then. False when it could not be written: no readout may start.
+bool note_sales_file_before_readout(platform::FileSystem& fs, std::string_view register_number);
 
 // After a readout that handed no sales file over for posting: its readout journal settled, naming
 // the sales file as it is now.

@@ -326,7 +326,7 @@ class DocumentResume {
       } else {
         ++run_.unsettled_sales;  // the next start finds the header without lines and drops it
       }
-      log_.add(" nie zapisano dowodu " + document() + cp852(" - sprzedaż w 5471ERRO.TXT"));
+      log_.add(" nie zapisano dowodu " + document() + named_in_text(run_.named_in));
     } else {
       if (!round_totals(ctx_, header_)) {
         log_.add(cp852(" nie zaokrąglono sum dowodu ") + document());

@@ -13,6 +13,7 @@
 #include "exchange/activity_log.h"
 #include "platform/decimal.h"
 #include "platform/file_system.h"
+#include "posting/side_copy.h"
 
 namespace rd {
 
@@ -56,6 +57,8 @@ struct PostingRun {
   // stand in a line the header totals may not count: the run's journal is then left unfinished,
   // for the next start to report them and recount the totals.
   int unsettled_sales = 0;
+  // The worst place a sale of the run that is in no document was named in (side_copy.h).
+  NamedIn named_in = NamedIn::kErrorLog;
   // Where the sales come from: the readout archive file that holds them (empty when unknown),
   // and the kept file when they were kept aside by an earlier run (deferred_sales.h; null for a
   // fresh readout). kept_aside: this run kept them aside instead of writing a document.

@@ -354,9 +354,10 @@ void keep_unposted_sales(PostingRun& run, const std::vector<SalesFileLine>& sale
   std::vector<std::string> lines;
   for (const SalesFileLine& line : sales) lines.push_back(line.text);
   if (lines.empty()) return;
-  name_unposted_sales(run, lines, "Brak w parametrach dowodu SD",
-                      cp852("kasa ") + run.ctx.NR_KASY + cp852(": sprzedaż poniżej nie wgrana"));
-  run.log.add(cp852(" nie zapisano sprzedaży - sprzedaż w 5471ERRO.TXT"));
+  const NamedIn where = name_unposted_sales(
+      run, lines, "Brak w parametrach dowodu SD",
+      cp852("kasa ") + run.ctx.NR_KASY + cp852(": sprzedaż poniżej nie wgrana"));
+  run.log.add(cp852(" nie zapisano sprzedaży") + named_in_text(where));
 }
 
 // A line too long to be read whole: refused like an unknown article, its beginning named.
@@ -453,9 +454,10 @@ bool number_document(PostingRun& run) {
   }
   if (!take_document_number(run)) {
     if (keep_sales_aside(run, false)) return false;
-    name_unposted_sales(run, rows_from(run, 1), cp852("Nie zapisano dowodu SD"),
-                        cp852("licznik dowodów SD zajęty - sprzedaż poniżej"));
-    run.log.add(cp852(" licznik dowodów SD zajęty - sprzedaż w 5471ERRO.TXT"));
+    const NamedIn where =
+        name_unposted_sales(run, rows_from(run, 1), cp852("Nie zapisano dowodu SD"),
+                            cp852("licznik dowodów SD zajęty - sprzedaż poniżej"));
+    run.log.add(cp852(" licznik dowodów SD zajęty") + named_in_text(where));
     return false;
   }
   journal_entry(run, {"NUMER", run.M_NRD});
@@ -470,9 +472,12 @@ uint32_t write_header(PostingRun& run) {
                               ? append_header(run)
                               : 0;
   if (header == 0) {
-    for (const std::string& line : rows_from(run, 1)) name_unposted_sale(run, line);
+    NamedIn where = NamedIn::kErrorLog;
+    for (const std::string& line : rows_from(run, 1)) {
+      where = worse(where, name_unposted_sale(run, line));
+    }
     journal_entry(run, {"NAGLOWEK-"});
-    run.log.add(" nie zapisano dowodu " + document_name(run) + cp852(" - sprzedaż w 5471ERRO.TXT"));
+    run.log.add(" nie zapisano dowodu " + document_name(run) + named_in_text(where));
     return 0;
   }
   journal_entry(run, {"NAGLOWEK+", std::to_string(header)});
@@ -485,9 +490,10 @@ uint32_t write_header(PostingRun& run) {
 bool journal_line_start(PostingRun& run, int n, uint32_t* lines_before) {
   *lines_before = record_count_of(run.ctx.areas, kAreaDow);
   if (journal_entry(run, {"LINIA", std::to_string(n), std::to_string(*lines_before)})) return true;
-  name_unposted_sales(run, rows_from(run, n), missing_title(run),
-                      cp852("nie można zapisać 5471SD.JRN - sprzedaż poniżej"));
-  run.log.add(cp852(" nie można zapisać 5471SD.JRN - reszta sprzedaży w 5471ERRO.TXT"));
+  const NamedIn where =
+      name_unposted_sales(run, rows_from(run, n), missing_title(run),
+                          cp852("nie można zapisać 5471SD.JRN - sprzedaż poniżej"));
+  run.log.add(cp852(" nie można zapisać 5471SD.JRN") + named_in_text(where));
   return false;
 }
 
@@ -586,7 +592,7 @@ void drop_empty_document(PostingRun& run, uint32_t header) {
   } else {
     ++run.unsettled_sales;  // the next start finds the header without lines and drops it
   }
-  run.log.add(" nie zapisano dowodu " + document_name(run) + cp852(" - sprzedaż w 5471ERRO.TXT"));
+  run.log.add(" nie zapisano dowodu " + document_name(run) + named_in_text(run.named_in));
 }
 
 // Step 7 and the closing message with the document's amount.
@@ -625,9 +631,10 @@ void write_or_name(PostingRun& run, Table& rows, std::string* document) {
   platform::Screen& screen = run.ctx.screen;
   const bool journalled = journal_rows(run, rows);
   if (!run.accepted_sales_lines.empty() && !journalled) {
-    name_unposted_sales(run, rows_from(run, 1), cp852("Nie zapisano dowodu SD"),
-                        cp852("nie można zapisać 5471SD.JRN - sprzedaż poniżej"));
-    run.log.add(cp852(" nie można zapisać 5471SD.JRN - sprzedaż w 5471ERRO.TXT"));
+    const NamedIn where =
+        name_unposted_sales(run, rows_from(run, 1), cp852("Nie zapisano dowodu SD"),
+                            cp852("nie można zapisać 5471SD.JRN - sprzedaż poniżej"));
+    run.log.add(cp852(" nie można zapisać 5471SD.JRN") + named_in_text(where));
   } else if (!run.accepted_sales_lines.empty()) {
     screen.say(kStatusRow, 0, cp852("Ładuje sprzedaż do programu..."));
     if (REP_DOW_WIRA(run) && document) *document = document_name(run);

@@ -5,7 +5,9 @@
 // the error log and removes the side copy once that is written.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "exchange/activity_log.h"
 #include "platform/clock.h"
@@ -15,8 +17,26 @@ namespace rd {
 
 inline constexpr std::string_view kSideCopy = "robrd\\5471NWG.TXT";
 
-// Adds `line` at the end of the side copy (created when missing). False when it cannot be written.
+// Where sales that are in no document were named, from the best place to the worst.
+enum class NamedIn {
+  kErrorLog,  // their records are in the error log
+  kSideCopy,  // the error log could not take them: their lines are in the side copy
+  kNowhere,   // neither could be written
+};
+inline NamedIn worse(NamedIn a, NamedIn b) { return a < b ? b : a; }
+
+// The end of an activity-log line on sales named in `where`: " - sprzedaż w 5471ERRO.TXT" etc.
+std::string named_in_text(NamedIn where);
+
+// Adds `line` at the end of the side copy (created when missing), whole or not at all. False when
+// it cannot be written.
 bool keep_in_side_copy(platform::FileSystem& fs, std::string_view line);
+
+// The error-log records `records`, which name the sales lines `lines`, at the end of the error
+// log whole; when the log cannot take them, the lines into the side copy (all in one write). An
+// error log left holding part of the records (it could not be cut back) is told in `log`.
+NamedIn name_in_error_log(platform::FileSystem& fs, ActivityLog& log, std::string_view records,
+                          const std::vector<std::string>& lines);
 
 // Sets the whole sales file `file` aside: renamed to the side copy when there is none (which
 // needs no free space), else its lines appended to it. False when the file stays where it is.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/error_note.h"
+#include "core/whole_append.h"
 #include "exchange/exchange_files.h"
 #include "platform/text.h"
 
@@ -40,9 +41,7 @@ bool log_price_too_large(platform::FileSystem& fs, platform::Clock& clock, std::
   }
   const platform::Stamp now = clock.now();
   std::string record = price_error_record(nr_kasy, kod13, name, price, now.seconds, now.day);
-  auto file = fs.open(kErrorLogFile, platform::OpenMode::Append, platform::Share::None);
-  if (!file) return false;
-  return file->append(record.data(), record.size());
+  return append_whole(fs, kErrorLogFile, record) == WholeAppend::kWritten;
 }
 
 }  // namespace rd

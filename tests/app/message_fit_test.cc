@@ -15,6 +15,7 @@
 #include "platform/file_error.h"
 #include "posting/posting_resume.h"
 #include "posting/rounding.h"
+#include "posting/side_copy.h"
 #include "upload/interrupted_upload.h"
 #include "upload/send_report.h"
 #include "upload/upload_hold.h"
@@ -91,6 +92,16 @@ std::vector<std::string> activity_texts() {
       cp852(" dowód ") + document + cp852(" niekompletny - sprawdź 5471ERRO.TXT"),
       cp852(" nie wgrano sprzedaży z DATA_OUT.TXT - sprzedaż w 5471ERRO.TXT"),
       cp852(" dokończono dowód ") + document + ": " + document_lines_text(999),
+      // sales the error log could not take (the longest of each kind of ending)
+      " nie zapisano dowodu " + document + named_in_text(NamedIn::kSideCopy),
+      " nie zapisano dowodu " + document + named_in_text(NamedIn::kNowhere),
+      cp852(" przerwane wgrywanie sprzedaży kasy 10") + named_in_text(NamedIn::kSideCopy),
+      cp852(" nie wgrano sprzedaży z DATA_OUT.TXT") + named_in_text(NamedIn::kSideCopy),
+      " " + std::string(kSideCopy) + cp852(": urwany zapis na końcu pliku - nie można go usunąć"),
+      // readouts held back
+      cp852(" dysk pełny - odczyt kasy 10 wstrzymany"),
+      cp852(" 5471SD.JRN niezakończony - odczyt kasy 10 wstrzymany"),
+      " odczyt kasy 10 wznowiony",
   };
 }
 

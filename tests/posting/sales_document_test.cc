@@ -7,7 +7,9 @@
 #include "exchange/exchange_files.h"
 #include "platform/cp852.h"
 #include "posting/deferred_sales.h"
+#include "posting/side_copy.h"
 #include "posting_world.h"
+#include "support/fault_fs.h"
 
 using namespace rd::platform::decimal_literals;
 
@@ -203,6 +205,7 @@ TEST(SalesDocument, RunsThatWriteNoDocument) {
     bool result;
     std::vector<std::string> activity;
     bool error_log;
+    bool log_refused = false;  // the error log cannot be opened for writing
   };
   const std::string problem = cp852(" problem z wgraniem odebranej sprzedaży");
   const Case cases[] = {
@@ -221,10 +224,20 @@ TEST(SalesDocument, RunsThatWriteNoDocument) {
        false,
        {cp852(" nie zapisano sprzedaży - sprzedaż w 5471ERRO.TXT")},
        true},
+      // ... or in the side copy when the error log cannot take them, and the screen says so.
+      {"no SD kind, the error log refused: sales kept in the side copy",
+       {sale("A", "1", "1")},
+       false,
+       false,
+       {cp852(" nie zapisano sprzedaży - sprzedaż w robrd\\5471NWG.TXT")},
+       false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PostingWorld w;
+    FaultFileSystem faulty(platform::real_file_system());
+    if (c.log_refused) faulty.fail_file(std::string(kErrorLogFile), FaultFileSystem::Point::kOpen);
+    PostingWorld w(true, &faulty);
     PostingOptions o;
     o.sd_kind = c.sd_kind;
     w.make({{.indeks = "A", .kod13 = "111"}}, o);
@@ -239,9 +252,8 @@ TEST(SalesDocument, RunsThatWriteNoDocument) {
     EXPECT_EQ(w.fs().exists(std::string(kErrorLogFile)), c.error_log);
     EXPECT_EQ(seen_window.find("Brak w parametrach dowodu SD") != std::string::npos, !c.sd_kind);
     if (!c.sd_kind) {
-      std::string log;
-      ASSERT_TRUE(w.fs().read_file(std::string(kErrorLogFile), &log));
-      EXPECT_NE(log.find(c.lines[0] + "\r\n"), std::string::npos) << log;
+      const std::string kept = w.file(std::string(c.log_refused ? kSideCopy : kErrorLogFile));
+      EXPECT_NE(kept.find(c.lines[0] + "\r\n"), std::string::npos) << kept;
     }
   }
 }

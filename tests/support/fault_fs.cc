@@ -85,6 +85,13 @@ bool FaultFileSystem::is_failing_file(std::string_view name) const {
 
 int FaultFileSystem::before_write(platform::File& file, std::string_view name, uint64_t offset,
                                   const void* data, size_t length) {
+  const int err = write_fault(file, name, offset, data, length);
+  if (err != 0 && tear_failed_ && data && length > 1) file.write_at(offset, data, length / 2);
+  return err;
+}
+
+int FaultFileSystem::write_fault(platform::File& file, std::string_view name, uint64_t offset,
+                                 const void* data, size_t length) {
   log_.push_back({std::string(name), offset, length, file.size()});
   if (is_failing_file(name)) {
     if (failing_point_ != Point::kWrite) return 0;

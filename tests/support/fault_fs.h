@@ -60,6 +60,9 @@ class FaultFileSystem : public ForwardingFileSystem {
     failing_from_ = from_write;
     failing_writes_ = 0;
   }
+  // From now on a write the double fails (Fail, Full, fail_file's kWrite) first writes the first
+  // half of its bytes, as a disk that fills up in the middle of a write does.
+  void tear_failed_writes(bool tear = true) { tear_failed_ = tear; }
   // The system error the faults armed with arm() give (ENOSPC unless told otherwise).
   void set_fault_errno(int err) { fault_errno_ = err; }
   int writes() const { return writes_; }
@@ -115,6 +118,9 @@ class FaultFileSystem : public ForwardingFileSystem {
   [[noreturn]] void cut_power(std::string_view name, uint64_t offset, const void* data,
                               size_t length);
 
+  // The system error this write must fail with (0: it goes ahead); before_write tears it.
+  int write_fault(platform::File& file, std::string_view name, uint64_t offset, const void* data,
+                  size_t length);
   bool is_failing_file(std::string_view name) const;
   // True (the reason kept) when removing or renaming `name` is to be refused.
   bool refused(std::string_view name);
@@ -129,6 +135,7 @@ class FaultFileSystem : public ForwardingFileSystem {
   int failing_errno_ = ENOSPC;
   int failing_from_ = 1;
   int failing_writes_ = 0;
+  bool tear_failed_ = false;
   bool own_error_ = false;  // the latest failure was one of this double's (its reason in error_)
   std::vector<Undo> undo_;  // oldest first; only while a power cut is armed
 };
