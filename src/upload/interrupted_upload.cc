@@ -23,7 +23,11 @@ std::string unsettled_upload_message(std::string_view nr_kasy, std::string_view 
 }
 
 bool begin_upload_note(platform::FileSystem& fs, std::string_view nr_kasy) {
-  return fs.write_file(kUploadNote, std::string(nr_kasy) + "\r\n");
+  if (!fs.write_file(kUploadNote, std::string(nr_kasy) + "\r\n")) return false;
+  // Synced with its folder before the build marks a row sent: a later sync of the ledger (a
+  // posting makes every open table durable) must never outlast the note after a power cut.
+  auto note = fs.open(kUploadNote, platform::OpenMode::ReadWrite, platform::Share::None);
+  return note && note->sync() && fs.sync_directory("");
 }
 
 bool end_upload_note(platform::FileSystem& fs) {

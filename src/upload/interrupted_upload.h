@@ -24,8 +24,8 @@ namespace rd {
 
 inline constexpr const char* kUploadNote = "5471UP.JRN";
 
-// Before the build for register `nr_kasy` (the current register). False when the note cannot be
-// written (the reason in fs.last_error()): the build must not go on.
+// Before the build for register `nr_kasy` (the current register), written and synced. False when
+// the note cannot be written (the reason in fs.last_error()): the build must not go on.
 bool begin_upload_note(platform::FileSystem& fs, std::string_view nr_kasy);
 // The send for the current register has ended (or there is nothing to send). A note that cannot
 // be removed is emptied instead; false when neither could be done (the note then makes the next

@@ -99,17 +99,15 @@ struct FaultWorld {
       faults.arm(nth, nth > 0 ? fault : Fault::None);
       ZROB_SD_WIRA(w.run, "data_out.txt", true);
       platform::real_file_system().write_file("writes.txt", std::to_string(faults.writes()));
-      platform::real_file_system().write_file("in_place.txt", in_place_index_writes());
+      platform::real_file_system().write_file("in_place.txt", in_place_writes());
     });
   }
-  // The numbers of the writes (1 = the first) that rewrote an index page in place, a line each.
-  std::string in_place_index_writes() {
+  // The numbers of the writes (1 = the first) that rewrote bytes in place, a line each.
+  std::string in_place_writes() {
     std::string out;
     for (size_t i = 0; i < faults.log().size(); ++i) {
       const FaultFileSystem::Write& write = faults.log()[i];
-      const std::string name = platform::upper_ascii(write.file);
-      if (name.size() > 4 && name.substr(name.size() - 4) == ".NTX" &&
-          static_cast<int64_t>(write.offset + write.length) <= write.size_before) {
+      if (static_cast<int64_t>(write.offset + write.length) <= write.size_before) {
         out += std::to_string(i + 1) + "\n";
       }
     }
@@ -139,13 +137,13 @@ struct FaultWorld {
       PostingRun next(w.ctx, w.link.log, w.clock.today());
       ZROB_SD_WIRA(next, "data_out.txt", true);
       platform::real_file_system().write_file("writes.txt", std::to_string(faults.writes()));
-      platform::real_file_system().write_file("in_place.txt", in_place_index_writes());
+      platform::real_file_system().write_file("in_place.txt", in_place_writes());
     });
   }
   // The next start in a fresh context whose file system is killed at write `nth` (0: not
   // killed); the activity-log lines (without their times) written into "activity.txt". True
   // when it was killed.
-  bool start_killed_at(int nth) {
+  bool start_killed_at(int nth, Fault fault = Fault::Kill) {
     return killed_in_child([&] {
       FaultFileSystem fs(platform::real_file_system());
       test::FakeClock clock;
@@ -156,7 +154,7 @@ struct FaultWorld {
           fs, clock, [](const platform::RuntimeError&) { return platform::ErrorAction::Default; }};
       Context ctx{Services{fs, clock, keyboard, screen, w.processes}, env};
       ActivityLog log{ctx};
-      fs.arm(nth, nth > 0 ? Fault::Kill : Fault::None);
+      fs.arm(nth, nth > 0 ? fault : Fault::None);
       finish_interrupted_posting(ctx, log);
       std::string activity;
       for (int i = 1; i <= std::min(log.LINIA, 15); ++i) activity += log.TEKST[i].substr(8) + "\n";
@@ -240,9 +238,10 @@ struct FaultWorld {
 struct Uninterrupted {
   PostingWorld::Record header;
   int writes = 0;
-  // The writes that rewrote an index page in place: torn, such a write damages that index, which
-  // only a rebuild mends (the write-fault series shows the damage stays in it).
-  std::set<int> in_place_index_writes;
+  // The writes that rewrote bytes in place. Torn, such a write damages what it rewrote (an index
+  // page, a table header whose record count outran its records): damage that is reported and
+  // mended by hand (the write-fault series shows it stays in the torn file), not a cut posting.
+  std::set<int> in_place_writes;
 };
 
 std::set<int> numbers_in(const std::string& text) {
@@ -305,7 +304,7 @@ Uninterrupted uninterrupted(FaultWorld& model) {
   EXPECT_FALSE(dry.post_killed_at(0));
   Uninterrupted u;
   u.writes = dry.writes();
-  u.in_place_index_writes = numbers_in(dry.w.file("in_place.txt"));
+  u.in_place_writes = numbers_in(dry.w.file("in_place.txt"));
   EXPECT_EQ(dry.w.records("dow").size(), 2u);
   u.header = dry.w.records("dowod").at(0);
   EXPECT_EQ(u.header["VAT"].num.fixed(2), "1.71");
@@ -407,7 +406,7 @@ TEST(PostingRecovery, PowerCutAtEveryWriteTheNextStartFinishesThePosting) {
   const Uninterrupted whole = uninterrupted(model);
   for (Fault fault : {Fault::PowerCut, Fault::TornPowerCut}) {
     for (int nth = 1; nth <= whole.writes; ++nth) {
-      if (fault == Fault::TornPowerCut && whole.in_place_index_writes.count(nth)) continue;
+      if (fault == Fault::TornPowerCut && whole.in_place_writes.count(nth)) continue;
       SCOPED_TRACE(std::string(fault == Fault::PowerCut ? "power cut" : "torn power cut") +
                    " at write " + std::to_string(nth) + " of " + std::to_string(whole.writes));
       FaultWorld f(&model.w.dir.path());
@@ -497,21 +496,24 @@ TEST(PostingRecovery, AStartKilledAtEveryWriteIsFinishedByTheNextStart) {
       start_writes = probe.start_writes();
       ASSERT_FALSE(start_writes.empty()) << state;
     }
-    // Every write of the start but those that make its private work table anew.
-    for (int m : start_writes) {
-      SCOPED_TRACE("posting killed at write " + std::to_string(nth) + ", its start at write " +
-                   std::to_string(m));
-      FaultWorld f(&model.w.dir.path());
-      ASSERT_TRUE(f.post_killed_at(nth));
-      EXPECT_TRUE(f.start_killed_at(m));
-      f.next_start();
-      EXPECT_EQ(finished_faults(f, whole), "");
-      const std::string log = f.error_log();
-      EXPECT_TRUE(f.next_start().empty());
-      EXPECT_EQ(f.error_log(), log) << "finished twice";
-      if (::testing::Test::HasFailure()) return;
-      ++start_kills;
-    }
+    // Every write of the start but those that make its private work table anew, killed there or
+    // cut from its power.
+    for (Fault fault : {Fault::Kill, Fault::PowerCut})
+      for (int m : start_writes) {
+        SCOPED_TRACE("posting killed at write " + std::to_string(nth) + ", its start " +
+                     (fault == Fault::Kill ? "killed" : "cut from its power") + " at write " +
+                     std::to_string(m));
+        FaultWorld f(&model.w.dir.path());
+        ASSERT_TRUE(f.post_killed_at(nth));
+        EXPECT_TRUE(f.start_killed_at(m, fault));
+        f.next_start();
+        EXPECT_EQ(finished_faults(f, whole), "");
+        const std::string log = f.error_log();
+        EXPECT_TRUE(f.next_start().empty());
+        EXPECT_EQ(f.error_log(), log) << "finished twice";
+        if (::testing::Test::HasFailure()) return;
+        ++start_kills;
+      }
   }
   EXPECT_EQ(seen, states);
   std::printf("%d starts killed\n", start_kills);
