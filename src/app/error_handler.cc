@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/error_note.h"
 #include "platform/base_errors.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
@@ -71,6 +72,49 @@ void draw_alert(platform::Screen& screen, const std::vector<std::string>& lines,
 
 char upper(int key) { return static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key); }
 
+// An alert nobody answers must not hold the link for ever: it is answered with Retry after 10
+// minutes, then once a minute while alerts follow one another (a series: each comes within two
+// minutes of the last Retry); an hour after the series began it stays open, and the error log
+// says the link has stopped and why.
+constexpr double kFirstRetryAfter = 600;
+constexpr double kNextRetryAfter = 60;
+constexpr double kSeriesGap = 120;
+constexpr double kGiveUpAfter = 3600;
+
+// The operator's key on the alert of `error`, or 0 when the alert is to be answered with Retry
+// because nobody did. Each Retry given so, and the stop, go into the error log.
+int key_or_unanswered(Context& ctx, const platform::RuntimeError& error) {
+  Context::UnansweredAlerts& watch = ctx.unanswered_alerts;
+  const double shown = ctx.clock.monotonic();
+  const bool series_goes_on = watch.last_retry >= 0 && shown - watch.last_retry <= kSeriesGap;
+  if (!series_goes_on) {
+    watch.series_start = shown;
+    watch.stop_noted = false;
+  }
+  const double answer_at = shown + (series_goes_on ? kNextRetryAfter : kFirstRetryAfter);
+  for (;;) {
+    const double now = ctx.clock.monotonic();
+    const bool retry_left = error.can_retry && now - watch.series_start < kGiveUpAfter;
+    if (retry_left && now >= answer_at) {
+      append_error_note(ctx.fs, ctx.clock, cp852("Ponowiono bez odpowiedzi"), error.message());
+      watch.last_retry = now;
+      return 0;
+    }
+    // No Retry to give (none offered for 10 minutes, or the series has lasted an hour).
+    if (!retry_left && !watch.stop_noted && (error.can_retry || now - shown >= kFirstRetryAfter)) {
+      append_error_note(ctx.fs, ctx.clock, cp852("Łącze zatrzymane"),
+                        cp852("komunikat bez odpowiedzi: ") + error.message());
+      watch.stop_noted = true;
+    }
+    const double until =
+        retry_left ? answer_at : (watch.stop_noted ? now + 3600 : shown + kFirstRetryAfter);
+    if (const int key = ctx.keyboard.wait_answer(std::max(until - now, 0.0))) {
+      watch = {};
+      return key;
+    }
+  }
+}
+
 }  // namespace
 
 std::string error_report(const Context& ctx, const platform::RuntimeError& error) {
@@ -97,8 +141,11 @@ platform::ErrorAction general_error_handler(Context& ctx, const platform::Runtim
   for (bool chosen = false; !chosen;) {
     draw_alert(screen, lines, choices, selected);
     screen.flush();
-    const int key = ctx.keyboard.wait_key();
-    if (key == platform::key::kLeft || key == platform::key::kUp) {
+    const int key = key_or_unanswered(ctx, error);
+    if (key == 0) {
+      action = platform::ErrorAction::Retry;
+      chosen = true;
+    } else if (key == platform::key::kLeft || key == platform::key::kUp) {
       selected = (selected + choices.size() - 1) % choices.size();
     } else if (key == platform::key::kRight || key == platform::key::kDown ||
                key == platform::key::kTab) {

@@ -10,6 +10,7 @@
 #include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
+#include "platform/stop_request.h"
 #include "platform/text.h"
 #include "registers/register_editor.h"
 #include "upload/resend.h"
@@ -69,7 +70,8 @@ void run_cycle(Link& link) {
   ctx.areas.select(kAreaRegisters);
   tables::Table* registers = ctx.areas.current();
   if (registers != nullptr) registers->go_top();
-  while (registers != nullptr && !registers->eof()) {
+  // A stop request ends the cycle after the register being served.
+  while (registers != nullptr && !registers->eof() && !platform::stop_requested()) {
     const bool described =
         registers->get_string("POPIS").find_first_not_of(' ') != std::string::npos;
     if (described) serve_register(link);
@@ -97,6 +99,7 @@ bool handle_key(Link& link, int key) {
       return true;
     case key::kAltP:
       with_saved_screen(ctx.screen, [&] { PAR_KORTO(ctx); });
+      link.log.redraw();  // a line the window's closing added is shown over the screen put back
       drop_typed_keys(ctx.keyboard);
       mark_cycle_end(link);
       return true;
@@ -108,6 +111,7 @@ bool handle_key(Link& link, int key) {
           VIEW_DRUK(ctx, link.viewer, "", "5471ERRO.TXT");
         }
       });
+      link.log.redraw();
       drop_typed_keys(ctx.keyboard);
       mark_cycle_end(link);
       return true;
@@ -133,14 +137,36 @@ bool handle_key(Link& link, int key) {
   }
 }
 
+// The program asked to stop (stop_request.h) ends here, between cycles: said in the activity log
+// and the error log, then the run ends as after Esc.
+bool end_on_request(Link& link) {
+  Context& ctx = link.ctx;
+  const std::string why = platform::stop_signal_name(platform::stop_signal());
+  link.log.add(cp852(" zatrzymano na żądanie (") + why + ")");
+  append_error_note(ctx.fs, ctx.clock, "Zatrzymano",
+                    cp852("program zakończony na żądanie systemu (") + why + ")");
+  ctx.screen.clear_all();
+  ctx.screen.flush();
+  return false;
+}
+
 bool poll_once(Link& link) {
+  if (platform::stop_requested()) return end_on_request(link);
   if (cycle_due(link)) run_cycle(link);
+  if (platform::stop_requested()) return end_on_request(link);
   return handle_key(link, link.ctx.keyboard.inkey(kKeySlice));
 }
 
+void close_idle_windows(Link& link) {
+  link.ctx.keyboard.set_idle_limit(
+      kWindowIdleLimit, [&link] { link.log.add(cp852(" okno zamknięte po 3 min bez klawisza")); });
+}
+
 void polling_loop(Link& link) {
+  close_idle_windows(link);
   while (poll_once(link)) {
   }
+  link.ctx.keyboard.set_idle_limit(0, nullptr);
 }
 
 }  // namespace rd

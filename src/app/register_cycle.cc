@@ -14,6 +14,7 @@
 #include "exchange/sales_readout.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
+#include "platform/stop_request.h"
 #include "platform/text.h"
 #include "posting/cut_readout.h"
 #include "posting/deferred_sales.h"
@@ -176,7 +177,8 @@ void serve_register(Link& link) {
   take_current_register(ctx);
   post_waiting_work(link);
   post_register_sales(link, read_register(link));
-  if (link.POMIN_WYS) return;
+  // A stop requested meanwhile ends here: the sales are posted, the list goes next time.
+  if (link.POMIN_WYS || platform::stop_requested()) return;
   build_register_upload(link);
   clear_status_row(ctx.screen);
   send_and_recover(link);

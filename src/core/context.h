@@ -80,6 +80,13 @@ class Context {
   // --- core: the call chain for error.log ("Called from ...") -------------------------------
   std::vector<std::string> call_chain;
 
+  // --- app: error alerts nobody answers (error_handler.cc) ----------------------------------
+  struct UnansweredAlerts {
+    double series_start = -1;  // monotonic time of the first alert of the series; -1: none
+    double last_retry = -1;    // when the last one was answered with Retry; -1: none
+    bool stop_noted = false;   // the error log says the link has stopped
+  } unanswered_alerts;
+
   // --- the station ---------------------------------------------------------------------------
   int STACJA = 20;  // the station's number (work-copy names, table creation)
 

@@ -1,6 +1,10 @@
 // The type-ahead queue, the last key and key bindings over a key source.
 #include "platform/keyboard.h"
 
+#include <algorithm>
+
+#include "platform/stop_request.h"
+
 namespace rd::platform {
 
 int Keyboard::take(int code) {
@@ -22,7 +26,7 @@ void Keyboard::run_binding(int code) {
   ran_binding_ = true;
 }
 
-int Keyboard::inkey(double seconds) {
+int Keyboard::next(double seconds) {
   if (!queue_.empty()) {
     int code = queue_.front();
     queue_.pop_front();
@@ -32,12 +36,40 @@ int Keyboard::inkey(double seconds) {
   return code == 0 ? 0 : take(code);
 }
 
+int Keyboard::inkey(double seconds) {
+  if (stop_requested()) return take(key::kEsc);
+  return next(seconds);
+}
+
 int Keyboard::wait_key() {
+  const double start = clock_.monotonic();
   for (;;) {
-    int code = inkey(3600);
+    double wait = 3600;
+    if (idle_limit_ > 0) {
+      const double left = start + idle_limit_ - clock_.monotonic();
+      if (left <= 0) {
+        if (on_idle_) on_idle_();
+        return take(key::kEsc);
+      }
+      wait = std::min(wait, left);
+    }
+    int code = inkey(wait);
     if (code != 0) return code;
   }
 }
+
+int Keyboard::pause(double seconds) {
+  if (!stop_requested()) return next(seconds);
+  // The source gives up at once while a stop is requested: the pause keeps its length.
+  const double end = clock_.monotonic() + seconds;
+  for (double left = seconds; left > 0; left = end - clock_.monotonic()) {
+    if (const int code = next(0)) return code;
+    clock_.sleep(std::min(left, 0.1));
+  }
+  return 0;
+}
+
+int Keyboard::wait_answer(double seconds) { return pause(seconds); }
 
 int Keyboard::input_key() {
   const int code = wait_key();

@@ -8,6 +8,10 @@
 // Every pause of the program (lock and open retries, message windows) is a keyboard wait: a key
 // pressed ends it and is consumed. In tests the key source is scripted and waits advance a fake
 // clock, so a 30-second wait runs without sleeping.
+//
+// Nothing left open holds up the link: a wait without end (every window's) gives up after the
+// idle limit and reads as Esc, and a stop request (stop_request.h) makes every wait but pause()
+// and wait_answer() read Esc at once, so each window closes as Esc would close it.
 #pragma once
 
 #include <deque>
@@ -54,15 +58,26 @@ class Keyboard {
   // Waits up to `seconds` for a key (0 = just look); returns the key code or 0. The key is taken
   // out of the queue and becomes lastkey(). A bound key is returned like any other (no action).
   int inkey(double seconds);
-  // Waits without end for a key (no action for a bound key).
+  // Waits for a key (no action for a bound key): without end, or up to the idle limit, after which
+  // the idle action runs and Esc is returned.
   int wait_key();
   // The key read of an input routine: waits without end; a bound key runs its action, then the
   // key is returned. ran_binding() tells whether it did.
   int input_key();
   bool ran_binding() const { return ran_binding_; }
   // The pause of every retry: waits up to `seconds`, ends early at a key, which is consumed.
-  // Returns the key (0 = the full pause ran).
-  int pause(double seconds) { return inkey(seconds); }
+  // Returns the key (0 = the full pause ran). A stop request does not end it: it runs inside
+  // table operations, which the stop never cuts.
+  int pause(double seconds);
+  // The wait of an answer that a table operation needs (the error alert): up to `seconds` for a
+  // key, 0 when none came; the idle limit and a stop request do not end it.
+  int wait_answer(double seconds);
+  // From now on a wait without end gives up after `seconds` without a key (0: never), and
+  // `on_idle` runs then.
+  void set_idle_limit(double seconds, std::function<void()> on_idle) {
+    idle_limit_ = seconds;
+    on_idle_ = std::move(on_idle);
+  }
   int lastkey() const { return last_key_; }
   void set_lastkey(int code) { last_key_ = code; }
   void clear() { queue_.clear(); }
@@ -83,12 +98,16 @@ class Keyboard {
  private:
   int take(int code);
   void run_binding(int code);
+  // A key from the queue or the source within `seconds`, whatever the stop request says.
+  int next(double seconds);
   KeySource& source_;
   Clock& clock_;
   std::deque<int> queue_;
   int last_key_ = 0;
   std::map<int, std::function<void()>> bindings_;
   bool in_binding_ = false;
+  double idle_limit_ = 0;
+  std::function<void()> on_idle_;
   bool ran_binding_ = false;
   const NumericField* numeric_field_ = nullptr;
 };

@@ -189,6 +189,49 @@ TEST_F(ErrorHandlerTest, FileErrorSaysWhyForEachKind) {
   }
 }
 
+// An alert nobody answers holds the link for 10 minutes at most: it is answered with Retry, then
+// once a minute while alerts follow one another, each time noted in the error log; an hour after
+// the first it stays open and the error log says the link has stopped. A key ends it as always,
+// and the next alert after a quiet spell waits its 10 minutes again.
+TEST_F(ErrorHandlerTest, AnAlertNobodyAnswersIsRetriedThenTheLinkIsSaidToStop) {
+  const double start = clock.monotonic();
+  std::vector<double> retried;
+  keys.push('d', start + 5000);  // the operator comes back at last: Default
+  for (;;) {
+    const platform::ErrorAction action = general_error_handler(ctx, sample_error(true, true));
+    if (action != platform::ErrorAction::Retry) {
+      EXPECT_EQ(action, platform::ErrorAction::Default);
+      break;
+    }
+    retried.push_back(clock.monotonic() - start);
+  }
+  ASSERT_EQ(retried.size(), 50u);
+  EXPECT_EQ(retried.front(), 600);
+  EXPECT_EQ(retried[1], 660);
+  EXPECT_EQ(retried.back(), 600 + 49 * 60);
+  std::string log;
+  ctx.fs.read_file("5471ERRO.TXT", &log);
+  size_t retries = 0;
+  for (size_t at = log.find("Ponowiono bez odpowiedzi"); at != std::string::npos;
+       at = log.find("Ponowiono bez odpowiedzi", at + 1)) {
+    ++retries;
+  }
+  EXPECT_EQ(retries, 50u);
+  EXPECT_NE(log.find(cp852("Łącze zatrzymane")), std::string::npos) << log;
+  EXPECT_NE(log.find("Corruption detected"), std::string::npos);
+
+  // Later, a new alert: 10 minutes again; one without Retry is said to stop after 10 minutes.
+  clock.advance(1000);
+  const double quiet = clock.monotonic();
+  EXPECT_EQ(general_error_handler(ctx, sample_error(true, false)), platform::ErrorAction::Retry);
+  EXPECT_EQ(clock.monotonic() - quiet, 600);
+  keys.push('q', clock.monotonic() + 5000);
+  ctx.fs.write_file("5471ERRO.TXT", "");
+  EXPECT_THROW(general_error_handler(ctx, sample_error(false, false)), ProgramExit);
+  ctx.fs.read_file("5471ERRO.TXT", &log);
+  EXPECT_NE(log.find(cp852("Łącze zatrzymane")), std::string::npos) << log;
+}
+
 TEST_F(ErrorHandlerTest, ZeroDivisorGivesZeroWithoutAWord) {
   platform::RuntimeError e;
   e.subsystem = "BASE";

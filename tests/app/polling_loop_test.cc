@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "platform/cp852.h"
 #include "platform/keyboard.h"
+#include "platform/stop_request.h"
 #include "upload/ledger.h"
 #include "viewer/text_viewer.h"
 #include "wholesale/context_fixture.h"
@@ -125,6 +126,59 @@ TEST_F(PollingLoopTest, EditorAndViewerLeaveOneBlankInTheKeyboard) {
   EXPECT_TRUE(keyboard.has_key());
   EXPECT_EQ(keyboard.inkey(0), ' ');
   EXPECT_FALSE(keyboard.has_key());  // the key typed meanwhile was dropped
+}
+
+// The viewer left open over two cycle times closes itself after 3 minutes without a key, says so,
+// and the next cycle reads the registers.
+TEST_F(PollingLoopTest, AViewerLeftOpenClosesItselfAndTheCycleGoesOn) {
+  close_idle_windows(link);
+  ctx.fs.write_file("5471ERRO.TXT", "Nie odebrano 10:00 15.05\r\nS;1;A;1;1;\r\n");
+  ASSERT_TRUE(run_for(21));
+  const size_t readouts = cycle_times.size();
+  ASSERT_GE(readouts, 1u);
+  keys.push(key::kAltE);
+  const double opened = now();
+  ASSERT_TRUE(poll_once(link));  // the viewer, until it gives up
+  EXPECT_GE(now() - opened, kWindowIdleLimit);
+  EXPECT_LT(now() - opened, kWindowIdleLimit + 1);
+  EXPECT_NE(link.log.TEKST[link.log.LINIA].find(cp852("okno zamknięte po 3 min bez klawisza")),
+            std::string::npos);
+  ASSERT_TRUE(run_for(25));
+  EXPECT_EQ(cycle_times.size(), readouts + 1);
+}
+
+// A stop request from outside (SIGTERM) with a window open: the window closes as Esc would, the
+// loop ends with the program's usual way out, and the activity log and the error log say why.
+TEST_F(PollingLoopTest, AStopRequestClosesTheOpenWindowAndEndsTheLoop) {
+  for (int window : {key::kAltP, key::kAltE}) {
+    SCOPED_TRACE(window);
+    ctx.fs.write_file("5471ERRO.TXT", "Nie odebrano 10:00 15.05\r\nS;1;A;1;1;\r\n");
+    keyboard.clear();  // the blank the last window left
+    keys.push(window);
+    int waits = 0;
+    keys.on_wait = [&](double) {
+      if (++waits == 3) platform::request_stop(15);
+    };
+    EXPECT_FALSE(poll_once(link) && poll_once(link));
+    keys.on_wait = nullptr;
+    platform::request_stop(0);
+    EXPECT_NE(link.log.TEKST[link.log.LINIA].find(cp852("zatrzymano na żądanie")),
+              std::string::npos);
+    EXPECT_NE(file("5471ERRO.TXT").find("Zatrzymano"), std::string::npos);
+  }
+}
+
+// A stop requested while a register's driver runs: that register's sales are posted, nothing
+// more is sent or read in the cycle, and the loop ends.
+TEST_F(PollingLoopTest, AStopRequestDuringACycleEndsItAfterTheRegisterBeingServed) {
+  auto readout = processes.action;
+  processes.action = [&](const std::string& line) {
+    platform::request_stop(15);
+    return readout(line);
+  };
+  EXPECT_FALSE(run_for(25));
+  platform::request_stop(0);
+  EXPECT_EQ(events, std::vector<std::string>{"readout 01"});
 }
 
 TEST_F(PollingLoopTest, CyclesGoOnAcrossMidnight) {

@@ -140,5 +140,31 @@ TEST_F(ProgramTest, QuitInTheErrorBoxWritesErrorLogAndEndsWithOne) {
   EXPECT_TRUE(flag_on(tmux_.stty_after(), "icanon"));
 }
 
+// SIGTERM, as `systemctl stop` sends it, with a window open: the window closes as Esc would, the
+// program ends with exit code 0 and says why in the error log.
+TEST_F(ProgramTest, SigtermWithAWindowOpenEndsWithZero) {
+  for (const char* window : {"M-e", "M-p"}) {
+    SCOPED_TRACE(window);
+    const fsys::path work = work_ / (std::string("w") + window);
+    fsys::create_directories(work);
+    std::ofstream(work / "firma.dbf") << "";
+    std::ofstream(work / "5471ERRO.TXT") << "Nie odebrano 10:00 15.05\r\nS;1;A;1;1;\r\n";
+    test::TmuxSession tmux;
+    ASSERT_TRUE(tmux.start(work, {program_}));
+    ASSERT_TRUE(tmux.wait_for("Esc-Wyj", 10)) << tmux.capture();
+    const std::string main_screen = tmux.capture();
+    ASSERT_TRUE(tmux.send_keys({window}));
+    ASSERT_TRUE(tmux.wait_until([&] { return tmux.capture() != main_screen; }, 10));
+    ASSERT_TRUE(tmux.signal_program("TERM"));
+    ASSERT_TRUE(tmux.wait_exit(30)) << tmux.capture();
+    EXPECT_EQ(tmux.exit_code(), 0);
+    std::ifstream in(work / "5471ERRO.TXT");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("Zatrzymano"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("(SIGTERM)"), std::string::npos) << log.str();
+  }
+}
+
 }  // namespace
 }  // namespace rd

@@ -117,6 +117,13 @@ class TmuxSession {
     return wait_until([&] { return std::filesystem::exists(dir_ / ".e2e-stty"); }, seconds);
   }
   int exit_code() { return std::atoi(read(".e2e-exit").c_str()); }
+  // Sends `signal` (a kill(1) name: "TERM") to the program the session runs, as a service
+  // manager would.
+  bool signal_program(const std::string& signal) {
+    const std::string shell = output("display-message -p -t main '#{pane_pid}'");
+    const int pid = std::atoi(shell.c_str());
+    return pid > 0 && std::system(("pkill -" + signal + " -P " + std::to_string(pid)).c_str()) == 0;
+  }
   std::string stty_after() { return read(".e2e-stty"); }
 
   static std::string quote(const std::string& s) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "platform/stop_request.h"
 #include "support/fakes.h"
 
 namespace rd::platform {
@@ -53,6 +56,48 @@ TEST(Keyboard, BoundKeyRunsItsActionOnlyInInputReads) {
   kb.put(key::kAltK);  // the next input read runs it again
   kb.input_key();
   EXPECT_EQ(runs, 2);
+}
+
+// A wait without end gives up after the idle limit: the idle action runs and it reads Esc; a key
+// before the limit comes as it is, and the limit counts again from the next wait.
+TEST(Keyboard, AWaitWithoutEndGivesUpAfterTheIdleLimit) {
+  test::FakeClock clock;
+  test::ScriptedKeys keys(clock);
+  Keyboard kb(keys, clock);
+  int idle = 0;
+  kb.set_idle_limit(180, [&] { ++idle; });
+  const double start = clock.monotonic();
+  keys.push('a', start + 179);
+  EXPECT_EQ(kb.wait_key(), 'a');
+  EXPECT_EQ(idle, 0);
+  EXPECT_EQ(kb.input_key(), key::kEsc);
+  EXPECT_EQ(clock.monotonic() - start, 179 + 180);
+  EXPECT_EQ(idle, 1);
+  // An answer a table operation waits for is not cut by the limit.
+  EXPECT_EQ(kb.wait_answer(600), 0);
+  EXPECT_EQ(idle, 1);
+  kb.set_idle_limit(0, nullptr);
+  keys.push('b', clock.monotonic() + 5000);
+  EXPECT_EQ(kb.wait_key(), 'b');
+}
+
+// A stop request: every window's wait and the main loop's read Esc at once, the pauses inside
+// table operations keep their length, and a key still ends them.
+TEST(Keyboard, AStopRequestReadsAsEscButLeavesPausesWhole) {
+  test::FakeClock clock;
+  test::ScriptedKeys keys(clock);
+  Keyboard kb(keys, clock);
+  request_stop(SIGTERM);
+  EXPECT_EQ(kb.wait_key(), key::kEsc);
+  EXPECT_EQ(kb.input_key(), key::kEsc);
+  EXPECT_EQ(kb.inkey(0.1), key::kEsc);
+  const double before = clock.monotonic();
+  EXPECT_EQ(kb.pause(1.5), 0);
+  EXPECT_GE(clock.monotonic() - before, 1.5);
+  keys.push('r', clock.monotonic() + 0.3);
+  EXPECT_EQ(kb.wait_answer(10), 'r');
+  request_stop(0);
+  EXPECT_FALSE(stop_requested());
 }
 
 }  // namespace

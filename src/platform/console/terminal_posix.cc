@@ -16,6 +16,7 @@
 
 #include "platform/console/terminal.h"
 #include "platform/cp852.h"
+#include "platform/stop_request.h"
 
 namespace rd::platform {
 
@@ -25,8 +26,10 @@ namespace {
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 constexpr char kLeave[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 constexpr double kEscWait = 0.03;  // an ESC with nothing after it within this time is Esc
-constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV,
-                                 SIGBUS, SIGFPE, SIGILL,  SIGABRT, SIGPIPE};
+// SIGTERM and SIGHUP are not among them: they ask for a stop at the next safe point
+// (stop_request.h).
+constexpr int kFatalSignals[] = {SIGINT, SIGQUIT, SIGSEGV, SIGBUS,
+                                 SIGFPE, SIGILL,  SIGABRT, SIGPIPE};
 
 // The terminal settings to put back. Process-wide on purpose: the exit and signal handlers have
 // no other way to reach them. Only Terminal::open sets them, restore_terminal() clears them.
@@ -73,6 +76,7 @@ void install_handlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+  install_stop_signals();
   // No SA_RESTART: a key wait in poll() returns at once and the new size is acted on.
   struct sigaction winch;
   std::memset(&winch, 0, sizeof winch);
@@ -272,6 +276,7 @@ int Terminal::next_key(double seconds) {
       if (next_ == keys_.size()) keys_.clear(), next_ = 0;
       return code;
     }
+    if (stop_requested()) return 0;  // the keyboard reads the request as Esc
     double left = deadline - now();
     if (input_closed_) {
       if (left > 0) usleep(static_cast<useconds_t>(std::min(left, 1.0) * 1e6));
