@@ -4,9 +4,9 @@
 // its cycle: no article the sent-articles ledger marks sent that the register did not receive in
 // that form, every article in the register as it is now, and a start after that changes nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/register_cycle.h"
+#include "support/killed_child.h"
 #include "upload/interrupted_upload.h"
 #include "upload_world.h"
 
@@ -26,21 +27,6 @@ using Fault = test::FaultFileSystem::Fault;
 
 const test::RegisterRow kRegister01{"01", "Stoisko 1", 1, "    "};
 const std::string kHeader = "S;I;1; ; ;\r\n";
-
-// Runs `work` in a forked child (a run of the program); true when the fault file system ended it.
-bool cut_in_child(const std::function<void()>& work) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    work();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  const int code = WEXITSTATUS(status);
-  EXPECT_TRUE(code == 0 || code == test::FaultFileSystem::kKilledExitCode) << code;
-  return code == test::FaultFileSystem::kKilledExitCode;
-}
 
 // Register 01 and three articles; its driver keeps every list it is handed in "received.txt",
 // written outside the program's file system: the register's memory outlives a power cut. Every
@@ -73,7 +59,7 @@ struct World : test::UploadWorld {
   // `write_back`, every table and index is written back to the disk by the system right before that
   // write. True when it was cut.
   bool cycle_cut_at(int nth, Fault fault = Fault::PowerCut, bool write_back = false) {
-    return cut_in_child([&] {
+    return test::killed_in_child([&] {
       open_for(kRegister01);
       faults.before_counted_write = [&](int n) {
         if (write_back && n == nth) write_back_tables();
@@ -98,7 +84,7 @@ struct World : test::UploadWorld {
   // A start of the program (its settling of an interrupted upload) and the upload steps of its
   // first cycle.
   void start_and_cycle() {
-    EXPECT_FALSE(cut_in_child([&] {
+    EXPECT_FALSE(test::killed_in_child([&] {
       open_for(kRegister01);
       resend_after_interrupted_upload(ctx, link.log);
       build_register_upload(link);
