@@ -29,6 +29,7 @@
 #include "posting/posting_recovery.h"
 #include "posting_world.h"
 #include "support/fault_fs.h"
+#include "support/killed_child.h"
 
 namespace rd::test {
 namespace {
@@ -44,21 +45,6 @@ int count_of(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-// Runs `work` in a forked child; true when the child was killed by the fault file system.
-bool killed_in_child(const std::function<void()>& work) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    work();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  const int code = WEXITSTATUS(status);
-  EXPECT_TRUE(code == 0 || code == FaultFileSystem::kKilledExitCode) << code;
-  return code == FaultFileSystem::kKilledExitCode;
 }
 
 // A world whose context writes through the fault-injecting file system.

@@ -98,6 +98,7 @@ int FaultFileSystem::write_fault(platform::File& file, std::string_view name, ui
     return ++failing_writes_ >= failing_from_ ? failing_errno_ : 0;
   }
   ++writes_;
+  if (before_counted_write) before_counted_write(writes_);
   if (fault_ == Fault::Full && nth_ > 0 && writes_ >= nth_) return fault_errno_;
   if (cutting_power()) {
     if (writes_ == nth_) cut_power(name, offset, data, length);

@@ -16,6 +16,7 @@
 
 #include <errno.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,6 +77,10 @@ class FaultFileSystem : public ForwardingFileSystem {
   };
   const std::vector<Write>& log() const { return log_; }
   static constexpr int kKilledExitCode = 86;
+  // Called with the number of each counted write (1 = the first since arm()) before the write
+  // and its fault: what a test has happen at a given write, such as the system writing some
+  // files back to the disk on its own.
+  std::function<void(int)> before_counted_write;
 
   // Called by the wrapped files: the system error this write must fail with (0: it goes ahead).
   int before_write(platform::File& file, std::string_view name, uint64_t offset, const void* data,
