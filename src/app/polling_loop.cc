@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "registers/register_editor.h"
 #include "upload/resend.h"
+#include "upload/send_report.h"
 #include "viewer/text_viewer.h"
 #include "wholesale/database.h"
 #include "wholesale/table_helpers.h"
@@ -119,6 +120,7 @@ bool handle_key(Link& link, int key) {
       with_saved_screen(ctx.screen, [&] {
         if (!FILE_X(ctx.fs, "AS3X.DBF")) {
           _OKNO_(ctx.screen, ctx.keyboard, "Brak bledow");
+          link.log.add(nothing_held_message());
         } else {
           TWORZ_UX(ctx, link.log);
         }

@@ -1,17 +1,20 @@
 // The resend of refused articles.
 #include "upload/resend.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/message_window.h"
 #include "exchange/activity_log.h"
 #include "exchange/driver.h"
+#include "exchange/driver_error.h"
 #include "exchange/exchange_files.h"
 #include "platform/console/screen.h"
 #include "platform/cp852.h"
 #include "platform/text.h"
 #include "upload/ledger.h"
+#include "upload/refused_recovery.h"
 #include "upload/send_report.h"
 #include "wholesale/current_register.h"
 #include "wholesale/database.h"
@@ -35,8 +38,11 @@ bool still_current(tables::Table* ledger, const std::string& pkasa, const std::s
 
 // What write_held_lines found.
 struct HeldLines {
-  // The message for a table held by another station (nothing was written); null when none was.
+  // The message for a table held by another station (nothing was written), and that table's
+  // name; null when none was.
   const char* problem = nullptr;
+  const char* busy_file = nullptr;
+  std::vector<std::string> codes;  // KOD13 of each line written, in the order written
   bool dropped = false;     // outdated rows were marked deleted in the rejected-articles table
   bool written = true;      // the upload file was written whole (every write and its close)
   platform::FileError why;  // why it was not
@@ -57,8 +63,10 @@ HeldLines write_held_lines(Context& ctx, const std::string& pkasa) {
     const bool ledger_exists = FILE_X(ctx.fs, "AS5471.DBF");
     if (!open_article_table(ctx, kRejected)) {
       result.problem = "PROBLEMY Z as3x.dbf";
+      result.busy_file = "as3x.dbf";
     } else if (ledger_exists && !open_article_table(ctx, kLedger)) {
       result.problem = "PROBLEMY Z as5471.dbf";
+      result.busy_file = "as5471.dbf";
       ctx.areas.close(kAreaRejected);
     } else {
       tables::Table* ledger = ledger_exists ? ctx.areas.area(kAreaLedger) : nullptr;
@@ -66,8 +74,10 @@ HeldLines write_held_lines(Context& ctx, const std::string& pkasa) {
       for (rejected->seek(pkasa, false); !rejected->eof(); rejected->skip()) {
         if (rejected->get_string("PKASA") != pkasa) break;
         const std::string line = rejected->get_string("TEKST");
-        if (still_current(ledger, pkasa, rejected->get_string("KOD13"), line)) {
+        const std::string kod13 = rejected->get_string("KOD13");
+        if (still_current(ledger, pkasa, kod13, line)) {
           lines.push_back(line);
+          result.codes.push_back(kod13);
         } else {
           outdated.push_back(rejected->recno());
         }
@@ -80,6 +90,7 @@ HeldLines write_held_lines(Context& ctx, const std::string& pkasa) {
     for (const std::string& line : lines) upload.add_line(line);
   }
   result.written = upload.finish();
+  if (!result.written) result.codes.clear();
   result.why = upload.error();
   if (result.written && rejected != nullptr) {
     for (const uint32_t recno : outdated) {
@@ -101,6 +112,18 @@ void forget_register(Context& ctx, const std::string& pkasa) {
   compact_article_table(ctx, kRejected, "temp33");
 }
 
+// The register's line after a send the driver answered with an error: the held article the
+// error text names (line 1 is the header, line k + 1 the k-th held line), or the driver's text
+// when it names none of them.
+std::string refused_again_message(Context& ctx, const std::vector<std::string>& codes) {
+  const std::string text = platform::trim(ERROR_KORTO(ctx.fs));
+  const std::optional<long long> line = refused_line_number(text);
+  if (line && *line >= 2 && static_cast<size_t>(*line - 2) < codes.size()) {
+    return resend_message(ctx.NR_KASY, ResendResult::kRefusedAgain, codes[*line - 2]);
+  }
+  return resend_message(ctx.NR_KASY, ResendResult::kFailed, text);
+}
+
 }  // namespace
 
 // TWORZ_UX, "create the upload of the refused": resends the articles a register refused.
@@ -116,8 +139,11 @@ bool TWORZ_UX(Context& ctx, ActivityLog& log) {
     ctx.screen.flush();
     const HeldLines held = write_held_lines(ctx, ctx.NR_KASY);
     bool sent = false;
+    // The register's line of the activity log; empty when the way the resend ended wrote its own.
+    std::string outcome;
     if (held.problem != nullptr) {
       _OKNO_(ctx.screen, ctx.keyboard, held.problem);
+      outcome = resend_message(ctx.NR_KASY, ResendResult::kTableBusy, held.busy_file);
     } else if (!held.written) {
       // Never a list this resend did not just write: the held lines stay for the next Alt+W.
       _OKNO_(ctx.screen, ctx.keyboard, "PROBLEMY Z data_in.txt");
@@ -127,6 +153,8 @@ bool TWORZ_UX(Context& ctx, ActivityLog& log) {
       if (!run.started) {
         // The error file is still the one of an earlier run and says nothing about this one.
         _OKNO_(ctx.screen, ctx.keyboard, driver_start_failure_text(run));
+        outcome =
+            resend_message(ctx.NR_KASY, ResendResult::kFailed, driver_start_failure_text(run));
       } else if (driver_run_cut(run)) {
         // What the register took before the driver was ended is unknown: the rows stay held.
         report_driver_cut(ctx.fs, ctx.clock, log,
@@ -135,8 +163,15 @@ bool TWORZ_UX(Context& ctx, ActivityLog& log) {
       } else if (ctx.fs.file_size(kDriverErrorFile) <= 5) {
         forget_register(ctx, ctx.NR_KASY);
         sent = true;
+        outcome =
+            resend_message(ctx.NR_KASY, ResendResult::kSent, std::to_string(held.codes.size()));
+      } else {
+        outcome = refused_again_message(ctx, held.codes);
       }
+    } else {
+      outcome = resend_message(ctx.NR_KASY, ResendResult::kNothingHeld, "");
     }
+    if (!outcome.empty()) log.add(outcome);
     // Outdated lines leave the table whether or not the send of the others went through.
     if (!sent && held.dropped) compact_article_table(ctx, kRejected, "temp33");
     ctx.areas.close(kAreaRejected);

@@ -24,6 +24,28 @@ std::string failed_send_message(std::string_view nr_kasy, std::string_view drive
   return head + shortened(driver_text, kActivityMessageWidth - head.size());
 }
 
+std::string resend_message(std::string_view nr_kasy, ResendResult result, std::string_view detail) {
+  const std::string kasa = cp852(" kasa ") + std::string(nr_kasy);
+  const std::string head = kasa + " - Alt+W: ";
+  switch (result) {
+    case ResendResult::kNothingHeld:
+      return head + cp852("nic nie czeka na wysłanie");
+    case ResendResult::kSent:
+      return head + cp852("wysłano odrzucone kartoteki: ") + std::string(detail);
+    case ResendResult::kRefusedAgain:
+      return kasa + cp852(" znów odrzuciła towar ") + rtrim(detail) + cp852(" - czeka (Alt+W)");
+    case ResendResult::kFailed: {
+      const std::string failed = head + cp852("błąd wysyłania: ");
+      return failed + shortened(detail, kActivityMessageWidth - failed.size());
+    }
+    case ResendResult::kTableBusy:
+      return head + std::string(detail) + cp852(" zajęty, kartoteki czekają");
+  }
+  return head;
+}
+
+std::string nothing_held_message() { return " Alt+W: brak odrzuconych kartotek"; }
+
 std::string unwritten_upload_message(std::string_view nr_kasy, bool resend, std::string_view file,
                                      const platform::FileError& why) {
   const std::string head =

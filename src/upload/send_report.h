@@ -8,6 +8,14 @@
 //   a file unwritten        " kasa NN - nie wysłano towarów: DATA_IN.TXT - <why>"
 //                           " kasa NN - nie wysłano odrzuconych: DATA_IN.TXT - <why>" (Alt+W)
 //                           (the upload file, or the upload note 5471UP.JRN)
+// Alt+W ends with one line per described register, what its resend came to:
+//   nothing held            " kasa NN - Alt+W: nic nie czeka na wysłanie"
+//   all sent                " kasa NN - Alt+W: wysłano odrzucone kartoteki: <count>"
+//   refused again           " kasa NN znów odrzuciła towar <code> - czeka (Alt+W)"
+//   failed                  " kasa NN - Alt+W: błąd wysyłania: <driver's text, shortened>"
+//   a table held elsewhere  " kasa NN - Alt+W: <file> zajęty, kartoteki czekają"
+//   no table "AS3X.DBF"     " Alt+W: brak odrzuconych kartotek" (one line for all)
+// (a file unwritten, or a driver run cut, has the line of its own above or of the driver).
 // The error-log note ("Nie wyslano" hh:mm dd.mm) holds the whole of it: the refused article
 // line, the driver's whole text, or the file's whole reason and what happens next.
 #pragma once
@@ -26,6 +34,13 @@ namespace rd {
 // The activity-log texts (CP852, leading blank, at most 72 characters).
 std::string refusal_message(std::string_view nr_kasy, std::string_view kod13, bool set_aside);
 std::string failed_send_message(std::string_view nr_kasy, std::string_view driver_text);
+// What one register's resend (Alt+W) came to, and the detail its line names: the number of lines
+// sent, the code of the article refused again, the driver's text, or the file held elsewhere.
+enum class ResendResult { kNothingHeld, kSent, kRefusedAgain, kFailed, kTableBusy };
+std::string resend_message(std::string_view nr_kasy, ResendResult result, std::string_view detail);
+// Alt+W found no rejected-articles table at all: nothing is held for any register.
+std::string nothing_held_message();
+
 // `file` (the upload file, or the note of the upload) could not be written for register
 // `nr_kasy`: nothing was sent (`resend`: the held lines of Alt+W).
 std::string unwritten_upload_message(std::string_view nr_kasy, bool resend, std::string_view file,

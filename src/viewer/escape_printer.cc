@@ -1,9 +1,11 @@
 // The page-printer routine: blocks of the file scanned for line ends, form feeds, escape
-// sequences and backspace-composed letters, and drawn line by line on the pages.
+// sequences and backspace-composed letters, and drawn line by line on the pages. Text that would
+// pass the page's right edge continues on the next printed line, indented.
 #include "viewer/escape_printer.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 
 #include "core/alert.h"
@@ -11,6 +13,7 @@
 #include "platform/file_error.h"
 #include "platform/printing/page_printer.h"
 #include "platform/text.h"
+#include "viewer/line_fold.h"
 #include "viewer/print_source.h"
 
 namespace rd {
@@ -53,9 +56,12 @@ class PageDriver {
 
  private:
   void out(std::string_view buf, size_t from, size_t to);  // OUTPRINTER
-  bool decode(const EscCode& code);                        // ESCDECODE
-  void save_font();                                        // SAVEFONT
-  void restore_font();                                     // RESTFONT
+  // Draws `text` at the current position; what would pass the right edge goes on the next
+  // printed line, indented.
+  void draw(std::string_view text);
+  bool decode(const EscCode& code);  // ESCDECODE
+  void save_font();                  // SAVEFONT
+  void restore_font();               // RESTFONT
   void next_page();
   void next_line();
   // The bottom margin of the page being drawn: its height (which follows its orientation) less
@@ -76,7 +82,28 @@ void PageDriver::out(std::string_view buf, size_t from, size_t to) {
   std::string text(buf.substr(from, to - from));
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 32) c = ' ';
-  x_ += printer_.draw_text(x_, y_, text);
+  draw(text);
+}
+
+void PageDriver::draw(std::string_view text) {
+  while (!text.empty()) {
+    const platform::PageMetrics m = printer_.metrics();
+    const double cpi = printer_.font().cpi > 0 ? printer_.font().cpi : 10;
+    const int char_width = static_cast<int>(std::ceil(platform::kUnitsPerInch / cpi));
+    const int indented = left_ + static_cast<int>(kContinuationIndent) * char_width;
+    // The unprintable band is as wide on the right as on the left.
+    const int right = m.page_width - m.left_margin;
+    size_t room = x_ < right ? static_cast<size_t>((right - x_) / std::max(char_width, 1)) : 0;
+    if (room == 0 && x_ <= indented) room = 1;  // a line holds at least one character
+    if (room >= text.size()) {
+      x_ += printer_.draw_text(x_, y_, text);
+      return;
+    }
+    if (room > 0) printer_.draw_text(x_, y_, text.substr(0, room));
+    text.remove_prefix(room);
+    next_line();
+    x_ = indented;
+  }
 }
 
 void PageDriver::change_font(const std::function<void(platform::FontSpec&)>& change) {
@@ -213,7 +240,7 @@ bool PageDriver::parse(std::string_view buf, bool full, size_t* used) {
       }
     } else if (c == '\b' && i > seg && i + 1 < n) {
       out(buf, seg, i - 1);
-      x_ += printer_.draw_text(x_, y_, POLSKIE(buf.substr(i - 1, 3)));
+      draw(POLSKIE(buf.substr(i - 1, 3)));
       i += 2;
       seg = i;
     } else {

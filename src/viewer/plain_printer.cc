@@ -1,11 +1,14 @@
-// The plain printer routine: the file's lines streamed to the printer device as they stand.
+// The plain printer routine: the file's lines streamed to the printer device as they stand; a
+// line wider than the paper's 80 columns continues on the next printed line, indented.
 #include <string>
+#include <vector>
 
 #include "core/context.h"
 #include "platform/file_error.h"
 #include "platform/printing/plain_device.h"
 #include "platform/term_errors.h"
 #include "viewer/escape_printer.h"
+#include "viewer/line_fold.h"
 #include "viewer/print_source.h"
 
 namespace rd {
@@ -63,8 +66,23 @@ void PRNTYPEFILE_X(Context& ctx, const PrinterChoice& printer, std::string_view 
   std::string text;       // the line being collected (only from line `first` on)
   bool after_cr = false;  // the line has ended with CR; a following LF still belongs to it
   bool done = line >= last || !written;
+  const size_t width =
+      kPlainPrinterColumns > blanks.size() ? kPlainPrinterColumns - blanks.size() : 1;
+  // The line collected, cut to the paper's width; the last printed line keeps the line's end.
+  auto send_line = [&]() {
+    size_t body = text.size();
+    while (body > 0 && (text[body - 1] == '\r' || text[body - 1] == '\n')) --body;
+    const std::vector<std::string> pieces =
+        fold_line(std::string_view(text).substr(0, body), width);
+    std::string out;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      out += blanks + pieces[k];
+      out += k + 1 < pieces.size() ? std::string("\r\n") : text.substr(body);
+    }
+    return device->write(out);
+  };
   auto finish_line = [&]() {
-    if (line >= first && written) written = device->write(blanks + text);
+    if (line >= first && written) written = send_line();
     text.clear();
     ++line;
     after_cr = false;

@@ -55,6 +55,13 @@ std::vector<std::string> activity_texts() {
       unwritten_upload_message("10", false, "DATA_IN.TXT", full),
       unwritten_upload_message("10", true, "DATA_IN.TXT", full),
       unwritten_upload_message("10", false, "5471UP.JRN", full),
+      // Alt+W's answer per register
+      resend_message("10", ResendResult::kNothingHeld, ""),
+      resend_message("10", ResendResult::kSent, "9999"),
+      resend_message("10", ResendResult::kRefusedAgain, "5901234123457"),
+      resend_message("10", ResendResult::kFailed, std::string(200, 'E')),
+      resend_message("10", ResendResult::kTableBusy, "as5471.dbf"),
+      nothing_held_message(),
       upload_held_message(),
       upload_resumed_message(),
       // settings

@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/stop_request.h"
 #include "upload/ledger.h"
+#include "upload/send_report.h"
 #include "viewer/text_viewer.h"
 #include "wholesale/context_fixture.h"
 #include "wholesale/database.h"
@@ -266,6 +267,10 @@ TEST_F(PollingLoopTest, ErasingKeys) {
   int brak = 0;
   for (auto& s : shown) brak += s.find("Brak bledow") != std::string::npos;
   EXPECT_GE(brak, 2);
+  // Alt+W also leaves its answer in the activity log.
+  bool said = false;
+  for (int r = 6; r <= 20; ++r) said = said || screen.text(r).find(nothing_held_message()) == 8;
+  EXPECT_TRUE(said);
   // With an (empty) AS3X.DBF the resend runs: nothing to send, the emptied table is erased.
   test::make_table(ctx, kRejectedSpec, {}, {});
   keys.push(key::kAltW);

@@ -1,5 +1,5 @@
 // The console's answer to a resize: a message while the window is below 80 x 25, the whole
-// screen drawn again once it is large enough, nothing for a size that did not change.
+// screen drawn again once it is large enough, also when the size is back to the one drawn for.
 #include "platform/console/window_size.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +16,14 @@ TEST(WindowSize, SaysTooSmallThenRedrawsOnceLargeEnough) {
     bool too_small;
   };
   const Step steps[] = {
-      {25, 80, Action::kNone, false},        // the size it started with
+      // A shrink and a grow both come before the next look: the size is the one drawn for,
+      // yet the terminal may have cut rows 23-24 and wrapped the log meanwhile.
+      {25, 80, Action::kRedraw, false},
       {15, 60, Action::kSayTooSmall, true},  // the pane made small
       {24, 80, Action::kSayTooSmall, true},  // one row short is still too small
       {25, 79, Action::kSayTooSmall, true},  // one column short too
       {25, 80, Action::kRedraw, false},      // back: the whole screen again
-      {25, 80, Action::kNone, false},
-      {40, 120, Action::kRedraw, false},  // larger: drawn anew (the terminal may have moved it)
+      {40, 120, Action::kRedraw, false},     // larger: drawn anew (the terminal may have moved it)
   };
   WindowSize size;
   for (const Step& s : steps) {

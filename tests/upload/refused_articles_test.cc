@@ -286,6 +286,51 @@ TEST_F(Resend, TableHeldByAnotherStationSendsNothingAndKeepsTheRows) {
   }
 }
 
+// Each Alt+W ends with one activity-log line per described register: what it sent, or which
+// article the register refused again.
+TEST_F(Resend, EachRegisterIsAnsweredInTheActivityLog) {
+  const std::vector<LedgerRow> three = {row("01", "21", 0), row("01", "22", 0), row("03", "31", 0)};
+  struct Case {
+    const char* name;
+    std::vector<LedgerRow> held;
+    std::string answer1;  // ERROR.TXT after the send to register 01 (port 1)
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"nothing held",
+       {},
+       "",
+       {cp852(" kasa 01 - Alt+W: nic nie czeka na wysłanie"),
+        cp852(" kasa 03 - Alt+W: nic nie czeka na wysłanie")}},
+      {"all sent",
+       three,
+       "",
+       {cp852(" kasa 01 - Alt+W: wysłano odrzucone kartoteki: 2"),
+        cp852(" kasa 03 - Alt+W: wysłano odrzucone kartoteki: 1")}},
+      // Line 3 of 01's upload is its second held line: code 21 (codes go descending).
+      {"one refused again",
+       three,
+       "Blad;3;odmowa\r\n",
+       {cp852(" kasa 01 znów odrzuciła towar 21 - czeka (Alt+W)"),
+        cp852(" kasa 03 - Alt+W: wysłano odrzucone kartoteki: 1")}},
+      {"refused without a held line named",
+       three,
+       "Blad;9;odmowa\r\n",
+       {cp852(" kasa 01 - Alt+W: błąd wysyłania: Blad;9;odmowa"),
+        cp852(" kasa 03 - Alt+W: wysłano odrzucone kartoteki: 1")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hold(c.held);
+    answers["1"] = c.answer1;
+    world.link.log.LINIA = 0;
+    EXPECT_TRUE(TWORZ_UX(world.ctx, world.link.log));
+    std::vector<std::string> lines;
+    for (int i = 1; i <= world.link.log.LINIA; ++i)
+      lines.push_back(world.link.log.TEKST[i].substr(8));
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 // --- one register's ledger rows (F9 of the register editor) --------------------------------
 
 TEST(RegisterLedgerRemoval, RemovesExactlyThatRegistersRows) {

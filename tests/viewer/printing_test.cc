@@ -15,6 +15,7 @@
 #include "platform/printing/page_printer.h"
 #include "platform/printing/plain_device.h"
 #include "viewer/escape_printer.h"
+#include "viewer/line_fold.h"
 #include "viewer_world.h"
 
 namespace rd {
@@ -167,7 +168,79 @@ TEST(PlainPrinter, LongLinesAcrossBlocksAreSentWhole) {
   spit("log.txt", "a\r\n" + big + "\r\nb\r\n");
   w.viewer.printer.printer_device = "out.txt";
   PRNTYPEFILE_X(w.ctx, w.viewer.printer, "log.txt", 0, 2, kLastLineOfFile);
-  EXPECT_EQ(test::slurp("out.txt"), "\r\n" + big + "\r\nb\r\n");
+  // Every character of it, in printed lines of 80 columns at most, each after the first indented.
+  std::istringstream printed(test::slurp("out.txt"));
+  std::string line, joined;
+  ASSERT_TRUE(std::getline(printed, line));
+  EXPECT_EQ(line, "\r");
+  while (std::getline(printed, line) && line != "b\r") {
+    EXPECT_LE(line.size(), 81u);  // 80 columns and the CR
+    EXPECT_EQ(line.rfind("    ", 0) == 0, !joined.empty());
+    joined += line.substr(joined.empty() ? 0 : 4, line.size() - (joined.empty() ? 1 : 5));
+  }
+  EXPECT_EQ(joined, big);
+  EXPECT_EQ(line, "b\r");
+}
+
+// An error-log record longer than the paper is wide: 77 characters fit a line of the page
+// printer at 10 per inch, 80 columns the plain printer less its margin. The rest, with the
+// refused article's price, goes on the next printed line, indented by four.
+std::string long_record(size_t head) {
+  std::string record =
+      cp852("Kasa 01 odrzuciła towar (Alt+W wyśle go ponownie): I#00;1;5901234123457;");
+  record.resize(head, 'M');
+  return record + "CENA;3,99;A;3;KONIEC";
+}
+
+TEST(PagePrinter, LineWiderThanThePageContinuesIndented) {
+  test::ViewerWorld w;
+  spit("log.txt", "Nie wyslano 10:00 15.05\r\n" + long_record(77) + "\r\nnastepny\r\n");
+  W32TYPEFILE_X(w.ctx, "log.txt", "out.pdf", 0, 0, kLastLineOfFile);
+  const WordBox kasa = word_box("Kasa"), tail = word_box("CENA;3,99;A;3;KONIEC");
+  const WordBox next = word_box("nastepny");
+  // The tail starts its own line, four characters (of 7.2 points) in from the left edge, whole
+  // on the page (A4: 595 points wide), and the next record line comes after it.
+  EXPECT_NEAR(tail.x_min - kasa.x_min, 4 * 7.2, 1.0);
+  EXPECT_NEAR(tail.y_min - kasa.y_min, 12, 1.0);
+  EXPECT_NEAR(tail.x_max - tail.x_min, 20 * 7.2, 1.0);
+  EXPECT_LT(tail.x_max, 595);
+  EXPECT_NEAR(next.y_min - tail.y_min, 12, 1.0);
+}
+
+// Escape sequences take no column and composed letters one; neither is ever cut in two.
+TEST(LineFold, CountsPrintedColumnsAndCutsNoSequence) {
+  struct Case {
+    std::string line;
+    size_t width;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"", 6, {""}},
+      {"abcdef", 6, {"abcdef"}},
+      {"abcdefgh", 6, {"abcdef", "    gh"}},
+      {"ab\x1b(s3Bcdef", 6, {"ab\x1b(s3Bcdef"}},
+      {"abcde\x1b(s3Bfg", 6, {"abcde\x1b(s3Bf", "    g"}},
+      {"abcdea\b,b", 6, {"abcdea\b,", "    b"}},
+      {"abcdefa\b,", 6, {"abcdef", "    a\b,"}},
+      {"abcdefghijkl", 6, {"abcdef", "    gh", "    ij", "    kl"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fold_line(c.line, c.width), c.pieces) << c.line;
+  }
+}
+
+TEST(PlainPrinter, LineWiderThanThePaperContinuesIndented) {
+  for (const int margin : {0, 2}) {
+    SCOPED_TRACE(margin);
+    test::ViewerWorld w;
+    spit("log.txt", long_record(80 - margin) + "\r\n");
+    w.viewer.printer.printer_device = "out.txt";
+    PRNTYPEFILE_X(w.ctx, w.viewer.printer, "log.txt", margin, 0, kLastLineOfFile);
+    const std::string blanks(static_cast<size_t>(margin), ' ');
+    EXPECT_EQ(test::slurp("out.txt"), "\r\n" + blanks +
+                                          long_record(80 - margin).substr(0, 80 - margin) + "\r\n" +
+                                          blanks + "    CENA;3,99;A;3;KONIEC\r\n");
+  }
 }
 
 // A print that cannot be made says why: a file in a missing folder, a device that is full (the

@@ -182,8 +182,6 @@ void Terminal::check_size() {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
   switch (window_.changed(ws.ws_row, ws.ws_col)) {
-    case WindowSize::Action::kNone:
-      return;
     case WindowSize::Action::kSayTooSmall: {
       std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
       for (const std::string& line : too_small_lines(ws.ws_row, ws.ws_col)) out += line + "\r\n";

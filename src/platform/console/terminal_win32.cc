@@ -134,8 +134,6 @@ void Terminal::check_size() {
   const int rows = std::min<int>(info.srWindow.Bottom - info.srWindow.Top + 1, info.dwSize.Y);
   const int cols = std::min<int>(info.srWindow.Right - info.srWindow.Left + 1, info.dwSize.X);
   switch (window_.changed(rows, cols)) {
-    case WindowSize::Action::kNone:
-      return;
     case WindowSize::Action::kSayTooSmall: {
       const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
       DWORD written = 0;

@@ -30,13 +30,10 @@ std::string terminal_size_message(int rows, int cols) {
 }
 
 WindowSize::Action WindowSize::changed(int rows, int cols) {
-  const bool was_small = too_small_;
-  const bool same = rows == rows_ && cols == cols_;
-  rows_ = rows;
-  cols_ = cols;
   too_small_ = rows < kRows || cols < kCols;
-  if (too_small_) return Action::kSayTooSmall;
-  return was_small || !same ? Action::kRedraw : Action::kNone;
+  // Even a size equal to the one drawn for may hide a shrink and a grow that both came since:
+  // the terminal may have cut or wrapped the screen meanwhile, so it is drawn whole again.
+  return too_small_ ? Action::kSayTooSmall : Action::kRedraw;
 }
 
 std::vector<std::string> too_small_lines(int rows, int cols) {

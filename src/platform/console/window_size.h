@@ -1,6 +1,7 @@
 // What the console does when its window changes size. Below 80 x 25 the screen cannot be shown:
-// the console says so instead of drawing. Once the window is large enough again, the whole
-// screen is drawn anew (the terminal may have cut, wrapped or scrolled what it showed).
+// the console says so instead of drawing. Otherwise, after any change of size since the screen
+// was last drawn (also one that ended at the size drawn for), the whole screen is drawn anew:
+// the terminal may have cut, wrapped or scrolled what it showed.
 #pragma once
 
 #include <string>
@@ -13,18 +14,17 @@ namespace rd::platform {
 class WindowSize {
  public:
   enum class Action {
-    kNone,         // same size as before, large enough: nothing to do
     kSayTooSmall,  // show too_small_lines() instead of the screen
     kRedraw,       // draw the whole screen again
   };
-  // The window is now `rows` x `cols`.
+  // The window has changed size one or more times since the last look and is now `rows` x
+  // `cols`.
   Action changed(int rows, int cols);
   // While true, nothing of the screen is drawn.
   bool too_small() const { return too_small_; }
 
  private:
   bool too_small_ = false;
-  int rows_ = kRows, cols_ = kCols;
 };
 
 // The lines that say the window is too small (UTF-8), each cut to `cols` characters and no more
