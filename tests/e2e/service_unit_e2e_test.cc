@@ -26,8 +26,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 // The command lines of the unit's `key` entries, as systemd would run them on this machine's
-// private server `socket` with `program` in `work` (systemd's "$$" and "\"" unescaped, the
-// journal left out).
+// private server `socket` with `program` in `work`, for the shell (systemd's "\"" means the
+// same there), the journal left out.
 std::vector<std::string> unit_commands(const std::string& key, const std::string& socket,
                                        const std::string& program, const fsys::path& work) {
   std::ifstream in(std::string(RD_SOURCE_DIR) + "/deploy/rd5471.service");
@@ -39,8 +39,7 @@ std::vector<std::string> unit_commands(const std::string& key, const std::string
     command = replaced(command, "/usr/local/bin/rd5471", program);
     command = replaced(command, "/run/rd5471/", work.string() + "/");
     command = replaced(command, "systemd-cat -t rd5471 ", "");
-    command = replaced(command, "$$", "$");
-    command = replaced(command, "\\\"", "\"");
+    command = replaced(command, "$$", "\\$");  // systemd's "$$" is the shell's "\$" here
     out.push_back("cd " + test::TmuxSession::quote(work.string()) + " && " + command +
                   " >/dev/null 2>&1");
   }
