@@ -1,6 +1,8 @@
 // The polling loop, the cycle over the registers and the keyboard commands.
 #include "app/polling_loop.h"
 
+#include <set>
+
 #include "app/register_cycle.h"
 #include "app/startup.h"
 #include "core/error_note.h"
@@ -11,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
 #include "platform/text.h"
+#include "registers/register_check.h"
 #include "registers/register_editor.h"
 #include "upload/resend.h"
 #include "viewer/text_viewer.h"
@@ -68,11 +71,14 @@ void run_cycle(Link& link) {
   if (!INIT_DBF(ctx)) end_for_database(ctx);
   ctx.areas.select(kAreaRegisters);
   tables::Table* registers = ctx.areas.current();
+  // Rows named at start-up and after the editor for a bad port or a repeated number are passed by.
+  const std::set<uint32_t> unserved =
+      registers != nullptr ? unserved_records(register_faults(*registers)) : std::set<uint32_t>{};
   if (registers != nullptr) registers->go_top();
   while (registers != nullptr && !registers->eof()) {
     const bool described =
         registers->get_string("POPIS").find_first_not_of(' ') != std::string::npos;
-    if (described) serve_register(link);
+    if (described && !unserved.contains(registers->recno())) serve_register(link);
     // The per-register work selects other areas; the walk goes on in the register table.
     ctx.areas.select(kAreaRegisters);
     registers = ctx.areas.current();
@@ -97,6 +103,7 @@ bool handle_key(Link& link, int key) {
       return true;
     case key::kAltP:
       with_saved_screen(ctx.screen, [&] { PAR_KORTO(ctx); });
+      name_unserved_registers(link);
       drop_typed_keys(ctx.keyboard);
       mark_cycle_end(link);
       return true;
