@@ -59,6 +59,18 @@ void drop_typed_keys(platform::Keyboard& keyboard) {
   keyboard.put(' ');
 }
 
+// True when the error log holds nothing to read: missing, or only blanks and line ends (as the
+// start leaves it, or as an erased one is made again).
+bool error_log_empty(platform::FileSystem& fs) {
+  if (!FILE_X(fs, "5471ERRO.TXT")) return true;
+  constexpr int64_t kLongestBlank = 4096;
+  const int64_t size = fs.file_size("5471ERRO.TXT");
+  if (size > kLongestBlank) return false;
+  std::string text;
+  if (size > 0 && !fs.read_file("5471ERRO.TXT", &text)) return false;  // the viewer says why
+  return text.find_first_not_of(" \r\n\x1A") == std::string::npos;
+}
+
 }  // namespace
 
 bool cycle_due(Link& link) {
@@ -109,7 +121,7 @@ bool handle_key(Link& link, int key) {
       return true;
     case key::kAltE:
       with_saved_screen(ctx.screen, [&] {
-        if (!FILE_X(ctx.fs, "5471ERRO.TXT")) {
+        if (error_log_empty(ctx.fs)) {
           _OKNO_(ctx.screen, ctx.keyboard, "Brak bledow");
         } else {
           VIEW_DRUK(ctx, link.viewer, "", "5471ERRO.TXT");
