@@ -119,11 +119,14 @@ TEST_F(UnservedRegistersTest, NamedAtStartUpAndAfterTheEditorAndPassedByUntilMen
   run_cycle_now();
   EXPECT_EQ(readouts, (std::vector<std::string>{"01 cp=1", "02 cp=2", "06 cp=6"}));
 
-  // The editor closed: what is still wrong is named again.
+  // The editor shows what is still wrong, and names it again when it closes.
   link.log.LINIA = 0;
+  bool editor_named = false;  // the editor names the first row it finds not served
+  keys.on_wait = [&](double) { editor_named |= screen.text(15).starts_with(named_[1].substr(1)); };
   keys.push(key::kAltP);
   keys.push(key::kEsc);
   ASSERT_TRUE(poll_once(link));
+  EXPECT_TRUE(editor_named);
   EXPECT_EQ(unserved_lines(), std::vector<std::string>(named_.begin() + 1, named_.end()));
   EXPECT_EQ(error_records(), 2 * named_.size() - 1);
 }
