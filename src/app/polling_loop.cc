@@ -1,6 +1,8 @@
 // The polling loop, the cycle over the registers and the keyboard commands.
 #include "app/polling_loop.h"
 
+#include <set>
+
 #include "app/register_cycle.h"
 #include "app/startup.h"
 #include "core/error_note.h"
@@ -12,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/stop_request.h"
 #include "platform/text.h"
+#include "registers/register_check.h"
 #include "registers/register_editor.h"
 #include "upload/resend.h"
 #include "upload/send_report.h"
@@ -58,6 +61,18 @@ void drop_typed_keys(platform::Keyboard& keyboard) {
   keyboard.put(' ');
 }
 
+// True when the error log holds nothing to read: missing, or only blanks and line ends (as the
+// start leaves it, or as an erased one is made again).
+bool error_log_empty(platform::FileSystem& fs) {
+  if (!FILE_X(fs, "5471ERRO.TXT")) return true;
+  constexpr int64_t kLongestBlank = 4096;
+  const int64_t size = fs.file_size("5471ERRO.TXT");
+  if (size > kLongestBlank) return false;
+  std::string text;
+  if (size > 0 && !fs.read_file("5471ERRO.TXT", &text)) return false;  // the viewer says why
+  return text.find_first_not_of(" \r\n\x1A") == std::string::npos;
+}
+
 }  // namespace
 
 bool cycle_due(Link& link) {
@@ -70,12 +85,15 @@ void run_cycle(Link& link) {
   if (!INIT_DBF(ctx)) end_for_database(ctx);
   ctx.areas.select(kAreaRegisters);
   tables::Table* registers = ctx.areas.current();
+  // Rows named at start-up and after the editor for a bad port or a repeated number are passed by.
+  const std::set<uint32_t> unserved =
+      registers != nullptr ? unserved_records(register_faults(*registers)) : std::set<uint32_t>{};
   if (registers != nullptr) registers->go_top();
   // A stop request ends the cycle after the register being served.
   while (registers != nullptr && !registers->eof() && !platform::stop_requested()) {
     const bool described =
         registers->get_string("POPIS").find_first_not_of(' ') != std::string::npos;
-    if (described) serve_register(link);
+    if (described && !unserved.contains(registers->recno())) serve_register(link);
     // The per-register work selects other areas; the walk goes on in the register table.
     ctx.areas.select(kAreaRegisters);
     registers = ctx.areas.current();
@@ -100,13 +118,14 @@ bool handle_key(Link& link, int key) {
       return true;
     case key::kAltP:
       with_saved_screen(ctx.screen, [&] { PAR_KORTO(ctx); });
+      name_unserved_registers(link);
       link.log.redraw();  // a line the window's closing added is shown over the screen put back
       drop_typed_keys(ctx.keyboard);
       mark_cycle_end(link);
       return true;
     case key::kAltE:
       with_saved_screen(ctx.screen, [&] {
-        if (!FILE_X(ctx.fs, "5471ERRO.TXT")) {
+        if (error_log_empty(ctx.fs)) {
           _OKNO_(ctx.screen, ctx.keyboard, "Brak bledow");
         } else {
           VIEW_DRUK(ctx, link.viewer, "", "5471ERRO.TXT");

@@ -87,7 +87,7 @@ bool begin_readout(Link& link) {
   }
   if (link.readouts_held.insert(number).second) {
     link.log.add(
-        (hold == ReadoutHold::kNoRoom ? cp852(" dysk pełny") : " 5471SD.JRN niezakończony") +
+        (hold == ReadoutHold::kNoRoom ? cp852(" dysk pełny") : cp852(" 5471SD.JRN niezakończony")) +
         " - odczyt kasy " + number + " wstrzymany");
   }
   return false;

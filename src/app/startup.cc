@@ -11,9 +11,12 @@
 #include "platform/term_errors.h"
 #include "posting/deferred_sales.h"
 #include "posting/posting_recovery.h"
+#include "registers/register_check.h"
+#include "registers/register_editor.h"
 #include "tables/mem_file.h"
 #include "upload/interrupted_upload.h"
 #include "wholesale/current_register.h"
+#include "wholesale/database.h"
 #include "wholesale/lock_self_test.h"
 #include "wholesale/table_helpers.h"
 
@@ -99,6 +102,24 @@ void mark_cycle_end(Link& link) { link.last_cycle_end_monotonic = link.ctx.clock
 
 void take_current_register(Context& ctx) { load_current_register(ctx, *ctx.areas.current()); }
 
+void name_unserved_registers(Link& link) {
+  Context& ctx = link.ctx;
+  const int caller_area = ctx.areas.selected();
+  ctx.areas.select(kAreaRegisters);
+  const bool was_open = ctx.areas.current() != nullptr;
+  if (was_open || NET_USE(ctx, kRegisterTable, kRegisterTable, false, 1)) {
+    tables::Table& registers = *ctx.areas.current();
+    const uint32_t recno = registers.recno();
+    name_register_faults(ctx, link.log, register_faults(registers));
+    if (was_open) {
+      registers.go_to(recno);
+    } else {
+      ctx.areas.close(kAreaRegisters);
+    }
+  }
+  ctx.areas.select(caller_area);
+}
+
 void start_up(Link& link) {
   Context& ctx = link.ctx;
   Routine routine(ctx, "START");
@@ -125,6 +146,8 @@ void start_up(Link& link) {
   draw_main_screen(ctx.screen, link.POMIN_WYS);
   // Settings that leave articles unsent, or a settings file read only in part.
   report_settings(ctx, link.log, settings_loaded ? &settings_read : nullptr);
+  // Registers with a port the driver cannot take, or a number a row before them has.
+  name_unserved_registers(link);
   // A posting or a readout that a stop of the program cut short: finished (or, where it cannot
   // be, reported in the error and activity logs). An article list whose send it cut short: sent
   // whole again by the next build.

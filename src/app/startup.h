@@ -24,6 +24,10 @@ void start_up(Link& link);
 // NR_KASY, OPIS, PORT, PREDKOSC and PS_MAG (load_current_register).
 void take_current_register(Context& ctx);
 
+// Names the register-table rows the cycle does not serve (registers/register_check.h) in the
+// activity log and the error log; the table is opened for it when it is not open, and closed again.
+void name_unserved_registers(Link& link);
+
 // Empties the type-ahead: the keyboard's queue and the keys already waiting at the key source.
 // The last key read is left as it was.
 void empty_keyboard(platform::Keyboard& keyboard);

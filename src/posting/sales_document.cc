@@ -421,12 +421,16 @@ void note_repeated_file(PostingRun& run) {
 void set_file_aside(PostingRun& run, std::string_view file, const SalesFileStamp& stamp) {
   write_posted_marker(run.ctx.fs, run.ctx.NR_KASY, stamp);
   const bool aside = put_sales_file_aside(run.ctx.fs, file);
-  run.log.add(
-      cp852(" nie można zapisać 5471SD.JRN - sprzedaż ") +
-      (aside ? "odłożona w " + std::string(kSideCopy) : "pozostała w " + std::string(file)));
+  run.log.add(journal_unwritten_message(aside, file));
 }
 
 }  // namespace
+
+std::string journal_unwritten_message(bool aside, std::string_view file) {
+  return cp852(" nie można zapisać 5471SD.JRN - sprzedaż ") +
+         (aside ? cp852("odłożona w ") + std::string(kSideCopy)
+                : cp852("pozostała w ") + std::string(file));
+}
 
 // The sales posted under the journal the caller began; the result of WIRA_SD.
 bool post_journaled_sales(PostingRun& run, const SalesFileStamp& stamp,

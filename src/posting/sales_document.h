@@ -43,6 +43,10 @@ bool ZROB_SD_WIRA(Context& ctx, ActivityLog& log, std::string_view file,
 // of WIRA_SD.
 bool ZROB_SD_WIRA(PostingRun& run, std::string_view file, bool fresh);
 
+// The activity-log line when the posting journal cannot be written: the sales file `file` was put
+// into the side copy (`aside`) or stayed where it was.
+std::string journal_unwritten_message(bool aside, std::string_view file);
+
 // Reads the sales file's bytes `content` line by line (sales_file_lines.h) into the sales work
 // table (ADD_WIERSZ; a line too long to be read is refused into the error log) and writes the
 // document when at least one line was accepted; `document` (may be null) gets its name ("SD 124")

@@ -13,6 +13,7 @@
 #include "platform/file_error.h"
 #include "platform/keyboard.h"
 #include "registers/department_legend.h"
+#include "registers/register_check.h"
 #include "registers/register_rows.h"
 #include "upload/ledger.h"
 #include "wholesale/database.h"
@@ -54,6 +55,18 @@ void draw_help(platform::Screen& s) {
   s.put(18, 0, "Gdy puste Mag, wysylam z Mag=123456789ABCDEFGHIJKLMN...", kDefaultAttr);
   s.put(20, 0, "F9 - usuwa towary wyslane do zaznaczonej kasy", kDefaultAttr);
   s.put(22, 0, "ALT+W - w glownym menu, wysyla nie wyslane kartoteki", kDefaultAttr);
+}
+
+// Row 15 names the first row the cycle does not serve (a bad port, a repeated number), blank when
+// every row is served. The table's record pointer is kept.
+void draw_first_fault(platform::Screen& s, tables::Table& table) {
+  constexpr int kFaultRow = 15, kFaultWidth = 59;
+  const uint32_t recno = table.recno();
+  const std::vector<RegisterFault> faults = register_faults(table);
+  table.go_to(recno);
+  s.put(kFaultRow, 0, std::string(kFaultWidth, ' '), kDefaultAttr);
+  if (!faults.empty())
+    s.put(kFaultRow, 0, shortened(faults[0].text.substr(1), kFaultWidth), kDefaultAttr);
 }
 
 // The edit form of the current row on its own screen line (PS_EDYCJA and EDIT_PS). True when it
@@ -112,6 +125,7 @@ void run_list(Context& ctx, tables::Table& table) {
   const int start_row = rows.row_of_current();
 
   draw_help(ctx.screen);
+  draw_first_fault(ctx.screen, table);
   draw_department_legend(ctx.screen, ctx.settings);
 
   MONITOR(ctx.screen);
@@ -138,6 +152,7 @@ void run_list(Context& ctx, tables::Table& table) {
         if (EDIT_PS(ctx, list.current_screen_row(), has_pmag)) {
           rows.go_to_row(list.current());
           PS_REP(ctx);
+          draw_first_fault(ctx.screen, table);
         }
         return platform::BrowseAction::kContinue;
       case key::kF9:

@@ -1,7 +1,8 @@
 // Every text the program writes into the activity log or the status row fits its 80-column row
 // whole, with the widest values its variable parts can take (register 10, a 13-digit code, an
 // eight-digit document number, the largest amounts); and a text that does not fit (a driver's
-// long error text) is shown shortened while the whole of it goes to the error log.
+// long error text) is shown shortened while the whole of it goes to the error log. Every one of
+// these texts is CP852: none holds a byte sequence that is multi-byte UTF-8.
 #include <errno.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "platform/file_error.h"
 #include "posting/posting_resume.h"
 #include "posting/rounding.h"
+#include "posting/sales_document.h"
 #include "posting/side_copy.h"
 #include "upload/interrupted_upload.h"
 #include "upload/send_report.h"
@@ -84,6 +86,8 @@ std::vector<std::string> activity_texts() {
       " nie dodano do sum dowodu " + document + " poz. 999",
       cp852(" nie zdjęto ze stanu: MAG Z INDEKS 12345678 ILOSC -99999999.999"),
       cp852(" nie zaokrąglono sum dowodu ") + document,
+      journal_unwritten_message(true, "data_out.txt"),
+      journal_unwritten_message(false, "data_out.txt"),
       // work kept aside while the database is busy
       cp852(" kasa 10: odłożono sprzedaż - licznik SD zajęty"),
       cp852(" kasa 10: odłożono sprzedaż - czeka wcześniejsza"),
@@ -151,6 +155,38 @@ TEST_F(MessageFit, EveryStatusRowTextIsShownWhole) {
     screen.clear(22, 0, 22, 79);
     screen.say(22, 0, text);
     EXPECT_EQ(screen.text(22).substr(0, text.size()), text);
+  }
+}
+
+// The length of the multi-byte UTF-8 sequence at `text[i]`, or 0 when none starts there.
+size_t utf8_sequence_at(const std::string& text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  for (size_t k = i + 1; k < i + length; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+TEST(Utf8Sequence, FoundInUtf8AndNotInTheSameTextInCp852) {
+  EXPECT_EQ(utf8_sequence_at("ż", 0), 2u);
+  EXPECT_EQ(utf8_sequence_at("€", 0), 3u);
+  const std::string polish = cp852("odłożona w ŁÓDŹ, sprzedaż się nie zgadza");
+  for (size_t i = 0; i < polish.size(); ++i) EXPECT_EQ(utf8_sequence_at(polish, i), 0u) << i;
+}
+
+TEST(MessageTexts, EveryTextIsCp852) {
+  std::vector<std::string> texts = activity_texts();
+  for (const std::string& text : status_texts()) texts.push_back(text);
+  for (const std::string& text : texts) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      EXPECT_EQ(utf8_sequence_at(text, i), 0u) << "UTF-8 at " << i << " of: " << text;
+    }
   }
 }
 

@@ -279,6 +279,27 @@ TEST_F(PollingLoopTest, ErasingKeys) {
   EXPECT_FALSE(std::filesystem::exists("as3x.dbf"));
 }
 
+// Alt+E shows "Brak bledow" for an error log with nothing in it, as for none (the viewer for one
+// with records: CommandsRestartTheTimerButErasingKeysDoNot).
+TEST_F(PollingLoopTest, AltEOnAnEmptyErrorLogSaysThereAreNoErrors) {
+  const char* const contents[] = {nullptr, "", "\r\n \r\n"};  // nullptr: no file
+  for (const char* content : contents) {
+    SCOPED_TRACE(content ? content : "(none)");
+    std::filesystem::remove("5471erro.txt");
+    if (content) std::ofstream("5471erro.txt", std::ios::binary) << content;
+    bool said_none = false;  // on any screen a key was waited for on
+    keys.on_wait = [&](double) {
+      for (int row = 0; row < platform::kRows; ++row) {
+        said_none |= screen.text(row).find("Brak bledow") != std::string::npos;
+      }
+    };
+    keys.push(key::kAltE);
+    ASSERT_TRUE(poll_once(link));
+    ASSERT_TRUE(poll_once(link));  // the blank left by Alt+E
+    EXPECT_TRUE(said_none);
+  }
+}
+
 // A file that stays is said in the activity log with the reason, and F9 stops at it: held lines
 // never go while the ledger that calls them sent stays. F8 writes nothing into the error log it
 // could not erase; F9 notes the failure there.

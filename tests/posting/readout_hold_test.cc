@@ -127,7 +127,7 @@ TEST(ReadoutHold, AnUnfinishedJournalIsNeverOverwrittenByAReadout) {
   h.cycle();
   EXPECT_EQ(h.driver_runs, 0);
   EXPECT_EQ(h.w.file(std::string(kPostingJournal)), unfinished);
-  EXPECT_EQ(h.told(" 5471SD.JRN niezakończony - odczyt kasy 01 wstrzymany"), 1u);
+  EXPECT_EQ(h.told(cp852(" 5471SD.JRN niezakończony - odczyt kasy 01 wstrzymany")), 1u);
 
   // A journal cut short by a full disk while it was written: also not overwritten.
   h.w.fs().write_file(std::string(kPostingJournal), "RD5471SD\t2\r\nKA");
