@@ -38,7 +38,7 @@ const char* stop_signal_name(int signal) {
   if (signal == SIGTERM) return "SIGTERM";
   if (signal == SIGHUP) return "SIGHUP";
 #endif
-  return signal == 0 ? "" : "sygnał";
+  return signal == 0 ? "" : "SIG?";
 }
 
 }  // namespace rd::platform

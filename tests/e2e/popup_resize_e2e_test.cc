@@ -72,6 +72,8 @@ TEST_F(PopupResizeEndToEnd, CalculatorInTheMarginPromptHandsItsResultToTheField)
 
 TEST_F(PopupResizeEndToEnd, BoundCalculatorOnTheMainScreenDoesNotDelayTheNextReadout) {
   make_database(5);
+  // A record to view: an empty error log opens no viewer.
+  std::ofstream(work_ / "5471erro.txt", std::ios::binary) << "BLAD 01\r\n";
   ASSERT_TRUE(tmux_.start(work_, {program_}));
   ASSERT_TRUE(tmux_.wait_for("Esc-Wyj", 10)) << tmux_.capture();
   bind_calculator();
