@@ -46,16 +46,6 @@ std::vector<std::string> unit_commands(const std::string& key, const std::string
   return out;
 }
 
-std::string output_of(const std::string& command) {
-  std::string text;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-    pclose(p);
-  }
-  return text;
-}
-
 TEST(ServiceUnit, AnAttached80x25TerminalShowsTheWholeScreen) {
   if (!test::TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
   const std::string program = test::built_program("rd5471");
@@ -92,7 +82,7 @@ TEST(ServiceUnit, AnAttached80x25TerminalShowsTheWholeScreen) {
   std::string screen;
   const bool whole = test::TmuxSession::wait_until(
       [&] {
-        screen = output_of("tmux -L " + outer + " capture-pane -p -t client");
+        screen = test::command_output("tmux -L " + outer + " capture-pane -p -t client");
         return test::TmuxSession::row(screen, 3).rfind("KASA RD-5471", 0) == 0 &&
                test::TmuxSession::row(screen, 24).rfind("Esc-Wyj", 0) == 0;
       },
