@@ -53,9 +53,12 @@ TEST(DamagedTable, CutLineTableGetsNothingAndItsSalesAreNamed) {
   const auto named = named_sales(w);
   for (const HandedSale& sale : handed) EXPECT_EQ(named.count(sale.line), 1u) << sale.line;
   for (auto& article : w.records("as")) EXPECT_EQ(article["ILOSC"].num, 100);  // D and E
-  const std::vector<std::string> activity = w.activity();
-  const std::string damage = cp852(" uszkodzony plik ") + dow + " (bajt " +
-                             std::to_string(first_line + record_length) + ")";
+  // The table is named as the program opened it: "\\" between folders on Windows, "/" here.
+  std::vector<std::string> activity = w.activity();
+  for (std::string& line : activity) std::replace(line.begin(), line.end(), '\\', '/');
+  std::string damage = cp852(" uszkodzony plik ") + dow + " (bajt " +
+                       std::to_string(first_line + record_length) + ")";
+  std::replace(damage.begin(), damage.end(), '\\', '/');
   EXPECT_NE(std::find(activity.begin(), activity.end(), damage), activity.end())
       << testing::PrintToString(activity);
 }
