@@ -10,6 +10,7 @@
 #include "posting/rounding.h"
 #include "posting/sales_document.h"
 #include "posting/sales_line.h"
+#include "posting/sales_rows.h"
 #include "tables/dbf_table.h"
 
 namespace rd {
@@ -18,12 +19,6 @@ namespace {
 using platform::Decimal;
 using platform::trim;
 using tables::Table;
-
-// `value` as the table layer stores it in numeric field `name` of `t` (rounded to its decimals).
-Decimal stored_in(Table& t, std::string_view name, const Decimal& value) {
-  const int f = t.field_index(name);
-  return f < 0 ? value : value.rounded(t.fields()[static_cast<size_t>(f)].decimals);
-}
 
 }  // namespace
 

@@ -56,13 +56,6 @@ bool fits_field(Table* table, std::string_view name, const Decimal& value) {
   return !field || value.fixed(field->decimals).size() <= static_cast<size_t>(field->length);
 }
 
-// `value` as the table layer stores it in field `name` of `table`: rounded to the field's
-// decimals, halves away from zero (unchanged when there is no such field).
-Decimal stored_in(Table& table, std::string_view name, const Decimal& value) {
-  const tables::FieldDef* field = numeric_field(&table, name);
-  return field ? value.rounded(field->decimals) : value;
-}
-
 // The decimals of the work table's field `name`: how far a quotient stored there is worked out.
 int decimals_of(Table& rows, std::string_view name) {
   const tables::FieldDef* field = numeric_field(&rows, name);
@@ -186,6 +179,11 @@ bool find_by_sent_forms(PostingRun& run, Table& stock, const std::string& writte
 }
 
 }  // namespace
+
+Decimal stored_in(Table& table, std::string_view name, const Decimal& value) {
+  const tables::FieldDef* field = numeric_field(&table, name);
+  return field ? value.rounded(field->decimals) : value;
+}
 
 std::string stock_code(tables::WorkAreas& areas, platform::FileSystem& fs, Table& stock,
                        const std::string& code) {

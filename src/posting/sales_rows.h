@@ -9,12 +9,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/decimal.h"
 #include "platform/file_system.h"
 #include "posting/posting_run.h"
 #include "tables/table.h"
 #include "tables/work_areas.h"
 
 namespace rd {
+
+// `value` as the table layer stores it in numeric field `name` of `table`: rounded to the field's
+// decimals, halves away from zero (unchanged when there is no such field).
+platform::Decimal stored_in(tables::Table& table, std::string_view name,
+                            const platform::Decimal& value);
 
 // The code the register sends for an article, as the stock table knows it: a code of exactly five
 // characters (trailing blanks aside) becomes "28" + the five + six blanks when the stock table has

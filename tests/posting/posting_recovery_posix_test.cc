@@ -68,20 +68,28 @@ struct FaultWorld {
             {.indeks = "B", .kod13 = "222", .ilosc = 10}},
            options);
   }
-  // The readout as the cycle makes it (its journal, its archive note, the driver's file, kept
-  // in the archive), then the posting of the file, killed at write `nth` (0: not killed) in a
-  // child (`fault` there: a kill or a power cut). True when the child was killed.
-  bool post_killed_at(int nth, Fault fault = Fault::Kill) {
+  // The readout as the cycle makes it: its journal, its archive note, the driver's file, kept in
+  // the archive.
+  void first_readout() {
     note_sales_file_before_readout(w.ctx.fs, "01");
     note_readout_start(w.fs(), "01");
     w.write_sales({kLineA, kLineB, kLineX, kLineU});
     archive_sales_file(w.fs(), w.clock, w.link.log, "01");
+  }
+  // In the child: the database open for register 01, the run dated today.
+  void open_register() {
+    if (!INIT_DBF(w.ctx)) _exit(2);
+    w.ctx.NR_KASY = "01";
+    w.ctx.OPIS = "Stoisko 1";
+    w.ctx.PS_MAG = "    ";
+    w.run.M_DATA = w.clock.today();
+  }
+  // first_readout, then the posting of its file, killed at write `nth` (0: not killed) in a
+  // child (`fault` there: a kill or a power cut). True when the child was killed.
+  bool post_killed_at(int nth, Fault fault = Fault::Kill) {
+    first_readout();
     return killed_in_child([&] {
-      if (!INIT_DBF(w.ctx)) _exit(2);
-      w.ctx.NR_KASY = "01";
-      w.ctx.OPIS = "Stoisko 1";
-      w.ctx.PS_MAG = "    ";
-      w.run.M_DATA = w.clock.today();
+      open_register();
       faults.arm(nth, nth > 0 ? fault : Fault::None);
       ZROB_SD_WIRA(w.run, "data_out.txt", true);
       platform::real_file_system().write_file("writes.txt", std::to_string(faults.writes()));
@@ -103,16 +111,9 @@ struct FaultWorld {
   // program's writes cut at write `nth` of the two (0: not cut). The driver's files are written
   // as the driver writes them, outside the program. True when the child was cut.
   bool post_twice_cut_at(int nth, Fault fault, const std::vector<std::string>& second) {
-    note_sales_file_before_readout(w.ctx.fs, "01");
-    note_readout_start(w.fs(), "01");
-    w.write_sales({kLineA, kLineB, kLineX, kLineU});
-    archive_sales_file(w.fs(), w.clock, w.link.log, "01");
+    first_readout();
     return killed_in_child([&] {
-      if (!INIT_DBF(w.ctx)) _exit(2);
-      w.ctx.NR_KASY = "01";
-      w.ctx.OPIS = "Stoisko 1";
-      w.ctx.PS_MAG = "    ";
-      w.run.M_DATA = w.clock.today();
+      open_register();
       faults.arm(nth, nth > 0 ? fault : Fault::None);
       ZROB_SD_WIRA(w.run, "data_out.txt", true);
       platform::real_file_system().write_file("writes1.txt", std::to_string(faults.writes()));
