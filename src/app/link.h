@@ -13,6 +13,9 @@
 
 namespace rd {
 
+// A window waiting for a key closes itself as Esc would after this long without one.
+inline constexpr double kWindowIdleLimit = 180.0;
+
 struct Link {
   explicit Link(Context& context) : ctx(context), log(context) {}
   Link(const Link&) = delete;
@@ -24,6 +27,7 @@ struct Link {
   bool POMIN_WYS = false;               // receive-only mode ("pomin.rd5"): no article upload
   double last_cycle_end_monotonic = 0;  // end of the last cycle on the monotonic clock
   std::set<std::string> readouts_held;  // registers whose readout waits (told once, until it goes)
+  double window_idle_limit = kWindowIdleLimit;  // seconds; shorter only for tests
 
   ViewerSession viewer;  // viewer/: the calculator's column and memory, the printer choice
   UploadState upload;    // upload/: what the article upload keeps between builds

@@ -1,7 +1,8 @@
 // The program's entry point: the database-root check, the claim of the working directory (one copy
 // per directory), the real services, start-up, then the polling loop until Esc. Command-line
-// arguments are not read.
+// arguments are not read; RD5471_IDLE_LIMIT may shorten the idle limit of windows (program.h).
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -49,7 +50,9 @@ int main() {
                   table_env);
   rd::install_error_handler(ctx);
 
-  const rd::ProgramEnd end = rd::run_program(ctx, [&terminal] { terminal->restore(); });
+  const rd::ProgramEnd end = rd::run_program(
+      ctx, [&terminal] { terminal->restore(); },
+      rd::window_idle_limit_from(std::getenv("RD5471_IDLE_LIMIT")));
   if (!end.message.empty()) std::fputs(platform::utf8_from_cp852(end.message).c_str(), stderr);
   return end.code;
 }

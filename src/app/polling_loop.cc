@@ -179,8 +179,9 @@ bool poll_once(Link& link) {
 }
 
 void close_idle_windows(Link& link) {
-  link.ctx.keyboard.set_idle_limit(
-      kWindowIdleLimit, [&link] { link.log.add(cp852(" okno zamknięte po 3 min bez klawisza")); });
+  link.ctx.keyboard.set_idle_limit(link.window_idle_limit, [&link] {
+    link.log.add(cp852(" okno zamknięte po 3 min bez klawisza"));
+  });
 }
 
 void polling_loop(Link& link) {

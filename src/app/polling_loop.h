@@ -19,8 +19,6 @@ namespace rd {
 
 inline constexpr double kCyclePeriod = 20.0;  // seconds from the end of the last cycle
 inline constexpr double kKeySlice = 0.1;      // longest wait for a key in one pass
-// A window waiting for a key closes itself as Esc would after this long without one.
-inline constexpr double kWindowIdleLimit = 180.0;
 
 // True when more than 20 seconds have passed since the end of the last cycle.
 bool cycle_due(Link& link);
@@ -34,8 +32,8 @@ bool handle_key(Link& link, int key);
 
 // One pass: a cycle when due, then a key wait of at most 0.1 s and its action. False on Esc.
 bool poll_once(Link& link);
-// From now on a window nobody closes gives up after kWindowIdleLimit, as Esc would close it, and
-// the activity log says so: the link goes on.
+// From now on a window nobody closes gives up after link.window_idle_limit, as Esc would close it,
+// and the activity log says so: the link goes on.
 void close_idle_windows(Link& link);
 
 // Runs passes until Esc.

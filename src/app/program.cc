@@ -10,10 +10,24 @@
 
 namespace rd {
 
-ProgramEnd run_program(Context& ctx, const std::function<void()>& restore_terminal) {
+double window_idle_limit_from(const char* text) {
+  if (text == nullptr || *text == '\0') return kWindowIdleLimit;
+  int seconds = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9' || seconds > static_cast<int>(kWindowIdleLimit)) {
+      return kWindowIdleLimit;
+    }
+    seconds = seconds * 10 + (*c - '0');
+  }
+  return seconds >= 1 && seconds <= kWindowIdleLimit ? seconds : kWindowIdleLimit;
+}
+
+ProgramEnd run_program(Context& ctx, const std::function<void()>& restore_terminal,
+                       double window_idle_limit) {
   ProgramEnd end;
   try {
     Link link(ctx);
+    link.window_idle_limit = window_idle_limit;
     start_up(link);
     polling_loop(link);
   } catch (const ProgramExit& exit) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "app/link.h"
 #include "core/context.h"
 
 namespace rd {
@@ -16,7 +17,14 @@ struct ProgramEnd {
   std::string message;  // for the console once the terminal is back (CP852; may be empty)
 };
 
-// REQUIRES: the error handler is installed in ctx.
-ProgramEnd run_program(Context& ctx, const std::function<void()>& restore_terminal);
+// REQUIRES: the error handler is installed in ctx. `window_idle_limit`: seconds after which a
+// window nobody answers closes itself.
+ProgramEnd run_program(Context& ctx, const std::function<void()>& restore_terminal,
+                       double window_idle_limit = kWindowIdleLimit);
+
+// The idle limit the environment variable RD5471_IDLE_LIMIT asks for: a whole number of seconds
+// from 1 to the normal limit shortens it (end-to-end tests cannot wait three minutes); anything
+// else, or no variable, keeps the normal limit.
+double window_idle_limit_from(const char* text);
 
 }  // namespace rd

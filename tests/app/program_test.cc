@@ -61,5 +61,28 @@ TEST(Program, QuitAfterAFailingWriteEndsWithOneErrorLogAndTheTerminalRestored) {
   EXPECT_NE(log.find("Called from PAR_KORTO\r\n"), std::string::npos) << log;
 }
 
+// Only a whole number of seconds up to the normal limit shortens the idle limit of windows; any
+// other text keeps the three minutes, so a stray variable never makes windows close sooner than
+// asked or never.
+TEST(Program, IdleLimitFromTheEnvironment) {
+  const struct {
+    const char* text;
+    double limit;
+  } cases[] = {{nullptr, kWindowIdleLimit},
+               {"", kWindowIdleLimit},
+               {"25", 25},
+               {"1", 1},
+               {"180", 180},
+               {"0", kWindowIdleLimit},
+               {"181", kWindowIdleLimit},
+               {"-5", kWindowIdleLimit},
+               {"2.5", kWindowIdleLimit},
+               {"25s", kWindowIdleLimit},
+               {"99999999999999999999", kWindowIdleLimit}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(window_idle_limit_from(c.text), c.limit) << (c.text ? c.text : "(none)");
+  }
+}
+
 }  // namespace
 }  // namespace rd

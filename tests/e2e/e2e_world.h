@@ -75,6 +75,21 @@ class E2eWorld : public ::testing::Test {
     return out;
   }
 
+  // An article of warehouse 1 with a 13-digit code that is not an in-store "28" code: its INDEKS,
+  // KOD13 and stock, read from the period's "as.dbf". Empty strings when there is none.
+  struct PlainArticle {
+    std::string indeks, kod13;
+    double stock = 0;
+  };
+  PlainArticle plain_article() const {
+    for (const auto& r : rows(period() / "as.dbf", {"MAG", "INDEKS", "KOD13", "ILOSC"})) {
+      if (r[0] == "1" && r[2].size() == 13 && r[2].rfind("28", 0) != 0) {
+        return {r[1], r[2], std::stod(r[3])};
+      }
+    }
+    return {};
+  }
+
   static bool dbfread_available() {
     return std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") == 0;
   }

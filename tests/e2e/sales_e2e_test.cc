@@ -18,15 +18,7 @@ TEST_F(SalesEndToEnd, RungUpSaleBecomesOneDocumentAndLowersTheStock) {
   const auto dir = period();
   ASSERT_FALSE(dir.empty());
 
-  // An article of warehouse 1 with a 13-digit code that is not an in-store "28" code.
-  std::string kod13, indeks;
-  double stock_before = 0;
-  for (const auto& r : rows(dir / "as.dbf", {"MAG", "INDEKS", "KOD13", "ILOSC"})) {
-    if (r[0] == "1" && r[2].size() == 13 && r[2].rfind("28", 0) != 0) {
-      indeks = r[1], kod13 = r[2], stock_before = std::stod(r[3]);
-      break;
-    }
-  }
+  const auto [indeks, kod13, stock_before] = plain_article();
   ASSERT_FALSE(kod13.empty());
   const size_t documents_before = rows(dir / "dowod.dbf", {"RD", "NRD"}).size();
 

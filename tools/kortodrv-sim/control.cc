@@ -12,8 +12,9 @@ namespace kortosim {
 namespace {
 
 const std::set<std::string>& known_keywords() {
-  static const std::set<std::string> kKnown = {
-      "mode", "seed", "lively-sales", "readout-error", "send-error", "refuse-line", "refuse-code"};
+  static const std::set<std::string> kKnown = {"mode",          "seed",         "lively-sales",
+                                               "readout-error", "hold-readout", "send-error",
+                                               "refuse-line",   "refuse-code"};
   return kKnown;
 }
 

@@ -7,6 +7,8 @@
 //   lively-sales N            at most N sales made up per readout (default 3)
 //   readout-error TEXT        a readout fails: ERROR.TXT holds TEXT, DATA_OUT.TXT stays as it was,
 //                             the queued sales stay queued
+//   hold-readout FILE         a readout makes FILE and waits until it is gone (at most 2 min)
+//                             before it hands over: a test acts while the driver runs
 //   send-error TEXT           a send fails: ERROR.TXT holds TEXT, nothing is stored
 //   refuse-line N             a send refuses line N of the upload file (line 1 is the header)
 //   refuse-code CODE          a send refuses the article line with this article code

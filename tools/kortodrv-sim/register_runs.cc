@@ -90,6 +90,17 @@ std::vector<std::string> lively_sales(const ArticleMemory& memory, Control& cont
   return lines;
 }
 
+// Makes `file` and waits until someone removes it, at most two minutes.
+void hold_until_released(const std::string& file) {
+  if (!write_lines(file, {})) return;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  bool exists = true;
+  while (exists && std::chrono::steady_clock::now() < until) {
+    usleep(100 * 1000);
+    read_lines(file, &exists);
+  }
+}
+
 }  // namespace
 
 std::string sales_line(const Article& article, long long quantity_thousandths,
@@ -117,6 +128,10 @@ RunOutcome run_readout(const RunRequest& request, Control& control) {
     control.use(d);
     write_driver_error(d->argument);
     return {1, "readout failed as scripted: " + d->argument};
+  }
+  if (const Directive* d = control.last("hold-readout")) {
+    control.use(d);
+    hold_until_released(d->argument);
   }
   ArticleMemory memory;
   memory.load(memory_file(request.port));
