@@ -9,23 +9,23 @@
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
 #include "support/fakes.h"
+#include "support/sync_count.h"
 
 namespace rd::bench {
 
 struct World {
   rd::test::TempDir dir;  // first: the working directory of everything below
+  SyncCountingFileSystem fs{rd::platform::real_file_system()};  // every file goes through it
   rd::test::FakeClock clock;
   rd::test::ScriptedKeys keys{clock};
   rd::platform::Keyboard keyboard{keys, clock};
   rd::platform::Screen screen;
   rd::test::ScriptedProcesses processes;
-  rd::tables::TableEnv env{rd::platform::real_file_system(), clock,
-                           [](const rd::platform::RuntimeError& e) {
+  rd::tables::TableEnv env{fs, clock, [](const rd::platform::RuntimeError& e) {
                              std::fprintf(stderr, "%s\n", e.message().c_str());
                              return rd::platform::ErrorAction::Default;
                            }};
-  rd::Context ctx{
-      rd::Services{rd::platform::real_file_system(), clock, keyboard, screen, processes}, env};
+  rd::Context ctx{rd::Services{fs, clock, keyboard, screen, processes}, env};
   int postings = 0;  // sales files posted so far (the posting benchmark)
 };
 
