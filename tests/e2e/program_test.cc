@@ -140,21 +140,27 @@ TEST_F(ProgramTest, QuitInTheErrorBoxWritesErrorLogAndEndsWithOne) {
   EXPECT_TRUE(flag_on(tmux_.stty_after(), "icanon"));
 }
 
-// SIGTERM, as `systemctl stop` sends it, with a window open: the window closes as Esc would, the
+// SIGTERM, as `systemctl stop` sends it, with a window open (the viewer, the register editor, the
+// calculator over the viewer, the viewer's print prompt): the window closes as Esc would, the
 // program ends with exit code 0 and says why in the error log.
 TEST_F(ProgramTest, SigtermWithAWindowOpenEndsWithZero) {
-  for (const char* window : {"M-e", "M-p"}) {
-    SCOPED_TRACE(window);
-    const fsys::path work = work_ / (std::string("w") + window);
+  const std::vector<std::vector<std::string>> windows = {
+      {"M-e"}, {"M-p"}, {"M-e", "M-k"}, {"M-e", "F5"}};
+  for (size_t w = 0; w < windows.size(); ++w) {
+    SCOPED_TRACE(windows[w].back());
+    const fsys::path work = work_ / ("w" + std::to_string(w));
     fsys::create_directories(work);
     std::ofstream(work / "firma.dbf") << "";
     std::ofstream(work / "5471ERRO.TXT") << "Nie odebrano 10:00 15.05\r\nS;1;A;1;1;\r\n";
     test::TmuxSession tmux;
     ASSERT_TRUE(tmux.start(work, {program_}));
     ASSERT_TRUE(tmux.wait_for("Esc-Wyj", 10)) << tmux.capture();
-    const std::string main_screen = tmux.capture();
-    ASSERT_TRUE(tmux.send_keys({window}));
-    ASSERT_TRUE(tmux.wait_until([&] { return tmux.capture() != main_screen; }, 10));
+    for (const std::string& key : windows[w]) {
+      const std::string before = tmux.capture();
+      ASSERT_TRUE(tmux.send_keys({key}));
+      ASSERT_TRUE(tmux.wait_until([&] { return tmux.capture() != before; }, 10));
+      ASSERT_TRUE(tmux.wait_still(5));
+    }
     ASSERT_TRUE(tmux.signal_program("TERM"));
     ASSERT_TRUE(tmux.wait_exit(30)) << tmux.capture();
     EXPECT_EQ(tmux.exit_code(), 0);
