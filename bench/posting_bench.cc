@@ -104,7 +104,8 @@ void make_database(World& w, int stock, int lines) {
 // the posting asked for in `syncs`. Each posting of a period
 // gets other prices, so that no file is taken for one posted already (and skipped); the k-th
 // posting of either period gets the same file.
-double post(World& w, int stock, int sales, long* syncs = nullptr) {
+double post(World& w, int stock, int sales, long* syncs = nullptr, long* reads = nullptr,
+            long* writes = nullptr) {
   const int run = w.postings++;
   std::string bytes;
   for (int i = 0; i < sales; ++i) {
@@ -121,11 +122,14 @@ double post(World& w, int stock, int sales, long* syncs = nullptr) {
   w.ctx.PS_MAG = "    ";
   rd::ActivityLog log{w.ctx};
   rd::PostingRun posting(w.ctx, log, w.clock.today());
-  const long syncs_before = w.fs.syncs();
+  const long syncs_before = w.fs.syncs(), reads_before = w.fs.reads(),
+             writes_before = w.fs.writes();
   double start = now();
   rd::ZROB_SD_WIRA(posting, "data_out.txt", true);
   double seconds = now() - start;
   if (syncs) *syncs = w.fs.syncs() - syncs_before;
+  if (reads) *reads = w.fs.reads() - reads_before;
+  if (writes) *writes = w.fs.writes() - writes_before;
   rd::ZAMKNIECIE_ZB(w.ctx);
   return seconds;
 }
@@ -212,6 +216,14 @@ int main() {
       2, [&] { return post_in(years); }, [&] { return post_in(empty); });
   std::printf("posting %d sales lines, %d-line period: %.3f ms per line; empty period %.3f\n",
               sales, history, 1000 * h.ours / sales, 1000 * h.baseline / sales);
+  for (World* w : {&years, &empty}) {
+    long reads = 0, writes = 0;
+    std::filesystem::current_path(w->dir.path());
+    post(*w, stock, sales, nullptr, &reads, &writes);
+    std::printf("file reads and writes per sales line, %s period: %.1f and %.1f\n",
+                w == &years ? "long" : "empty", static_cast<double>(reads) / sales,
+                static_cast<double>(writes) / sales);
+  }
   rd::bench::result("posting ms per sales line, period of " + std::to_string(history) +
                         " lines vs empty period (goal 1.3x)",
                     1000 * h.ours / sales, 1000 * h.baseline / sales, "ms", peak_kib());

@@ -1,8 +1,9 @@
 // A file system over the real one that counts the flushes to the disk the program asks for: each
 // File::sync, each folder sync, and each file-system flush of FileSystem::sync_files (the files a
-// benchmark writes sit in one working folder on one disk, so a call flushes once there). The
-// files it opens are wrapped so that their syncs are seen; sync_files hands the real file system
-// the real files, so it flushes as it does for the program.
+// benchmark writes sit in one working folder on one disk, so a call flushes once there); and the
+// reads and writes of the files it opened. The files it opens are wrapped so that their calls are
+// seen; sync_files hands the real file system the real files, so it flushes as it does for the
+// program.
 #pragma once
 
 #include <memory>
@@ -21,7 +22,7 @@ class SyncCountingFileSystem : public rd::test::ForwardingFileSystem {
                                        platform::OpenStatus* status = nullptr) override {
     auto file = real_.open(name, mode, share, status);
     if (!file) return file;
-    return std::make_unique<CountedFile>(std::move(file), syncs_);
+    return std::make_unique<CountedFile>(std::move(file), *this);
   }
   bool sync_directory(std::string_view name) override {
     ++syncs_;
@@ -37,23 +38,39 @@ class SyncCountingFileSystem : public rd::test::ForwardingFileSystem {
     return real_.sync_files(real_files);
   }
   long syncs() const { return syncs_; }
+  long reads() const { return reads_; }
+  long writes() const { return writes_; }
 
  private:
   class CountedFile : public rd::test::ForwardingFile {
    public:
-    CountedFile(std::unique_ptr<platform::File> inner, long& syncs)
-        : ForwardingFile(std::move(inner)), syncs_(syncs) {}
+    CountedFile(std::unique_ptr<platform::File> inner, SyncCountingFileSystem& counts)
+        : ForwardingFile(std::move(inner)), counts_(counts) {}
     platform::File& real() { return inner(); }
     bool sync() override {
-      ++syncs_;
+      ++counts_.syncs_;
       return ForwardingFile::sync();
+    }
+    int64_t read_at(uint64_t offset, void* bytes, size_t length) override {
+      ++counts_.reads_;
+      return ForwardingFile::read_at(offset, bytes, length);
+    }
+    bool write_at(uint64_t offset, const void* bytes, size_t length) override {
+      ++counts_.writes_;
+      return ForwardingFile::write_at(offset, bytes, length);
+    }
+    bool append(const void* bytes, size_t length) override {
+      ++counts_.writes_;
+      return ForwardingFile::append(bytes, length);
     }
 
    private:
-    long& syncs_;
+    SyncCountingFileSystem& counts_;
   };
 
   long syncs_ = 0;
+  long reads_ = 0;
+  long writes_ = 0;
 };
 
 }  // namespace rd::bench
