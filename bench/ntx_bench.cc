@@ -4,13 +4,16 @@
 // table with three open indexes against the same appends without indexes, taken in turns with the
 // medians compared, once as a blank record filled field by field and once written whole, and the
 // same appends making only the system calls of the shared index protocol (no index code: the
-// best ratio any index code could reach here); peak memory. Prints; asserts nothing.
+// best ratio any index code could reach here), and the same appends per CPU second, three indexes
+// against the protocol's calls alone (a busy machine swings wall-clock rates far more than the CPU
+// a run takes); peak memory. Prints; asserts nothing.
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 
@@ -141,6 +144,9 @@ int main() {
   // shared index protocol itself asks for, with no index code at all (the best any index code
   // could reach under the same locks, header checks and write order), or nothing.
   enum class Indexes { Three, ProtocolOnly, None };
+  // Appends per CPU second of every run of each kind, next to the rate on the wall clock: the
+  // rates of a busy machine swing, the CPU a run takes much less.
+  std::map<Indexes, std::vector<double>> cpu_rates;
   auto rate = [&](Indexes indexes, bool whole) {
     const std::string name = "app" + std::to_string(++made);
     rd::tables::create_table(env, name, fields);
@@ -183,6 +189,7 @@ int main() {
       locks[which]->release();
     };
     const bool protocol = indexes == Indexes::ProtocolOnly;
+    const double cpu_start = rd::bench::cpu_seconds();
     double start = now();
     for (int i = 0; i < appends; ++i) {
       const Value pkasa = Value::C(i % 2 ? "01" : "02");
@@ -214,10 +221,13 @@ int main() {
       }
       t->unlock();
     }
-    return appends / (now() - start);
+    const double seconds = now() - start;
+    cpu_rates[indexes].push_back(appends / (rd::bench::cpu_seconds() - cpu_start));
+    return appends / seconds;
   };
   for (bool whole : {false, true}) {
     const char* how = whole ? "records written whole" : "blank record, then one replace a field";
+    cpu_rates.clear();
     const rd::bench::Paired p = rd::bench::paired(
         3, [&] { return rate(Indexes::Three, whole); }, [&] { return rate(Indexes::None, whole); });
     std::printf("shared appends per second (%s): %.0f with three indexes, %.0f without (%s)\n", how,
@@ -236,6 +246,18 @@ int main() {
         std::string("the same, index protocol's calls alone (no index code) vs none, ") + how +
             " (rate, median)",
         floor.ours, floor.baseline, "/s", peak_kib());
+    // On CPU time: three indexes against the protocol's calls alone, each over the runs without.
+    const double three = rd::bench::median(cpu_rates[Indexes::Three]);
+    const double calls = rd::bench::median(cpu_rates[Indexes::ProtocolOnly]);
+    const double none = rd::bench::median(cpu_rates[Indexes::None]);
+    std::printf(
+        "shared appends per CPU second (%s): %.0f with three indexes, %.0f with the "
+        "protocol's calls alone, %.0f without\n",
+        how, three, calls, none);
+    rd::bench::result(std::string("shared appends per CPU second, three indexes vs the protocol's "
+                                  "calls alone, ") +
+                          how + " (rate, median; goal 0.9)",
+                      three, calls, "/s", peak_kib());
   }
   return 0;
 }

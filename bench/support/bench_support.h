@@ -12,6 +12,9 @@ namespace rd::bench {
 
 // Seconds on the steady clock.
 double now();
+// Seconds of CPU this process has used so far, in user and system mode together: a measure a
+// busy machine does not stretch as it stretches the wall clock.
+double cpu_seconds();
 // Peak resident memory of this process in KiB.
 long peak_kib();
 // Runs a shell command; true when it exits 0.
