@@ -138,7 +138,7 @@ std::string archive_day_folder(int64_t julian) {
   return std::string(kArchiveFolder) + "\\" + buf;
 }
 
-std::string archive_file_stem(std::string_view register_number, double seconds) {
+std::string archive_register_name(std::string_view register_number) {
   std::string nr;
   for (char c : register_number) {
     if (c == ' ') {
@@ -147,6 +147,30 @@ std::string archive_file_stem(std::string_view register_number, double seconds) 
       nr += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }
   }
+  return nr;
+}
+
+bool note_archive_gap(platform::FileSystem& fs, const platform::Stamp& taken,
+                      const std::string& register_number) {
+  const std::string folder = archive_day_folder(taken.day);
+  const std::string line = folder.substr(kArchiveFolder.size() + 1) + " " +
+                           platform::time_of_day_text(taken.seconds) + " " +
+                           archive_register_name(register_number) + std::string(kCrLf);
+  std::string text;
+  if (fs.exists(kArchiveGapsFile) && !fs.read_file(kArchiveGapsFile, &text)) return false;
+  return fs.write_file(kArchiveGapsFile, text + line);
+}
+
+bool parse_archive_gap(const std::string& line, int64_t* day, std::string* register_number) {
+  // "yyyy-mm-dd hh:mm:ss NN"
+  if (line.size() < 22 || line[10] != ' ' || line[19] != ' ') return false;
+  *day = archive_folder_day(line.substr(0, 10));
+  *register_number = platform::trim(line.substr(20), platform::kWhiteSpace);
+  return *day != 0 && !register_number->empty();
+}
+
+std::string archive_file_stem(std::string_view register_number, double seconds) {
+  const std::string nr = archive_register_name(register_number);
   int total = seconds < 0 ? 0 : static_cast<int>(seconds);
   char time[16];
   std::snprintf(time, sizeof time, "%02d%02d%02d", (total / 3600) % 24, (total / 60) % 60,
