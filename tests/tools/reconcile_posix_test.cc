@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "exchange/exchange_fixture.h"
 #include "platform/clock.h"
+#include "platform/cp852.h"
 #include "support/decimal_of.h"
 #include "wholesale/mini_database.h"
 
@@ -45,6 +47,8 @@ struct Shop {
   std::vector<Doc> documents;
   std::string error_log;
   std::vector<std::pair<std::string, std::string>> other_files;
+  // Register rows after 01 "Stoisko 1" port 1, 02 "Stoisko 2" port 2, 03 undescribed port 3.
+  std::vector<std::tuple<const char*, const char*, int>> more_registers;
 };
 
 // Articles of every period: index, KOD13.
@@ -140,12 +144,16 @@ class Reconcile : public ::testing::Test {
   void build(const Shop& shop) {
     make_table(w.ctx, "firma,NODB,C,30,0,NODB1,C,30,0,BMR,C,5,0",
                {{{"NODB", Value::C("Hurtownia")}, {"BMR", Value::C(shop.bmr)}}}, {});
-    make_table(
-        w.ctx, kRegisterTableSpec,
-        {{{"PKASA", Value::C("01")}, {"POPIS", Value::C("Stoisko 1")}, {"PPORT", Value::N(1)}},
-         {{"PKASA", Value::C("02")}, {"POPIS", Value::C("Stoisko 2")}, {"PPORT", Value::N(2)}},
-         {{"PKASA", Value::C("03")}, {"POPIS", Value::C("")}, {"PPORT", Value::N(3)}}},
-        {});
+    std::vector<std::vector<std::pair<std::string, Value>>> registers = {
+        {{"PKASA", Value::C("01")}, {"POPIS", Value::C("Stoisko 1")}, {"PPORT", Value::N(1)}},
+        {{"PKASA", Value::C("02")}, {"POPIS", Value::C("Stoisko 2")}, {"PPORT", Value::N(2)}},
+        {{"PKASA", Value::C("03")}, {"POPIS", Value::C("")}, {"PPORT", Value::N(3)}}};
+    for (auto [number, description, port] : shop.more_registers) {
+      registers.push_back({{"PKASA", Value::C(number)},
+                           {"POPIS", Value::C(description)},
+                           {"PPORT", Value::N(port)}});
+    }
+    make_table(w.ctx, kRegisterTableSpec, registers, {});
     std::vector<std::string> periods;
     for (const Doc& d : shop.documents) {
       if (std::find(periods.begin(), periods.end(), d.period) == periods.end()) {
@@ -189,9 +197,9 @@ std::vector<Case> cases() {
   const std::string b = sale(s, "B2", 120, 1000, "10:00:02");
   const std::string c = sale(s, "A1", 250, 1000, "10:00:03");
   // The sales as the report shows them.
-  const std::string sa = "kod 5901234123457  ilość 2.000  wartość 5.00",
-                    sb = "kod 5900000000002  ilość 1.000  wartość 1.20",
-                    sc = "kod 5901234123457  ilość 1.000  wartość 2.50";
+  const std::string sa = "kod 5901234123457  TOWAR  ilość 2.000  wartość 5.00",
+                    sb = "kod 5900000000002  TOWAR  ilość 1.000  wartość 1.20",
+                    sc = "kod 5901234123457  TOWAR  ilość 1.000  wartość 2.50";
   const std::string file = "  robrd/arch/2026-12-15/01-100000.txt";
   const Doc posted_ab = {"26\\12",    7, {2026, 12, 15},
                          "Stoisko 1", 1, {{"A1", 2, 5.00}, {"B2", 1, 1.20}}};
@@ -438,6 +446,78 @@ std::vector<Case> cases() {
        1,
        {"kasa 01  2026-12-15  odczytano 3  wgrano 1  czeka na program 0  do wpisania ręcznie 1",
         "  NIGDZIE         kasa 01  10:00:00  wiersz: " + no_fourth + file}});
+  // Sales the driver wrote before a stop, which the next start posts: waiting, not an all-clear,
+  // whether the stop fell before their archive write or after it.
+  Shop t;
+  t.archive = {{"2026-12-15/01-100000.txt", a + "\r\n" + b + "\r\n"}};
+  t.documents = {posted_ab};
+  const std::pair<std::string, std::string> readout_journal = {
+      "5471sd.jrn", "RD5471SD\t2\r\nKASA\t01\r\nODCZYT\t-1 -1 0000000000000000\r\n"};
+  t.other_files = {readout_journal, {"data_out.txt", c + "\r\n"}};
+  out.push_back({"a sales file left by a stop, not archived",
+                 t,
+                 1,
+                 {"kasa 01  DATA_OUT.TXT, jeszcze nie w archiwum: czeka na start programu 1",
+                  "  czeka na start  kasa 01  " + sc,
+                  "wynik: nie wszystko wgrane - do wpisania ręcznie 0, czeka na program 1"}});
+  t.archive.push_back({"2026-12-15/01-100020.txt", c + "\r\n"});
+  out.push_back({"a sales file left by a stop, archived",
+                 t,
+                 1,
+                 {"kasa 01  2026-12-15  odczytano 3  wgrano 2  czeka na program 1  do wpisania "
+                  "ręcznie 0",
+                  "  czeka na start  kasa 01  10:00:20  " + sc + "  (DATA_OUT.TXT)"}});
+  t.other_files = {readout_journal};  // the driver wrote nothing: no sales wait
+  t.archive.pop_back();
+  out.push_back({"a readout journal without a sales file", t, 0, {}});
+
+  // A named line shown as a person reads it: UTF-8, its article's Polish name, "/" in paths.
+  Shop p;
+  const std::string polish = "S#5900000000002;" + platform::cp852("GÓRA JAŁ") + ";120;1000;B;";
+  p.archive = {{"2026-12-15/01-100000.txt", polish + "\r\n"}};
+  p.error_log = named(polish);
+  out.push_back({"a Polish article name to be entered by hand",
+                 p,
+                 1,
+                 {"  do wpisania     kasa 01  10:00:00  kod 5900000000002  GÓRA JAŁ  ilość 1.000  "
+                  "wartość 1.20  (5471erro.txt)"}});
+
+  // Odd register rows: a second row of number 01 (not served) and a number the archive writes
+  // "_x"; each readout still finds its documents, and the rows are named.
+  Shop o = s;
+  o.error_log.clear();
+  o.other_files.clear();
+  o.archive = {{"2026-12-15/01-100000.txt", a + "\r\n" + b + "\r\n"},
+               {"2026-12-15/_x-110000.txt", c + "\r\n"}};
+  o.documents = {posted_ab, {"26\\12", 8, {2026, 12, 15}, "Stoisko X", 4, {{"A1", 1, 2.50}}}};
+  o.documents[1].posted_time = "11:00:05";
+  o.more_registers = {{"01", "Stoisko 9", 9}, {"/x", "Stoisko X", 4}};
+  out.push_back(
+      {"a repeated and an odd register number",
+       o,
+       0,
+       {"kasa 01  2026-12-15  odczytano 2  wgrano 2  czeka na program 0  do wpisania "
+        "ręcznie 0",
+        "kasa _x  2026-12-15  odczytano 1  wgrano 1  czeka na program 0  do wpisania "
+        "ręcznie 0",
+        "uwaga: rd5471.dbf, wiersz 4: kasa \"01\" powtarza numer wcześniejszego wiersza - "
+        "program jej nie obsługuje, pominięta",
+        "uwaga: rd5471.dbf, wiersz 5: kasa \"/x\" - numer z innymi znakami niż litery i "
+        "cyfry, odczyty w archiwum pod \"_x\""}});
+
+  // A readout the program could not keep: its day cannot be proven, whatever the rest shows.
+  Shop g = o;
+  g.more_registers.clear();
+  g.archive.pop_back();
+  g.documents.pop_back();
+  g.other_files = {{"5471arch.brk", "2026-12-15 10:00:20 01\r\n2026-12-14 09:00:00 02\r\n"}};
+  out.push_back({"a readout missing from the archive",
+                 g,
+                 1,
+                 {"BŁĄD: kasa 01  2026-12-15: dzień nie do sprawdzenia - odczytu nie zapisano w "
+                  "archiwum (5471arch.brk: 2026-12-15 10:00:20 01)",
+                  "BŁĄD: kasa 02  2026-12-14: dzień nie do sprawdzenia - odczytu nie zapisano w "
+                  "archiwum (5471arch.brk: 2026-12-14 09:00:00 02)"}});
   return out;
 }
 
@@ -482,6 +562,30 @@ TEST_F(Reconcile, AnUnreportedCutShortPostingIsNotAccountedYet) {
   EXPECT_EQ(tool("."), 1);
   EXPECT_NE(slurp("out.txt").find(
                 "BŁĄD: przerwane wgrywanie kasy 01 (5471SD.JRN) jeszcze nie dokończone"),
+            std::string::npos)
+      << slurp("out.txt");
+}
+
+// A folder that is no database root, a period folder and a register that is not served get no
+// all-clear; nor does a day without any archived readout.
+TEST_F(Reconcile, AWrongQuestionGetsNoAllClear) {
+  Shop s;
+  s.archive = {{"2026-12-15/01-100000.txt", sale(s, "A1", 500, 2000, "10:00:01") + "\r\n"}};
+  s.documents = {{"26\\12", 7, {2026, 12, 15}, "Stoisko 1", 1, {{"A1", 2, 5.00}}}};
+  build(s);
+  fs::create_directories("other");
+  const std::pair<const char*, const char*> wrong[] = {
+      {"other", "to nie folder bazy danych programu (brak firma.dbf)"},
+      {"26/12", "to nie folder bazy danych programu (brak firma.dbf)"},
+      {". --register 11", "kasy 11 nie ma w rd5471.dbf"},
+      {". --register 03", "kasy 03 nie ma w rd5471.dbf"}};
+  for (auto [args, why] : wrong) {
+    EXPECT_EQ(tool(args), 2) << args << slurp("out.txt");
+    EXPECT_NE(slurp("err.txt").find(why), std::string::npos) << args << slurp("err.txt");
+  }
+  EXPECT_EQ(tool(". --register 01"), 0) << slurp("out.txt");
+  EXPECT_EQ(tool(". --from 2026-12-16"), 1);
+  EXPECT_NE(slurp("out.txt").find("wynik: w archiwum nie ma odczytów z tych dni"),
             std::string::npos)
       << slurp("out.txt");
 }

@@ -155,12 +155,16 @@ std::string outcome_label(Outcome o) {
   }
 }
 
-// What a person needs to enter a line by hand: its article code, quantity and value, or the line
-// itself when it holds no readable sale.
+// What a person needs to enter a line by hand: its article code and name, quantity and value, or
+// the line itself when it holds no readable sale.
 std::string sale_text(const HandedLine& line) {
   if (!line.sale) return "wiersz: " + line.text;
-  return "kod " + platform::trim(line.sale->code) + cp852("  ilość ") +
-         line.sale->quantity.fixed(3) + cp852("  wartość ") + line.sale->value.fixed(2);
+  const size_t name_start = line.text.find(';') + 1;  // a sale has its ";" after the code
+  const std::string name =
+      line.text.substr(name_start, line.text.find(';', name_start) - name_start);
+  return "kod " + platform::trim(line.sale->code) + "  " + platform::trim(name) +
+         cp852("  ilość ") + line.sale->quantity.fixed(3) + cp852("  wartość ") +
+         line.sale->value.fixed(2);
 }
 
 std::string sale_text(const std::string& text) {
