@@ -1,10 +1,12 @@
 // Keeping each readout's sales file in the archive, and removing the days past keeping.
 #include "exchange/readout_archive.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "exchange/activity_log.h"
@@ -77,14 +79,14 @@ bool write_synced(platform::FileSystem& fs, const std::string& folder, const std
   return ok;
 }
 
-// archive_readout for `register_number`, with the readout note of write_synced.
-std::string archive_as(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
+// Keeps `content`, the sales file of register `register_number` taken at `taken`, in the archive
+// under that date and time, with the readout note of write_synced. A copy that cannot be kept is
+// said in the activity log and noted in the gaps file.
+std::string archive_as(platform::FileSystem& fs, ActivityLog& log, const platform::Stamp& taken,
                        const std::string& register_number, std::string_view content,
                        const std::string& note) {
-  // Date and time from one reading of the clock.
-  const platform::Stamp now = clock.now();
-  const int64_t day = now.day;
-  const double seconds = now.seconds;
+  const int64_t day = taken.day;
+  const double seconds = taken.seconds;
   const std::string folder = archive_day_folder(day);
   fs.make_directory("robrd");
   fs.make_directory(kArchiveFolder);
@@ -105,6 +107,7 @@ std::string archive_as(platform::FileSystem& fs, platform::Clock& clock, Activit
   }
   log.add(cp852(" błąd zapisu archiwum kasy ") + register_number + " (" + folder + "\\" + stem +
           ".txt)");
+  note_archive_gap(fs, taken, register_number);
   return {};
 }
 
@@ -185,12 +188,14 @@ void note_readout_start(platform::FileSystem& fs, const std::string& register_nu
 std::string archive_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
                                const std::string& register_number) {
   std::string content;
+  const platform::Stamp now = clock.now();  // date and time from one reading of the clock
   if (!fs.read_file(kSalesFile, &content)) {
     log.add(cp852(" błąd zapisu archiwum kasy ") + register_number + " (" +
             std::string(kSalesFile) + cp852(" nieczytelny)"));
+    note_archive_gap(fs, now, register_number);
     return {};
   }
-  return archive_as(fs, clock, log, register_number, content, stamp_text(stamp_of(fs, kSalesFile)));
+  return archive_as(fs, log, now, register_number, content, stamp_text(stamp_of(fs, kSalesFile)));
 }
 
 bool note_readout_kept_aside(platform::FileSystem& fs, std::string_view archive_file) {
@@ -221,7 +226,11 @@ std::string archive_left_sales_file(platform::FileSystem& fs, platform::Clock& c
     }
     return stem + ".txt";
   }
-  return archive_as(fs, clock, log, register_number, content, stamp);
+  // Filed under the time the driver wrote it, not the time of this start.
+  const int64_t written = fs.modified_ns(kSalesFile);
+  const platform::Stamp taken =
+      written > 0 ? platform::local_stamp_of_epoch_ns(written) : clock.now();
+  return archive_as(fs, log, taken, register_number, content, stamp);
 }
 
 int archive_days(platform::FileSystem& fs) {
@@ -246,28 +255,38 @@ int archive_days(platform::FileSystem& fs) {
   return kDefaultArchiveDays;
 }
 
-void prune_readout_archive(platform::FileSystem& fs, platform::Clock& clock) {
+void prune_readout_archive(platform::FileSystem& fs, platform::Clock& clock, ActivityLog* log) {
   const int days = archive_days(fs);
-  const int64_t oldest_kept = clock.today() - days + 1;
-  std::vector<std::string> old_days;
+  std::vector<std::pair<int64_t, std::string>> day_folders;
+  int64_t newest = 0;
   for (const platform::DirectoryEntry& entry : fs.list_directory(kArchiveFolder)) {
     const int64_t day = archive_folder_day(entry.name);
-    if (day != 0 && day < oldest_kept && entry.directory) {
-      old_days.push_back(std::string(kArchiveFolder) + "\\" + entry.name);
-    }
+    if (day == 0 || !entry.directory) continue;
+    day_folders.emplace_back(day, std::string(kArchiveFolder) + "\\" + entry.name);
+    newest = std::max(newest, day);
   }
-  for (const std::string& day : old_days) {
+  // Counted back from the newest readout kept, or from today when the clock is behind it: a
+  // clock set ahead removes nothing that the days to keep still cover.
+  const int64_t oldest_kept = std::min(newest, clock.today()) - days + 1;
+  int removed = 0;
+  for (const auto& [day, folder] : day_folders) {
+    if (day >= oldest_kept) continue;
     // Only the readout files are removed one by one; a day folder holding anything else stays.
-    for (const platform::DirectoryEntry& entry : fs.list_directory(day)) {
+    for (const platform::DirectoryEntry& entry : fs.list_directory(folder)) {
       if (!is_readout_file(entry.name)) continue;
-      const std::string path = day + "\\" + entry.name;
+      const std::string path = folder + "\\" + entry.name;
       if (entry.directory) {
         fs.remove_directory(path);
       } else {
         fs.remove(path);
       }
     }
-    fs.remove_directory(day);
+    if (fs.remove_directory(folder)) ++removed;
+  }
+  if (log && removed > 0) {
+    log->add(cp852(" archiwum odczytów: usunięto dni ") + std::to_string(removed) +
+             cp852(" sprzed ") + archive_day_folder(oldest_kept).substr(kArchiveFolder.size() + 1) +
+             " (DNI=" + std::to_string(days) + ")");
   }
 }
 

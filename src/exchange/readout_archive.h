@@ -99,7 +99,10 @@ std::string archive_left_sales_file(platform::FileSystem& fs, platform::Clock& c
 // The number of days to keep, from the settings file (the default when it says nothing sound).
 int archive_days(platform::FileSystem& fs);
 
-// At start-up: removes the day folders older than the days to keep (today counts as the first).
-void prune_readout_archive(platform::FileSystem& fs, platform::Clock& clock);
+// At start-up: removes the day folders older than the days to keep, counted back from the newest
+// day folder (the first of them; today when the clock is behind it, so that a clock set ahead or
+// back removes no day that is still to be kept), and says in `log` how many days went.
+void prune_readout_archive(platform::FileSystem& fs, platform::Clock& clock,
+                           ActivityLog* log = nullptr);
 
 }  // namespace rd
