@@ -708,8 +708,12 @@ TEST(ReconcileAfterAStop, SalesWaitForTheStartThenArePosted) {
     }
     EXPECT_EQ(reconcile(f), 1) << f.w.file("reconcile.txt");
     const std::string waiting = f.w.file("reconcile.txt");
-    EXPECT_EQ(count_of(waiting, "czeka na start"), 2) << waiting;
-    EXPECT_EQ(count_of(waiting, "czeka na program 2"), 2) << waiting;  // the day's row, the total
+    EXPECT_EQ(count_of(waiting, "  czeka na start  kasa 01  "), 2) << waiting;  // A and B
+    EXPECT_EQ(count_of(waiting,
+                       "wynik: nie wszystko wgrane - do wpisania ręcznie 0, czeka na "
+                       "program 2\n"),
+              1)
+        << waiting;
     f.next_start();
     EXPECT_EQ(reconcile(f), 0) << f.w.file("reconcile.txt");
     EXPECT_NE(f.w.file("reconcile.txt").find("odczytano 2  wgrano 2  czeka na program 0"),
