@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -226,10 +227,12 @@ std::string archive_left_sales_file(platform::FileSystem& fs, platform::Clock& c
     }
     return stem + ".txt";
   }
-  // Filed under the time the driver wrote it, not the time of this start.
+  // Filed under the time the driver wrote it, not the time of this start; a time after the
+  // clock's (a file server's clock ahead of this machine's) is taken as now.
+  const platform::Stamp now = clock.now();
   const int64_t written = fs.modified_ns(kSalesFile);
-  const platform::Stamp taken =
-      written > 0 ? platform::local_stamp_of_epoch_ns(written) : clock.now();
+  platform::Stamp taken = written > 0 ? platform::local_stamp_of_epoch_ns(written) : now;
+  if (std::tie(taken.day, taken.seconds) > std::tie(now.day, now.seconds)) taken = now;
   return archive_as(fs, log, taken, register_number, content, stamp);
 }
 

@@ -90,7 +90,8 @@ bool note_readout_kept_aside(platform::FileSystem& fs, std::string_view archive_
 bool readout_kept_aside(platform::FileSystem& fs, std::string_view archive_file);
 
 // At start-up, when the sales file a stopped readout left was handed over and no run took it:
-// archives it under the register of that readout, unless it was archived already; one synced but
+// archives it under the register of that readout and the time the file was written (the time
+// of the start when the file's time is later), unless it was archived already; one synced but
 // stopped before its rename is renamed now. Its archive file (".txt"), or empty when there is
 // none: nothing without a note of a readout.
 std::string archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock,

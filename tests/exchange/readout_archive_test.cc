@@ -139,6 +139,14 @@ TEST_F(Archive, AFileLeftByAStoppedReadoutIsArchivedOnceAtTheStart) {
   EXPECT_EQ(slurp("robrd/arch/2024-05-14/02-141854.txt"), "S#1;A;100;1000;B;14:05:33;\r\n");
   archive_left_sales_file(w.ctx.fs, w.clock, w.log);
   EXPECT_EQ(files(), 2);
+
+  // A file time after the clock's (a file server's clock ahead): filed under the start's time.
+  note_readout_start(w.ctx.fs, "02");
+  spit("data_out.txt", "S#1;A;200;1000;B;14:05:33;\r\n");
+  ASSERT_TRUE(set_local_modification_time("data_out.txt", platform::julian_from_ymd(2024, 5, 16),
+                                          9 * 3600));
+  archive_left_sales_file(w.ctx.fs, w.clock, w.log);
+  EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-150000.txt"), "S#1;A;200;1000;B;14:05:33;\r\n");
 }
 
 // A stop between the archive file's sync and its rename: the next start gives it its name, once.
