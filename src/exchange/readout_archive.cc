@@ -232,7 +232,9 @@ std::string archive_left_sales_file(platform::FileSystem& fs, platform::Clock& c
   const platform::Stamp now = clock.now();
   const int64_t written = fs.modified_ns(kSalesFile);
   platform::Stamp taken = written > 0 ? platform::local_stamp_of_epoch_ns(written) : now;
-  if (std::tie(taken.day, taken.seconds) > std::tie(now.day, now.seconds)) taken = now;
+  if (taken.day <= 0 || std::tie(taken.day, taken.seconds) > std::tie(now.day, now.seconds)) {
+    taken = now;
+  }
   return archive_as(fs, log, taken, register_number, content, stamp);
 }
 
