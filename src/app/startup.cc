@@ -155,7 +155,7 @@ void start_up(Link& link) {
   finish_interrupted_posting(ctx, link.log);
   resend_after_interrupted_upload(ctx, link.log);
   // Readouts kept longer than the archive's setting says are removed.
-  prune_readout_archive(ctx.fs, ctx.clock);
+  prune_readout_archive(ctx.fs, ctx.clock, &link.log);
 }
 
 }  // namespace rd

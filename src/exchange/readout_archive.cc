@@ -1,10 +1,13 @@
 // Keeping each readout's sales file in the archive, and removing the days past keeping.
 #include "exchange/readout_archive.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "exchange/activity_log.h"
@@ -77,14 +80,14 @@ bool write_synced(platform::FileSystem& fs, const std::string& folder, const std
   return ok;
 }
 
-// archive_readout for `register_number`, with the readout note of write_synced.
-std::string archive_as(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
+// Keeps `content`, the sales file of register `register_number` taken at `taken`, in the archive
+// under that date and time, with the readout note of write_synced. A copy that cannot be kept is
+// said in the activity log and noted in the gaps file.
+std::string archive_as(platform::FileSystem& fs, ActivityLog& log, const platform::Stamp& taken,
                        const std::string& register_number, std::string_view content,
                        const std::string& note) {
-  // Date and time from one reading of the clock.
-  const platform::Stamp now = clock.now();
-  const int64_t day = now.day;
-  const double seconds = now.seconds;
+  const int64_t day = taken.day;
+  const double seconds = taken.seconds;
   const std::string folder = archive_day_folder(day);
   fs.make_directory("robrd");
   fs.make_directory(kArchiveFolder);
@@ -105,6 +108,7 @@ std::string archive_as(platform::FileSystem& fs, platform::Clock& clock, Activit
   }
   log.add(cp852(" błąd zapisu archiwum kasy ") + register_number + " (" + folder + "\\" + stem +
           ".txt)");
+  note_archive_gap(fs, taken, register_number);
   return {};
 }
 
@@ -138,7 +142,7 @@ std::string archive_day_folder(int64_t julian) {
   return std::string(kArchiveFolder) + "\\" + buf;
 }
 
-std::string archive_file_stem(std::string_view register_number, double seconds) {
+std::string archive_register_name(std::string_view register_number) {
   std::string nr;
   for (char c : register_number) {
     if (c == ' ') {
@@ -147,6 +151,30 @@ std::string archive_file_stem(std::string_view register_number, double seconds) 
       nr += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }
   }
+  return nr;
+}
+
+bool note_archive_gap(platform::FileSystem& fs, const platform::Stamp& taken,
+                      const std::string& register_number) {
+  const std::string folder = archive_day_folder(taken.day);
+  const std::string line = folder.substr(kArchiveFolder.size() + 1) + " " +
+                           platform::time_of_day_text(taken.seconds) + " " +
+                           archive_register_name(register_number) + std::string(kCrLf);
+  std::string text;
+  if (fs.exists(kArchiveGapsFile) && !fs.read_file(kArchiveGapsFile, &text)) return false;
+  return fs.write_file(kArchiveGapsFile, text + line);
+}
+
+bool parse_archive_gap(const std::string& line, int64_t* day, std::string* register_number) {
+  // "yyyy-mm-dd hh:mm:ss NN"
+  if (line.size() < 22 || line[10] != ' ' || line[19] != ' ') return false;
+  *day = archive_folder_day(line.substr(0, 10));
+  *register_number = platform::trim(line.substr(20), platform::kWhiteSpace);
+  return *day != 0 && !register_number->empty();
+}
+
+std::string archive_file_stem(std::string_view register_number, double seconds) {
+  const std::string nr = archive_register_name(register_number);
   int total = seconds < 0 ? 0 : static_cast<int>(seconds);
   char time[16];
   std::snprintf(time, sizeof time, "%02d%02d%02d", (total / 3600) % 24, (total / 60) % 60,
@@ -161,12 +189,14 @@ void note_readout_start(platform::FileSystem& fs, const std::string& register_nu
 std::string archive_sales_file(platform::FileSystem& fs, platform::Clock& clock, ActivityLog& log,
                                const std::string& register_number) {
   std::string content;
+  const platform::Stamp now = clock.now();  // date and time from one reading of the clock
   if (!fs.read_file(kSalesFile, &content)) {
     log.add(cp852(" błąd zapisu archiwum kasy ") + register_number + " (" +
             std::string(kSalesFile) + cp852(" nieczytelny)"));
+    note_archive_gap(fs, now, register_number);
     return {};
   }
-  return archive_as(fs, clock, log, register_number, content, stamp_text(stamp_of(fs, kSalesFile)));
+  return archive_as(fs, log, now, register_number, content, stamp_text(stamp_of(fs, kSalesFile)));
 }
 
 bool note_readout_kept_aside(platform::FileSystem& fs, std::string_view archive_file) {
@@ -197,7 +227,15 @@ std::string archive_left_sales_file(platform::FileSystem& fs, platform::Clock& c
     }
     return stem + ".txt";
   }
-  return archive_as(fs, clock, log, register_number, content, stamp);
+  // Filed under the time the driver wrote it, not the time of this start; a time after the
+  // clock's (a file server's clock ahead of this machine's) is taken as now.
+  const platform::Stamp now = clock.now();
+  const int64_t written = fs.modified_ns(kSalesFile);
+  platform::Stamp taken = written > 0 ? platform::local_stamp_of_epoch_ns(written) : now;
+  if (taken.day <= 0 || std::tie(taken.day, taken.seconds) > std::tie(now.day, now.seconds)) {
+    taken = now;
+  }
+  return archive_as(fs, log, taken, register_number, content, stamp);
 }
 
 int archive_days(platform::FileSystem& fs) {
@@ -222,28 +260,38 @@ int archive_days(platform::FileSystem& fs) {
   return kDefaultArchiveDays;
 }
 
-void prune_readout_archive(platform::FileSystem& fs, platform::Clock& clock) {
+void prune_readout_archive(platform::FileSystem& fs, platform::Clock& clock, ActivityLog* log) {
   const int days = archive_days(fs);
-  const int64_t oldest_kept = clock.today() - days + 1;
-  std::vector<std::string> old_days;
+  std::vector<std::pair<int64_t, std::string>> day_folders;
+  int64_t newest = 0;
   for (const platform::DirectoryEntry& entry : fs.list_directory(kArchiveFolder)) {
     const int64_t day = archive_folder_day(entry.name);
-    if (day != 0 && day < oldest_kept && entry.directory) {
-      old_days.push_back(std::string(kArchiveFolder) + "\\" + entry.name);
-    }
+    if (day == 0 || !entry.directory) continue;
+    day_folders.emplace_back(day, std::string(kArchiveFolder) + "\\" + entry.name);
+    newest = std::max(newest, day);
   }
-  for (const std::string& day : old_days) {
+  // Counted back from the newest readout kept, or from today when the clock is behind it: a
+  // clock set ahead removes nothing that the days to keep still cover.
+  const int64_t oldest_kept = std::min(newest, clock.today()) - days + 1;
+  int removed = 0;
+  for (const auto& [day, folder] : day_folders) {
+    if (day >= oldest_kept) continue;
     // Only the readout files are removed one by one; a day folder holding anything else stays.
-    for (const platform::DirectoryEntry& entry : fs.list_directory(day)) {
+    for (const platform::DirectoryEntry& entry : fs.list_directory(folder)) {
       if (!is_readout_file(entry.name)) continue;
-      const std::string path = day + "\\" + entry.name;
+      const std::string path = folder + "\\" + entry.name;
       if (entry.directory) {
         fs.remove_directory(path);
       } else {
         fs.remove(path);
       }
     }
-    fs.remove_directory(day);
+    if (fs.remove_directory(folder)) ++removed;
+  }
+  if (log && removed > 0) {
+    log->add(cp852(" archiwum odczytów: usunięto dni ") + std::to_string(removed) +
+             cp852(" sprzed ") + archive_day_folder(oldest_kept).substr(kArchiveFolder.size() + 1) +
+             " (DNI=" + std::to_string(days) + ")");
   }
 }
 

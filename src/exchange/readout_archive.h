@@ -16,6 +16,11 @@
 //                                              \stem>" CR LF (sales_file_stamp.h) once its file
 //                                              is synced, before its rename to <stem>.txt
 //   robrd\arch\odczyt.tmp                      the note being written (renamed over it)
+//   5471arch.brk                               the readouts that could not be kept: one line
+//                                              "<yyyy-mm-dd> <hh:mm:ss> <NN>" CR LF each (the
+//                                              time the sales file was taken, the register as
+//                                              the archive names it); their days cannot be
+//                                              reconciled
 //   5471arch.ini                               the setting: "DNI=<n>", how many days are kept
 //                                              (default 400, also when the file is missing or
 //                                              holds no sound setting); other lines are passed
@@ -37,6 +42,7 @@ namespace rd {
 
 inline constexpr std::string_view kArchiveFolder = "robrd\\arch";
 inline constexpr std::string_view kArchiveSettingsFile = "5471arch.ini";
+inline constexpr std::string_view kArchiveGapsFile = "5471arch.brk";
 inline constexpr int kDefaultArchiveDays = 400;
 
 // The day folder of a Julian day ("robrd\arch\2026-12-15").
@@ -53,6 +59,18 @@ int64_t archive_file_day(std::string_view archive_file);
 // `seconds` past midnight ("01-140533"); characters other than letters and digits in the number
 // become "_" so that a register number can never name another folder.
 std::string archive_file_stem(std::string_view register_number, double seconds);
+
+// The register number as archive file names carry it ("01"; "_x" for "/x"): archive_file_stem's
+// register part.
+std::string archive_register_name(std::string_view register_number);
+
+// Appends the line of a readout of register `register_number` taken at `taken` that could not be
+// kept to the gaps file. False when that cannot be written either.
+bool note_archive_gap(platform::FileSystem& fs, const platform::Stamp& taken,
+                      const std::string& register_number);
+
+// The day and register of one line of the gaps file; false for a line that is none.
+bool parse_archive_gap(const std::string& line, int64_t* day, std::string* register_number);
 
 // Before the driver's readout of the current register: notes the register, so that a sales file
 // the run leaves behind unarchived (the program stopped in between) is archived under it later.
@@ -72,7 +90,8 @@ bool note_readout_kept_aside(platform::FileSystem& fs, std::string_view archive_
 bool readout_kept_aside(platform::FileSystem& fs, std::string_view archive_file);
 
 // At start-up, when the sales file a stopped readout left was handed over and no run took it:
-// archives it under the register of that readout, unless it was archived already; one synced but
+// archives it under the register of that readout and the time the file was written (the time
+// of the start when the file's time is later), unless it was archived already; one synced but
 // stopped before its rename is renamed now. Its archive file (".txt"), or empty when there is
 // none: nothing without a note of a readout.
 std::string archive_left_sales_file(platform::FileSystem& fs, platform::Clock& clock,
@@ -81,7 +100,10 @@ std::string archive_left_sales_file(platform::FileSystem& fs, platform::Clock& c
 // The number of days to keep, from the settings file (the default when it says nothing sound).
 int archive_days(platform::FileSystem& fs);
 
-// At start-up: removes the day folders older than the days to keep (today counts as the first).
-void prune_readout_archive(platform::FileSystem& fs, platform::Clock& clock);
+// At start-up: removes the day folders older than the days to keep, counted back from the newest
+// day folder (the first of them; today when the clock is behind it, so that a clock set ahead or
+// back removes no day that is still to be kept), and says in `log` how many days went.
+void prune_readout_archive(platform::FileSystem& fs, platform::Clock& clock,
+                           ActivityLog* log = nullptr);
 
 }  // namespace rd

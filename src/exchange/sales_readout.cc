@@ -55,6 +55,10 @@ ReadoutOutcome ODCZYT_Z_KASY(Context& ctx, ActivityLog& log) {
     // Whatever a cut run left behind is not its finished work: nothing of it is posted.
     outcome.cut = true;
     outcome.cut_rewrote_sales = after.exists() && !(after == before);
+    // Kept all the same: the lines it holds are named, and the reconciliation counts them.
+    if (outcome.cut_rewrote_sales) {
+      outcome.archive_file = archive_sales_file(ctx.fs, ctx.clock, log, ctx.NR_KASY);
+    }
     outcome.BLAD = driver_cut_text(run);
     return outcome;
   }

@@ -31,6 +31,10 @@ class Clock {
 
 Clock& real_clock();
 
+// The local date and time of day of a moment given in nanoseconds since the epoch (as file
+// modification times are).
+Stamp local_stamp_of_epoch_ns(int64_t ns);
+
 // "hh:mm:ss" of a time of day in seconds since midnight (fractions cut off).
 std::string time_of_day_text(double seconds);
 // "hh:mm dd.mm" of one clock reading: the time of day (seconds cut to whole minutes) and the

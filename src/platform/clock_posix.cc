@@ -55,4 +55,12 @@ Clock& real_clock() {
   return clock;
 }
 
+Stamp local_stamp_of_epoch_ns(int64_t ns) {
+  const time_t secs = static_cast<time_t>(ns / 1000000000);
+  struct tm t;
+  localtime_r(&secs, &t);
+  return {julian_from_ymd(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday),
+          t.tm_hour * 3600.0 + t.tm_min * 60.0 + t.tm_sec};
+}
+
 }  // namespace rd::platform

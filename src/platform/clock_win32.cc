@@ -56,4 +56,15 @@ Clock& real_clock() {
   return clock;
 }
 
+Stamp local_stamp_of_epoch_ns(int64_t ns) {
+  // FILETIME counts 100 ns steps since 1601-01-01.
+  const uint64_t ticks = static_cast<uint64_t>(ns / 100) + 116444736000000000ULL;
+  FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  FILETIME local;
+  SYSTEMTIME t;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &t)) return {};
+  return {julian_from_ymd(t.wYear, t.wMonth, t.wDay),
+          t.wHour * 3600.0 + t.wMinute * 60.0 + t.wSecond};
+}
+
 }  // namespace rd::platform

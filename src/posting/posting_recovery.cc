@@ -277,15 +277,6 @@ bool report_unposted_sales_file(Context& ctx, ActivityLog& log, const std::strin
   return where != NamedIn::kNowhere;
 }
 
-// The sales file a readout handed over, when no run took it: the driver run the journal began
-// and no run settled changed it (it is not as before the readout), and it is not the file the
-// register's last run took (posted, named or set aside), which writes its marker first.
-bool handed_over_untaken(platform::FileSystem& fs, const PostingJournal& j,
-                         const SalesFileStamp& now) {
-  const std::optional<SalesFileStamp> taken = read_posted_marker(fs, j.register_number);
-  return now.exists() && !(now == *j.readout_before) && !(taken && *taken == now);
-}
-
 // A readout journal left unsettled: what the driver wrote is handed over, archived and posted
 // (named when the start cannot post it); then the journal is settled.
 void finish_readout(Context& ctx, ActivityLog& log, const PostingJournal& j) {
@@ -351,6 +342,13 @@ bool note_sales_file_before_readout(platform::FileSystem& fs, std::string_view r
 
 void settle_readout(platform::FileSystem& fs, std::string_view register_number) {
   write_settled_journal(fs, register_number, stamp_of(fs, kSalesFile));
+}
+
+bool handed_over_untaken(platform::FileSystem& fs, const PostingJournal& j,
+                         const SalesFileStamp& now) {
+  const std::optional<SalesFileStamp> taken = read_posted_marker(fs, j.register_number);
+  return now.exists() && j.readout_before && !(now == *j.readout_before) &&
+         !(taken && *taken == now);
 }
 
 }  // namespace rd

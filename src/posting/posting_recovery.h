@@ -23,7 +23,9 @@
 
 #include "core/context.h"
 #include "exchange/activity_log.h"
+#include "exchange/sales_file_stamp.h"
 #include "platform/file_system.h"
+#include "posting/posting_journal.h"
 
 namespace rd {
 
@@ -40,5 +42,12 @@ bool note_sales_file_before_readout(platform::FileSystem& fs, std::string_view r
 // After a readout that handed no sales file over for posting: its readout journal settled, naming
 // the sales file as it is now.
 void settle_readout(platform::FileSystem& fs, std::string_view register_number);
+
+// Whether the sales file (stamp `now`) was handed over by the readout of the readout journal `j`
+// and no run took it: the driver changed it (it is not as before the readout) and it is not the
+// file the register's last run took (posted, named or set aside), which writes its marker first.
+// The start posts such a file; the reconciliation shows its sales as waiting for the start.
+bool handed_over_untaken(platform::FileSystem& fs, const PostingJournal& j,
+                         const SalesFileStamp& now);
 
 }  // namespace rd

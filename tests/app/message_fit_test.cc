@@ -109,6 +109,8 @@ std::vector<std::string> activity_texts() {
       cp852(" przerwane wgrywanie sprzedaży kasy 10") + named_in_text(NamedIn::kSideCopy),
       cp852(" nie wgrano sprzedaży z DATA_OUT.TXT") + named_in_text(NamedIn::kSideCopy),
       " " + std::string(kSideCopy) + cp852(": urwany zapis na końcu pliku - nie można go usunąć"),
+      // the readout archive at start-up
+      cp852(" archiwum odczytów: usunięto dni 99999 sprzed 2026-12-15 (DNI=100000)"),
       // readouts held back
       cp852(" dysk pełny - odczyt kasy 10 wstrzymany"),
       cp852(" 5471SD.JRN niezakończony - odczyt kasy 10 wstrzymany"),

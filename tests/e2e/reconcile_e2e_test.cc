@@ -1,7 +1,7 @@
 // The end of a shop's day, end to end: the demo (scripts/demo.sh: sample database, the simulator
 // as the driver in its lively mode, the real program in a terminal) runs for a few cycles that
 // post sales, then rd5471-dbcheck reconcile over its directory prints its table and finds every
-// archived sales line accounted for once.
+// archived sales line posted.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -47,10 +47,11 @@ TEST_F(ReconcileEndToEnd, DemoCyclesThenEveryLineIsAccountedFor) {
   std::printf("%s", report.c_str());  // the table, for the log
   ASSERT_TRUE(WIFEXITED(status)) << report;
   EXPECT_EQ(WEXITSTATUS(status), 0) << report;
-  // A row for register 01 today with posted lines, and the summary line.
-  EXPECT_NE(report.find("register 01  "), std::string::npos) << report;
-  EXPECT_EQ(report.find("posted 0  "), std::string::npos) << report;
-  EXPECT_NE(report.find(": every line accounted for once\n"), std::string::npos) << report;
+  // A row for register 01 today with posted lines, and the verdict.
+  EXPECT_NE(report.find("kasa 01  "), std::string::npos) << report;
+  EXPECT_EQ(report.find("wgrano 0  "), std::string::npos) << report;
+  EXPECT_NE(report.find("wynik: wszystkie sprzedaże wgrane do dowodów\n"), std::string::npos)
+      << report;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "exchange/sales_readout.h"
 #include "platform/clock.h"
 #include "platform/cp852.h"
+#include "support/file_times.h"
 #include "support/forwarding_fs.h"
 
 namespace rd::test {
@@ -31,11 +32,13 @@ class Archive : public ::testing::Test {
     w.ctx.NR_KASY = "02";
     w.clock.set_seconds(14 * 3600 + 5 * 60 + 33);
   }
-  // The driver writes `sales` as the sales file (nothing when null).
-  void driver(const char* sales) {
+  // The driver writes `sales` as the sales file (nothing when null); with `signal`, it is ended
+  // by that signal after the write.
+  void driver(const char* sales, int signal = 0) {
     w.processes.action = [=](const std::string&) {
       platform::ProcessResult r;
       r.started = true;
+      r.signal = signal;
       if (sales) spit("data_out.txt", sales);
       return r;
     };
@@ -65,6 +68,14 @@ TEST_F(Archive, KeepsEveryHandedOverFileByteForByte) {
     ++files;
   }
   EXPECT_EQ(files, 2);
+
+  // A run cut by a signal (or the time limit) after its write: kept too, as its lines are named.
+  driver("S#5901;BULKA;100;1000;B;14:05:33;\r\n", 15);
+  readout = ODCZYT_Z_KASY(w.ctx, w.log);
+  EXPECT_TRUE(readout.cut);
+  EXPECT_EQ(readout.archive_file, "robrd\\arch\\2024-05-15\\02-140533-3.txt");
+  EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-140533-3.txt"),
+            "S#5901;BULKA;100;1000;B;14:05:33;\r\n");
 }
 
 TEST_F(Archive, NamesAreSafeAndDatedByTheDayTaken) {
@@ -89,6 +100,14 @@ TEST_F(Archive, AFailedWriteIsAnnouncedAndTheReadoutGoesOn) {
   EXPECT_EQ(w.log.TEKST[1].substr(8),
             cp852(" błąd zapisu archiwum kasy 02 (robrd\\arch\\2024-05-15\\02-"
                   "140533.txt)"));
+  // Recorded where the reconciliation finds it: that day cannot be proven.
+  EXPECT_EQ(slurp("5471arch.brk"), "2024-05-15 14:05:33 02\r\n");
+  int64_t day = 0;
+  std::string register_number;
+  ASSERT_TRUE(parse_archive_gap("2024-05-15 14:05:33 02", &day, &register_number));
+  EXPECT_EQ(day, platform::julian_from_ymd(2024, 5, 15));
+  EXPECT_EQ(register_number, "02");
+  EXPECT_FALSE(parse_archive_gap("2024-05-15 14:05:33", &day, &register_number));
 }
 
 // A stop between the driver's write and the archive: the next start archives the file it names
@@ -110,12 +129,24 @@ TEST_F(Archive, AFileLeftByAStoppedReadoutIsArchivedOnceAtTheStart) {
   note_readout_start(
       w.ctx.fs, w.ctx.NR_KASY);  // the next readout of register 02 stops after the driver's write
   spit("data_out.txt", "S#1;A;100;1000;B;14:05:33;\r\n");  // the very bytes again
-  w.ctx.NR_KASY = "01";                                    // the start serves register 01
+  ASSERT_TRUE(set_local_modification_time("data_out.txt", platform::julian_from_ymd(2024, 5, 14),
+                                          14 * 3600 + 18 * 60 + 54));
+  w.ctx.NR_KASY = "01";  // the start serves register 01, the next day
+  w.clock.set_date(2024, 5, 15);
   w.clock.set_seconds(15 * 3600);
   archive_left_sales_file(w.ctx.fs, w.clock, w.log);
-  EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-150000.txt"), "S#1;A;100;1000;B;14:05:33;\r\n");
+  // Filed under the time the driver wrote it, not the time of the start.
+  EXPECT_EQ(slurp("robrd/arch/2024-05-14/02-141854.txt"), "S#1;A;100;1000;B;14:05:33;\r\n");
   archive_left_sales_file(w.ctx.fs, w.clock, w.log);
   EXPECT_EQ(files(), 2);
+
+  // A file time after the clock's (a file server's clock ahead): filed under the start's time.
+  note_readout_start(w.ctx.fs, "02");
+  spit("data_out.txt", "S#1;A;200;1000;B;14:05:33;\r\n");
+  ASSERT_TRUE(set_local_modification_time("data_out.txt", platform::julian_from_ymd(2024, 5, 16),
+                                          9 * 3600));
+  archive_left_sales_file(w.ctx.fs, w.clock, w.log);
+  EXPECT_EQ(slurp("robrd/arch/2024-05-15/02-150000.txt"), "S#1;A;200;1000;B;14:05:33;\r\n");
 }
 
 // A stop between the archive file's sync and its rename: the next start gives it its name, once.
@@ -160,12 +191,24 @@ TEST_F(Archive, StartUpRemovesTheDaysPastKeeping) {
     fs::create_directories(std::string("robrd/arch/") + day);
     spit(std::string("robrd/arch/") + day + "/01-100000.txt", "x");
   }
-  prune_readout_archive(w.ctx.fs, w.clock);
+  // Days are counted back from the newest readout, or from today when the clock is behind it:
+  // a clock set back removes nothing, one set 17 months ahead removes only what the setting
+  // leaves behind the newest readout.
+  w.clock.set_date(2023, 10, 15);
+  prune_readout_archive(w.ctx.fs, w.clock, &w.log);
+  EXPECT_TRUE(fs::exists("robrd/arch/2023-12-31/01-100000.txt"));
+  EXPECT_TRUE(fs::exists("robrd/arch/2024-05-12/01-100000.txt"));
+  EXPECT_EQ(w.log.LINIA, 0);
+  w.clock.set_date(2025, 10, 15);
+  prune_readout_archive(w.ctx.fs, w.clock, &w.log);
   EXPECT_FALSE(fs::exists("robrd/arch/2023-12-31"));
   EXPECT_FALSE(fs::exists("robrd/arch/2024-05-12"));
   EXPECT_TRUE(fs::exists("robrd/arch/2024-05-13/01-100000.txt"));  // the third day kept
   EXPECT_TRUE(fs::exists("robrd/arch/2024-05-15/01-100000.txt"));
   EXPECT_TRUE(fs::exists("robrd/arch/notes/01-100000.txt"));  // not a day folder: left alone
+  ASSERT_EQ(w.log.LINIA, 1);                                  // and says what went
+  EXPECT_EQ(w.log.TEKST[1].substr(8),
+            cp852(" archiwum odczytów: usunięto dni 2 sprzed 2024-05-13 (DNI=3)"));
 }
 
 // The removals go through the file system: a readout file it refuses to remove (held by another
@@ -188,7 +231,9 @@ TEST(ArchivePruning, AFileTheFileSystemRefusesStaysWithItsDay) {
   tables::TableEnv env{files, clock, nullptr};
   Context ctx{Services{files, clock, keyboard, screen, processes}, env};
   clock.set_date(2024, 5, 15);  // 400 days kept: 2022 is past keeping
-  for (const char* day : {"2022-01-01", "2022-01-02"}) fs::create_directories(day_path(day));
+  for (const char* day : {"2022-01-01", "2022-01-02", "2024-05-15"}) {
+    fs::create_directories(day_path(day));
+  }
   spit(day_path("2022-01-01") + "/01-100000.txt", "x");
   spit(day_path("2022-01-01") + "/held-100000.txt", "x");
   spit(day_path("2022-01-02") + "/01-100000.tmp", "x");

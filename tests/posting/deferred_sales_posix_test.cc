@@ -118,7 +118,9 @@ TEST(BusyDatabase, CounterHeldBySecondProcessDelaysTheSalesInOrder) {
       EXPECT_EQ(waiting_sales(w.fs(), "01").size(), c.waiting[static_cast<size_t>(k - 1)]);
       std::string report;
       if (k == 2 && c.waiting[1] == 2 && reconcile(&report) >= 0) {
-        EXPECT_NE(report.find("posted 0  named 0  waiting 2\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("wgrano 0  czeka na program 2  do wpisania ręcznie 0\n"),
+                  std::string::npos)
+            << report;
       }
       w.clock.advance(kCyclePeriod);
     }
@@ -136,8 +138,11 @@ TEST(BusyDatabase, CounterHeldBySecondProcessDelaysTheSalesInOrder) {
     for (const std::string& line : w.activity()) activity += line + "\n";
     EXPECT_GE(count_of(activity, cp852(" kasa 01: odłożono sprzedaż")), 1) << activity;
     std::string report;
-    if (reconcile(&report) >= 0) {
-      EXPECT_NE(report.find("posted " + std::to_string(c.turns) + "  named 0\n"), std::string::npos)
+    if (const int code = reconcile(&report); code >= 0) {
+      EXPECT_EQ(code, 0) << report;  // every sale posted: the all-clear
+      EXPECT_NE(report.find("wgrano " + std::to_string(c.turns) +
+                            "  czeka na program 0  do wpisania ręcznie 0\n"),
+                std::string::npos)
           << report;
     }
   }

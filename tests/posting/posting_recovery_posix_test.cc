@@ -29,6 +29,7 @@
 #include "posting/posting_recovery.h"
 #include "posting_world.h"
 #include "support/fault_fs.h"
+#include "support/file_times.h"
 #include "support/killed_child.h"
 
 namespace rd::test {
@@ -70,10 +71,10 @@ struct FaultWorld {
   }
   // The readout as the cycle makes it: its journal, its archive note, the driver's file, kept in
   // the archive.
-  void first_readout() {
+  void first_readout(const std::vector<std::string>& lines = {kLineA, kLineB, kLineX, kLineU}) {
     note_sales_file_before_readout(w.ctx.fs, "01");
     note_readout_start(w.fs(), "01");
-    w.write_sales({kLineA, kLineB, kLineX, kLineU});
+    w.write_sales(lines);
     archive_sales_file(w.fs(), w.clock, w.link.log, "01");
   }
   // In the child: the database open for register 01, the run dated today.
@@ -86,8 +87,9 @@ struct FaultWorld {
   }
   // first_readout, then the posting of its file, killed at write `nth` (0: not killed) in a
   // child (`fault` there: a kill or a power cut). True when the child was killed.
-  bool post_killed_at(int nth, Fault fault = Fault::Kill) {
-    first_readout();
+  bool post_killed_at(int nth, Fault fault = Fault::Kill,
+                      const std::vector<std::string>& lines = {kLineA, kLineB, kLineX, kLineU}) {
+    first_readout(lines);
     return killed_in_child([&] {
       open_register();
       faults.arm(nth, nth > 0 ? fault : Fault::None);
@@ -670,6 +672,53 @@ TEST(PostingRecovery, ADocumentTheStartCannotFinishIsReported) {
               std::vector<std::string>{cp852(" dowód SD 124 niekompletny - sprawdź 5471ERRO.TXT")});
     EXPECT_TRUE(f.w.fs().exists("5471sd.zgl"));
     EXPECT_TRUE(f.next_start().empty());
+  }
+}
+
+// A kill between the driver's write and the posting: rd5471-dbcheck reconcile shows the sales as
+// waiting for the start (exit 1), whether the kill fell before the archive write or after it;
+// after the start they are posted, and it gives the all-clear (exit 0).
+TEST(ReconcileAfterAStop, SalesWaitForTheStartThenArePosted) {
+  const auto reconcile = [](FaultWorld& f) {
+    const std::string cmd = built_program("rd5471-dbcheck") + " reconcile " +
+                            f.w.dir.path().string() + " >" + f.w.dir.path().string() +
+                            "/reconcile.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  for (bool archived : {false, true}) {
+    SCOPED_TRACE(archived ? "killed after the archive write" : "killed before the archive write");
+    FaultWorld f;
+    if (archived) {
+      // The readout as the cycle makes it, archived; the posting killed at its first write.
+      ASSERT_TRUE(f.post_killed_at(1, Fault::Kill, {kLineA, kLineB}));
+    } else {
+      // The driver's file written, the program killed at the first write of its archive copy.
+      note_sales_file_before_readout(f.w.ctx.fs, "01");
+      note_readout_start(f.w.fs(), "01");
+      f.w.write_sales({kLineA, kLineB});
+      // Written at the time of the world's clock, which the start files it under.
+      ASSERT_TRUE(set_local_modification_time((f.w.dir.path() / "data_out.txt").string(),
+                                              f.w.clock.today(),
+                                              static_cast<int>(f.w.clock.seconds())));
+      ASSERT_TRUE(killed_in_child([&] {
+        f.faults.arm(1, Fault::Kill);
+        archive_sales_file(f.faults, f.w.clock, f.w.link.log, "01");
+      }));
+    }
+    EXPECT_EQ(reconcile(f), 1) << f.w.file("reconcile.txt");
+    const std::string waiting = f.w.file("reconcile.txt");
+    EXPECT_EQ(count_of(waiting, "  czeka na start  kasa 01  "), 2) << waiting;  // A and B
+    EXPECT_EQ(count_of(waiting,
+                       "wynik: nie wszystko wgrane - do wpisania ręcznie 0, czeka na "
+                       "program 2\n"),
+              1)
+        << waiting;
+    f.next_start();
+    EXPECT_EQ(reconcile(f), 0) << f.w.file("reconcile.txt");
+    EXPECT_NE(f.w.file("reconcile.txt").find("odczytano 2  wgrano 2  czeka na program 0"),
+              std::string::npos)
+        << f.w.file("reconcile.txt");
   }
 }
 

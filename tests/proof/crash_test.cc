@@ -550,15 +550,15 @@ TEST(Crash, KilledDuringPostingAndBuildLeavesSoundTablesAndLosesNoSale) {
     EXPECT_TRUE(a.sold.count(code)) << "article " << code << " booked but never sold";
   }
   // The shop's reconciliation over every run: each archived sales line in exactly one document
-  // line or named, whatever kill fell between its readout and its posting.
+  // line, whatever kill fell between its readout and its posting.
   const std::string reconcile =
       test::built_program("rd5471-dbcheck") + " reconcile . > crash_reconcile.txt 2>&1";
   const int reconciled = std::system(reconcile.c_str());
   EXPECT_TRUE(WIFEXITED(reconciled) && WEXITSTATUS(reconciled) == 0)
       << read_text("crash_reconcile.txt");
-  EXPECT_EQ(read_text("crash_reconcile.txt").find(" 0 readouts"), std::string::npos)
+  EXPECT_EQ(read_text("crash_reconcile.txt").find("razem: odczytów 0,"), std::string::npos)
       << read_text("crash_reconcile.txt");
-  EXPECT_NE(read_text("crash_reconcile.txt").find(", named 0, neither 0, in both 0"),
+  EXPECT_NE(read_text("crash_reconcile.txt").find(", do wpisania ręcznie 0, nigdzie 0, w obu 0"),
             std::string::npos)
       << read_text("crash_reconcile.txt");
   std::printf(

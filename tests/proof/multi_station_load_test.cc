@@ -473,12 +473,17 @@ TEST(MultiStationLoad, SalesNumbersStockAndFilesHoldUnderThreeStations) {
   {
     const std::string cmd = "'" + dbcheck + "' reconcile . > reconcile.out 2>&1";
     std::string report;
-    EXPECT_EQ(std::system(cmd.c_str()), 0)
-        << (fs.read_file("reconcile.out", &report) ? report : "");
+    const int status = std::system(cmd.c_str());
     fs.read_file("reconcile.out", &report);
     // The archive holds every readout: as many lines handed over as the simulator sold.
-    EXPECT_NE(report.find(", handed over " + std::to_string(sales) + ", "), std::string::npos)
+    EXPECT_NE(report.find(", odczytano " + std::to_string(sales) + ", "), std::string::npos)
         << report;
+    EXPECT_NE(report.find(", nigdzie 0, w obu 0, dwa razy 0\n"), std::string::npos) << report;
+    // The all-clear only when no line is left for a person or for a later cycle.
+    const bool all_posted =
+        report.find(", czeka na program 0, do wpisania ręcznie 0, ") != std::string::npos;
+    ASSERT_TRUE(WIFEXITED(status)) << report;
+    EXPECT_EQ(WEXITSTATUS(status), all_posted ? 0 : 1) << report;
   }
 
   const double seconds =

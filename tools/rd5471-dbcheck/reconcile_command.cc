@@ -1,14 +1,17 @@
 // rd5471-dbcheck reconcile: the arguments, the sources read in the working directory, the report.
 //
-// Report, one block per register and day, then one summary line ("waiting" only when a line
-// waits in a kept file, to be posted at a later cycle; that is no fault):
-//   register 01  2026-12-15  handed over 14  posted 12  named 2  [waiting 1]
-//     neither       robrd\arch\2026-12-15\01-140533.txt  14:05:33  <sales line>
-//     in both       ...  <sales line>  (SD 7 (26\12) and 5471erro.txt)
-//     posted twice  ...  <sales line>  (SD 7 (26\12) and SD 8 (26\12))
-//     waiting       ...  <sales line>  (oczekuje: robrd\odl\2026121510000000-1.sd)
-//   total: 2 readouts, handed over 14, posted 12, named 2, neither 0, in both 0, posted twice 0
-//          [, waiting 1]
+// Report, one block per register and day, then the lines the next start takes over that no
+// archived readout holds, what was passed by, the faults, one summary line and the verdict:
+//   kasa 01  2026-12-15  odczytano 14  wgrano 11  czeka na program 1  do wpisania ręcznie 2
+//     do wpisania     kasa 01  14:05:33  kod 5901234123457  ilość 2.000  wartość 5.00
+//     (5471erro.txt) czeka           kasa 01  14:05:33  kod ...  (oczekuje:
+//     robrd/odl/2026121510000000-1.sd) NIGDZIE         kasa 01  14:05:33  kod ...
+//     robrd/arch/2026-12-15/01-140533.txt W OBU           ...  (SD 7 (26\12) and 5471erro.txt)
+//     <archive file> DWA RAZY        ...  (SD 7 (26\12) and SD 8 (26\12))  <archive file>
+//   razem: odczytów 2, odczytano 14, wgrano 11, czeka na program 1, do wpisania ręcznie 2, ...
+//   wynik: ...
+// The texts are built in CP852, as every text of the program, and shown in the console's
+// encoding (UTF-8 on Linux), with "/" between folders on Linux.
 #include "reconcile_command.h"
 
 #include <cctype>
@@ -17,11 +20,19 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "exchange/period_dates.h"
+#include "exchange/readout_archive.h"
 #include "platform/clock.h"
+#include "platform/cp852.h"
 #include "platform/file_system.h"
+#include "platform/text.h"
 #include "reconcile_match.h"
 #include "reconcile_sources.h"
 
@@ -125,19 +136,76 @@ std::set<std::string> periods_of(const std::vector<Readout>& readouts, const std
   return existing;
 }
 
-const char* outcome_label(Outcome o) {
+std::string outcome_label(Outcome o) {
   switch (o) {
+    case Outcome::kNamed:
+      return "do wpisania   ";
     case Outcome::kNeither:
-      return "neither     ";
+      return "NIGDZIE       ";
     case Outcome::kInBoth:
-      return "in both     ";
+      return "W OBU         ";
     case Outcome::kPostedTwice:
-      return "posted twice";
+      return "DWA RAZY      ";
     case Outcome::kWaiting:
-      return "waiting     ";
+      return "czeka         ";
+    case Outcome::kWaitingStart:
+      return "czeka na start";
     default:
       return "";
   }
+}
+
+// What a person needs to enter a line by hand: its article code and name, quantity and value, or
+// the line itself when it holds no readable sale.
+std::string sale_text(const HandedLine& line) {
+  if (!line.sale) return "wiersz: " + line.text;
+  const size_t name_start = line.text.find(';') + 1;  // a sale has its ";" after the code
+  const std::string name =
+      line.text.substr(name_start, line.text.find(';', name_start) - name_start);
+  return "kod " + platform::trim(line.sale->code) + "  " + platform::trim(name) +
+         cp852("  ilość ") + line.sale->quantity.fixed(3) + cp852("  wartość ") +
+         line.sale->value.fixed(2);
+}
+
+std::string sale_text(const std::string& text) {
+  HandedLine line;
+  line.text = text;
+  line.sale = parse_sales_line(text);
+  return sale_text(line);
+}
+
+// A file name as the console shows it: "/" between folders outside Windows.
+std::string shown_path(std::string name) {
+#ifndef _WIN32
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+#endif
+  return name;
+}
+
+// The CP852 report in the console's encoding: UTF-8 outside Windows; on Windows the console's
+// code page when it is UTF-8, else CP852 (the code page of the program's texts).
+std::string console_text(const std::string& cp852_text) {
+#ifdef _WIN32
+  if (GetConsoleOutputCP() != CP_UTF8) return cp852_text;
+#endif
+  return platform::utf8_from_cp852(cp852_text);
+}
+
+// Why the reconciliation cannot be done in the working directory, or empty: a folder that is no
+// database root (a period folder, another folder), a register table that does not read, or a
+// register asked for that is not served.
+std::string wrong_question(const Arguments& a, const std::map<std::string, Register>& registers,
+                           const SourceProblems& problems) {
+  if (!platform::real_file_system().exists("firma.dbf")) {
+    return cp852("to nie folder bazy danych programu (brak firma.dbf): ") + a.dir;
+  }
+  if (registers.empty() && !problems.lines.empty()) return problems.lines.front();
+  if (!a.only_register.empty() && !registers.count(a.only_register)) {
+    return cp852("kasy ") + a.only_register + cp852(" nie ma w rd5471.dbf (wśród obsługiwanych)");
+  }
+  return {};
 }
 
 }  // namespace
@@ -161,20 +229,28 @@ int reconcile_command(const std::vector<std::string>& args, std::ostream& out, s
   }
 
   SourceProblems problems;
-  check_posting_journal(problems);
+  const std::map<std::string, Register> registers = read_registers(problems);
+  if (const std::string why = wrong_question(a, registers, problems); !why.empty()) {
+    err << "rd5471-dbcheck reconcile: " << console_text(why) << "\n";
+    return 2;
+  }
   const std::vector<Readout> readouts = read_archive(a.from, a.to, a.only_register);
+  const std::vector<ArchiveGap> gaps = read_archive_gaps(a.from, a.to, a.only_register);
+  std::optional<StartSales> start = read_sales_for_next_start();
+  if (start && !a.only_register.empty() &&
+      archive_register_name(start->register_number) != a.only_register) {
+    start.reset();
+  }
   std::vector<NamedLine> named = read_named_lines();
   std::vector<Document> documents;
-  std::map<std::string, Register> registers;
   if (!readouts.empty()) {
-    registers = read_registers(problems);
     std::set<std::string> archived_registers;
     for (const Readout& r : readouts) archived_registers.insert(r.register_number);
     for (const std::string& nr : archived_registers) {
       if (!registers.count(nr)) {
-        problems.lines.push_back("register " + nr +
-                                 " is not in rd5471.dbf with a description: its documents "
-                                 "cannot be found");
+        problems.lines.push_back(cp852("kasy ") + nr +
+                                 cp852(" nie ma w rd5471.dbf wśród obsługiwanych: jej dowodów "
+                                       "nie da się znaleźć"));
       }
     }
     for (const std::string& period : periods_of(readouts, working_period(problems))) {
@@ -183,65 +259,110 @@ int reconcile_command(const std::vector<std::string>& args, std::ostream& out, s
       }
     }
   }
-  const Reconciliation rec = reconcile(readouts, documents, named, read_waiting_sales());
+  const Reconciliation rec = reconcile(readouts, documents, named, read_waiting_sales(), start);
 
+  std::ostringstream report;
   // Per register and day.
   std::map<std::pair<std::string, int64_t>, std::vector<size_t>> groups;
   for (size_t r = 0; r < readouts.size(); ++r) {
     groups[{readouts[r].register_number, readouts[r].day}].push_back(r);
   }
-  size_t handed = 0, posted = 0, named_count = 0, neither = 0, both = 0, twice = 0, waiting = 0;
+  size_t handed = 0, posted = 0, by_hand = 0, waiting = 0, neither = 0, both = 0, twice = 0;
   for (const auto& [key, members] : groups) {
-    size_t g_handed = 0, g_posted = 0, g_named = 0, g_waiting = 0;
+    size_t g_handed = 0, g_posted = 0, g_by_hand = 0, g_waiting = 0;
     std::vector<std::string> listed;
     for (size_t r : members) {
-      for (size_t i = 0; i < readouts[r].lines.size(); ++i) {
+      const Readout& readout = readouts[r];
+      for (size_t i = 0; i < readout.lines.size(); ++i) {
         const LineResult& res = rec.results[r][i];
         ++g_handed;
+        bool fault = false;
         switch (res.outcome) {
           case Outcome::kPosted:
             ++g_posted;
             continue;
           case Outcome::kNamed:
-            ++g_named;
-            continue;
+            ++g_by_hand;
+            break;
           case Outcome::kWaiting:
+          case Outcome::kWaitingStart:
             ++g_waiting;
             break;
           case Outcome::kNeither:
             ++neither;
+            fault = true;
             break;
           case Outcome::kInBoth:
             ++both;
+            fault = true;
             break;
           case Outcome::kPostedTwice:
             ++twice;
+            fault = true;
             break;
         }
-        listed.push_back(std::string("  ") + outcome_label(res.outcome) + "  " + readouts[r].file +
-                         "  " + time_text(readouts[r].seconds) + "  " + readouts[r].lines[i].text +
-                         (res.where.empty() ? "" : "  (" + res.where + ")"));
+        listed.push_back("  " + outcome_label(res.outcome) + "  kasa " + key.first + "  " +
+                         time_text(readout.seconds) + "  " + sale_text(readout.lines[i]) +
+                         (res.where.empty() ? "" : "  (" + shown_path(res.where) + ")") +
+                         (fault ? "  " + shown_path(readout.file) : ""));
       }
     }
-    out << "register " << key.first << "  " << day_text(key.second) << "  handed over " << g_handed
-        << "  posted " << g_posted << "  named " << g_named
-        << (g_waiting > 0 ? "  waiting " + std::to_string(g_waiting) : "") << "\n";
-    for (const std::string& line : listed) out << line << "\n";
+    report << "kasa " << key.first << "  " << day_text(key.second) << "  odczytano " << g_handed
+           << "  wgrano " << g_posted << "  czeka na program " << g_waiting
+           << cp852("  do wpisania ręcznie ") << g_by_hand << "\n";
+    for (const std::string& line : listed) report << line << "\n";
     handed += g_handed;
     posted += g_posted;
-    named_count += g_named;
+    by_hand += g_by_hand;
     waiting += g_waiting;
   }
-  for (const std::string& note : rec.notes) out << "note: " << note << "\n";
-  for (const std::string& fault : rec.faults) out << "fault: " << fault << "\n";
-  for (const std::string& problem : problems.lines) out << "fault: " << problem << "\n";
+  if (start && !rec.start_unarchived.empty()) {
+    const std::string reg = archive_register_name(start->register_number);
+    report << "kasa " << reg << "  " << shown_path(start->file)
+           << ", jeszcze nie w archiwum: czeka na start programu " << rec.start_unarchived.size()
+           << "\n";
+    for (const std::string& line : rec.start_unarchived) {
+      report << "  " << outcome_label(Outcome::kWaitingStart) << "  kasa " << reg << "  "
+             << sale_text(line) << "\n";
+    }
+    waiting += rec.start_unarchived.size();
+  }
+  if (start && start->lines.empty()) {
+    problems.lines.push_back(cp852("przerwane wgrywanie kasy ") + start->register_number + " (" +
+                             shown_path(start->file) +
+                             cp852(") jeszcze nie dokończone: uruchomić program raz i sprawdzić "
+                                   "ponownie"));
+  }
+  for (const ArchiveGap& gap : gaps) {
+    problems.lines.push_back(cp852("kasa ") + gap.register_number + "  " + day_text(gap.day) +
+                             cp852(": dzień nie do sprawdzenia - odczytu nie zapisano w "
+                                   "archiwum (") +
+                             std::string(kArchiveGapsFile) + ": " + gap.line + ")");
+  }
+  for (const std::string& note : problems.notes) report << "uwaga: " << note << "\n";
+  for (const std::string& note : rec.notes) report << "uwaga: " << shown_path(note) << "\n";
+  for (const std::string& fault : rec.faults)
+    report << cp852("BŁĄD: ") << shown_path(fault) << "\n";
+  for (const std::string& problem : problems.lines) {
+    report << cp852("BŁĄD: ") << shown_path(problem) << "\n";
+  }
   const bool sound = neither + both + twice == 0 && rec.faults.empty() && problems.lines.empty();
-  out << "total: " << readouts.size() << " readouts, handed over " << handed << ", posted "
-      << posted << ", named " << named_count << ", neither " << neither << ", in both " << both
-      << ", posted twice " << twice << (waiting > 0 ? ", waiting " + std::to_string(waiting) : "")
-      << (sound ? ": every line accounted for once" : ": NOT every line accounted for once")
-      << "\n";
-  return sound ? 0 : 1;
+  const bool nothing = readouts.empty() && waiting == 0;
+  report << cp852("razem: odczytów ") << readouts.size() << ", odczytano " << handed << ", wgrano "
+         << posted << ", czeka na program " << waiting << cp852(", do wpisania ręcznie ") << by_hand
+         << ", nigdzie " << neither << ", w obu " << both << ", dwa razy " << twice << "\n";
+  if (!sound) {
+    report << cp852("wynik: BŁĘDY - nie każda sprzedaż jest rozliczona dokładnie raz (wyżej)\n");
+  } else if (nothing) {
+    report << cp852("wynik: w archiwum nie ma odczytów z tych dni - nic nie sprawdzono\n");
+  } else if (by_hand + waiting > 0) {
+    report << cp852("wynik: nie wszystko wgrane - do wpisania ręcznie ") << by_hand
+           << ", czeka na program " << waiting << "\n";
+  } else {
+    report << cp852("wynik: wszystkie sprzedaże wgrane do dowodów\n");
+  }
+  out << console_text(report.str());
+  return sound && !nothing && by_hand + waiting == 0 ? 0 : 1;
 }
 
 }  // namespace rd::dbcheck

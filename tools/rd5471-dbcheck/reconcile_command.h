@@ -1,11 +1,16 @@
 // rd5471-dbcheck reconcile DIR [--from DATE] [--to DATE] [--register NN]
 //
-// In the program's working directory DIR: every sales line of the readout archive (days from
-// --from to --to, "yyyy-mm-dd" or "dd.mm.yyyy"; one register with --register) accounted for
-// against the sales documents and what the program named (error log, side copies). Prints per
-// register and day the lines handed over, posted and named, and each line that is neither, in
-// both, or posted twice, with the archive file and time it came from; then one summary line.
-// Exit 0 when every line is accounted for once, 1 otherwise, 2 for bad arguments. Read-only.
+// In the program's working directory DIR (where "firma.dbf" is): every sales line of the readout
+// archive (days from --from to --to, "yyyy-mm-dd" or "dd.mm.yyyy"; one register with --register)
+// accounted for against the sales documents, what the program named (error log, side copies),
+// what it keeps for a later cycle, and what its next start takes over (the posting journal and
+// the sales file a stop left). Prints per register and day the lines read, posted, waiting for
+// the program and to be entered by hand, each line not posted with what a person needs to enter
+// it, and each fault (neither, in both, posted twice, a day the archive could not keep); then a
+// summary and a verdict, in Polish, in the console's encoding. Exit 0 only when every line was
+// posted, 1 when any is waiting, to be entered by hand or a fault, or no readout was found, 2
+// when the reconciliation cannot be done (bad arguments, no database root, a register not
+// served). Read-only.
 #pragma once
 
 #include "index_commands.h"

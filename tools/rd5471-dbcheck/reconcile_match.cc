@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "exchange/period_dates.h"
+#include "exchange/readout_archive.h"
 #include "platform/clock.h"
+#include "platform/cp852.h"
 #include "platform/text.h"
 #include "posting/deferred_files.h"
 #include "posting/sent_code_forms.h"
@@ -235,11 +237,31 @@ void mark_waiting_lines(Matching& m, const std::vector<WaitingSales>& waiting) {
           found = true;
         }
         if (!found) {
-          m.out.faults.push_back(w.file + " keeps a line of " + w.archive_file +
-                                 " that is posted or named already: " + line);
+          m.out.faults.push_back(w.file + " trzyma wiersz z " + w.archive_file +
+                                 platform::cp852(", już wgrany lub zgłoszony: ") + line);
         }
       }
     }
+  }
+}
+
+// The lines the next start takes over, among the lines of the register's readouts neither posted
+// nor named (its latest readouts first: the start takes the last file handed over); the rest are
+// in no archived readout.
+void mark_start_lines(Matching& m, const StartSales& start) {
+  const std::string reg = archive_register_name(start.register_number);
+  for (const std::string& line : start.lines) {
+    bool found = false;
+    for (size_t r = m.readouts.size(); r-- > 0 && !found;) {
+      if (m.readouts[r].register_number != reg) continue;
+      for (size_t i = 0; i < m.readouts[r].lines.size() && !found; ++i) {
+        LineResult& result = m.out.results[r][i];
+        if (result.outcome != Outcome::kNeither || m.readouts[r].lines[i].text != line) continue;
+        result = {Outcome::kWaitingStart, start.file};
+        found = true;
+      }
+    }
+    if (!found) m.out.start_unarchived.push_back(line);
   }
 }
 
@@ -257,7 +279,7 @@ void name_posted_lines(Matching& m, const std::vector<NamedLine>& named,
           continue;
         }
         name_used[n] = true;
-        result = {Outcome::kInBoth, result.where + " and " + named[n].where};
+        result = {Outcome::kInBoth, result.where + " i " + named[n].where};
         break;
       }
     }
@@ -285,8 +307,8 @@ std::optional<size_t> readout_repeated(Matching& m, size_t k, size_t left_count)
     if (pair_lines(m.readouts[r], all, d, m.line_taken[k]).size() == left_count) return r;
   }
   if (in_range) {
-    m.out.notes.push_back(d.name() + " of register " + d.register_number +
-                          ": no archived readout holds its lines");
+    m.out.notes.push_back(d.name() + " kasy " + d.register_number +
+                          platform::cp852(": żaden odczyt w archiwum nie ma jego pozycji"));
   }
   return std::nullopt;
 }
@@ -305,11 +327,11 @@ std::vector<bool> settle_repeated_lines(Matching& m, size_t k, size_t source,
     matched_left[l] = true;
     LineResult& result = m.out.results[source][i];
     if (result.outcome == Outcome::kNamed || result.outcome == Outcome::kInBoth) {
-      result = {Outcome::kInBoth, d.name() + " and " + result.where};
+      result = {Outcome::kInBoth, d.name() + " i " + result.where};
     } else if (result.outcome == Outcome::kNeither) {
       result = {Outcome::kPosted, d.name()};  // a document no readout took: this one's
     } else {
-      result = {Outcome::kPostedTwice, result.where + " and " + d.name()};
+      result = {Outcome::kPostedTwice, result.where + " i " + d.name()};
     }
   }
   return matched_left;
@@ -328,9 +350,10 @@ void account_left_over_lines(Matching& m, size_t k) {
   const Document& d = m.documents[k];
   for (size_t l : left) {
     if (!matched_left[l]) {
-      m.out.faults.push_back(d.name() + " line " + std::to_string(d.lines[l].lp) + " (MAG " +
+      m.out.faults.push_back(d.name() + " pozycja " + std::to_string(d.lines[l].lp) + " (MAG " +
                              d.lines[l].mag + " INDEKS " + trim(d.lines[l].indeks) +
-                             ") comes from no handed-over line of " + m.readouts[*source].file);
+                             platform::cp852(") nie pochodzi z żadnego wiersza odczytu ") +
+                             m.readouts[*source].file);
     }
   }
 }
@@ -339,7 +362,8 @@ void account_left_over_lines(Matching& m, size_t k) {
 
 Reconciliation reconcile(const std::vector<Readout>& readouts, std::vector<Document>& documents,
                          const std::vector<NamedLine>& named,
-                         const std::vector<WaitingSales>& waiting) {
+                         const std::vector<WaitingSales>& waiting,
+                         const std::optional<StartSales>& start) {
   sort_as_written(documents);
   Matching m(readouts, documents);
   claim_documents(m);
@@ -348,6 +372,7 @@ Reconciliation reconcile(const std::vector<Readout>& readouts, std::vector<Docum
   name_unposted_lines(m, named, name_used);
   name_posted_lines(m, named, name_used);
   for (size_t k = 0; k < documents.size(); ++k) account_left_over_lines(m, k);
+  if (start) mark_start_lines(m, *start);
   return std::move(m.out);
 }
 

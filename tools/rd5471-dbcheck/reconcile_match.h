@@ -11,10 +11,13 @@
 // posted are then matched to the program's namings (exact text; a line too long to read whole by
 // its first characters). A naming left over that names a posted line, and a document line left
 // over that repeats a line, show the line as in both or posted twice. Lines the program keeps
-// aside to post at a later cycle (the database was busy) are waiting: no fault, and a readout
-// whose sales were kept aside may have its document written after the register's next readout.
+// aside to post at a later cycle (the database was busy) are waiting, and a readout whose sales
+// were kept aside may have its document written after the register's next readout. Lines neither
+// posted nor named that the next start takes over (a sales file no run took, a posting a stop cut
+// short) wait for the start; those of them in no archived readout are listed apart.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,7 @@
 
 namespace rd::dbcheck {
 
-enum class Outcome { kPosted, kNamed, kWaiting, kNeither, kInBoth, kPostedTwice };
+enum class Outcome { kPosted, kNamed, kWaiting, kWaitingStart, kNeither, kInBoth, kPostedTwice };
 
 struct LineResult {
   Outcome outcome = Outcome::kNeither;
@@ -35,11 +38,14 @@ struct Reconciliation {
   // Document lines that come from no handed-over line, and kept lines already posted or named.
   std::vector<std::string> faults;
   std::vector<std::string> notes;  // documents of the register without an archived readout
+  // Lines the next start takes over that no archived readout holds (its archive write not done).
+  std::vector<std::string> start_unarchived;
 };
 
 // Sorts `documents` in the order they were written (period, then record).
 Reconciliation reconcile(const std::vector<Readout>& readouts, std::vector<Document>& documents,
                          const std::vector<NamedLine>& named,
-                         const std::vector<WaitingSales>& waiting = {});
+                         const std::vector<WaitingSales>& waiting = {},
+                         const std::optional<StartSales>& start = std::nullopt);
 
 }  // namespace rd::dbcheck

@@ -16,11 +16,13 @@
 #include "exchange/exchange_files.h"
 #include "exchange/readout_archive.h"
 #include "platform/clock.h"
+#include "platform/cp852.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 #include "posting/deferred_files.h"
 #include "posting/deferred_sales.h"
 #include "posting/posting_journal.h"
+#include "posting/posting_recovery.h"
 #include "tables/dbf_table.h"
 #include "tables/work_areas.h"
 #include "wholesale/database.h"
@@ -54,13 +56,14 @@ class Tables {
   std::unique_ptr<tables::Table> open(const std::string& name) {
     failure_.clear();
     if (!platform::real_file_system().exists(tables::with_extension(name, ".dbf"))) {
-      problems_.lines.push_back("table " + name + " missing");
+      problems_.lines.push_back("brak tabeli " + name);
       return nullptr;
     }
     auto table = tables::open_table(env_, name, "", false);
     if (!table) {
-      problems_.lines.push_back("table " + name + " does not open: " +
-                                (failure_.empty() ? "in use exclusively" : failure_));
+      problems_.lines.push_back(
+          platform::cp852("tabela ") + name + platform::cp852(" nie otwiera się: ") +
+          (failure_.empty() ? platform::cp852("zajęta na wyłączność") : failure_));
     }
     return table;
   }
@@ -210,9 +213,25 @@ std::map<std::string, Register> read_registers(SourceProblems& problems) {
     if (!table->go_to(r) || table->deleted()) continue;
     Register reg;
     reg.number = trim(table->get_string("PKASA"));
+    reg.archive_name = archive_register_name(reg.number);
     reg.description = table->get_string("POPIS");
     reg.port = table->get_number("PPORT").to_double();
-    if (!reg.number.empty() && !trim(reg.description).empty()) registers[reg.number] = reg;
+    if (reg.number.empty() || trim(reg.description).empty()) continue;
+    const std::string row =
+        "rd5471.dbf, wiersz " + std::to_string(r) + ": kasa \"" + reg.number + "\"";
+    if (registers.count(reg.archive_name)) {
+      // The program serves the first described row of a number; its documents are that row's.
+      problems.notes.push_back(row + platform::cp852(" powtarza numer wcześniejszego wiersza - "
+                                                     "program jej nie obsługuje, pominięta"));
+      continue;
+    }
+    if (reg.archive_name != reg.number) {
+      problems.notes.push_back(row +
+                               platform::cp852(" - numer z innymi znakami niż litery i "
+                                               "cyfry, odczyty w archiwum pod \"") +
+                               reg.archive_name + "\"");
+    }
+    registers[reg.archive_name] = reg;
   }
   return registers;
 }
@@ -308,15 +327,44 @@ std::vector<Document> read_documents(const std::string& period,
   return documents;
 }
 
-void check_posting_journal(SourceProblems& problems) {
+std::optional<StartSales> read_sales_for_next_start() {
+  platform::FileSystem& fs = platform::real_file_system();
   std::string text;
-  if (!read_whole(std::string(kPostingJournal), &text)) return;
+  if (!read_whole(std::string(kPostingJournal), &text)) return std::nullopt;
   const std::optional<PostingJournal> journal = parse_posting_journal(text);
-  if (journal && !journal->finished) {
-    problems.lines.push_back("posting of register " + journal->register_number +
-                             " cut short and not yet reported (" + std::string(kPostingJournal) +
-                             "): start the program once, then reconcile again");
+  if (!journal || journal->finished) return std::nullopt;
+  StartSales out;
+  out.register_number = journal->register_number;
+  if (journal->readout_before && journal->sales.empty() && !journal->naming) {
+    // A readout journal: the file the driver wrote, when no run took it.
+    std::string content;
+    if (!handed_over_untaken(fs, *journal, stamp_of(fs, kSalesFile)) ||
+        !read_whole(std::string(kSalesFile), &content)) {
+      return std::nullopt;
+    }
+    out.file = std::string(kSalesFile);
+    for (const SalesFileLine& line : sales_file_lines(content)) out.lines.push_back(line.text);
+    return out;
   }
+  out.file = std::string(kPostingJournal);
+  out.lines = journal->sales;
+  return out;
+}
+
+std::vector<ArchiveGap> read_archive_gaps(int64_t from, int64_t to,
+                                          const std::string& only_register) {
+  std::vector<ArchiveGap> gaps;
+  std::string text;
+  if (!read_whole(std::string(kArchiveGapsFile), &text)) return gaps;
+  for (const std::string& line : split_sales_lines(text)) {
+    ArchiveGap gap;
+    gap.line = line;
+    if (!parse_archive_gap(line, &gap.day, &gap.register_number)) continue;
+    if (gap.day < from || gap.day > to) continue;
+    if (!only_register.empty() && gap.register_number != only_register) continue;
+    gaps.push_back(std::move(gap));
+  }
+  return gaps;
 }
 
 }  // namespace rd::dbcheck

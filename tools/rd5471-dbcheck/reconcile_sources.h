@@ -1,7 +1,8 @@
-// What the reconciliation reads, all read-only and shared: the readout archive, the error log and
-// the side copies of the sales (what the program has named), the register table, and the sales
-// documents of the periods the readouts' days fall in, as the program finds them (the company
-// table's working period and the period folders beside it).
+// What the reconciliation reads, all read-only and shared: the readout archive and the readouts
+// it could not keep, the error log and the side copies of the sales (what the program has named),
+// the posting journal and the sales file a stop left for the next start, the register table, and
+// the sales documents of the periods the readouts' days fall in, as the program finds them (the
+// company table's working period and the period folders beside it).
 #pragma once
 
 #include <cstdint>
@@ -69,7 +70,9 @@ struct Document {
 };
 
 struct Register {
-  std::string number, description;
+  std::string number;        // as in PKASA, trimmed
+  std::string archive_name;  // as the archive names its readouts ("01"; "_x" for "/x")
+  std::string description;
   double port = 0;
   std::string document_name() const;  // the NODB the program writes for it
 };
@@ -88,12 +91,15 @@ std::vector<NamedLine> read_named_lines();
 
 std::vector<WaitingSales> read_waiting_sales();
 
-// Problems met while reading (a table that does not open, an unfinished posting journal);
-// each one line.
+// Problems met while reading (a table that does not open); each one line. Notes: what the
+// reader passed by (odd register rows), no fault of the sales.
 struct SourceProblems {
   std::vector<std::string> lines;
+  std::vector<std::string> notes;
 };
 
+// The served registers of "rd5471.dbf" (the first described row of each number), by the name
+// the archive gives their readouts; every other described row is named in `problems.notes`.
 std::map<std::string, Register> read_registers(SourceProblems& problems);
 
 // The working period of the company table ("26\12"); empty when it cannot be read.
@@ -105,7 +111,23 @@ std::vector<Document> read_documents(const std::string& period,
                                      const std::map<std::string, Register>& registers,
                                      SourceProblems& problems);
 
-// A note when the posting journal tells of a run the program has not reported yet.
-void check_posting_journal(SourceProblems& problems);
+// Sales the next start of the program takes over, read as the start reads them: the sales file
+// a readout handed over that no run took (the program stopped in between), or the lines of a
+// posting or naming run a stop cut short (its unfinished journal).
+struct StartSales {
+  std::string register_number;  // as the journal names it
+  std::string file;             // "DATA_OUT.TXT" or "5471SD.JRN"
+  std::vector<std::string> lines;
+};
+std::optional<StartSales> read_sales_for_next_start();
+
+// A readout the program could not keep in the archive (5471arch.brk): its day is unprovable.
+struct ArchiveGap {
+  std::string register_number;  // as the archive names it
+  int64_t day = 0;
+  std::string line;  // the record as written
+};
+std::vector<ArchiveGap> read_archive_gaps(int64_t from, int64_t to,
+                                          const std::string& only_register);
 
 }  // namespace rd::dbcheck
