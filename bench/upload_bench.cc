@@ -3,8 +3,16 @@
 // copying the same stock table twice with `cp`, the baseline timed several times around our
 // figures in the same run with the medians reported; and one whole cycle serving ten registers
 // with nothing changed, against the 1 s goal. Plus the peak memory. Prints; asserts nothing.
+//
+//   upload_bench --files DIR   instead runs a small fixed run whose files two builds can compare
+//                              byte for byte (scripts/article-bytes.sh): three cycles of three
+//                              registers with different warehouse settings, stock prices and names
+//                              changed between the first and the second cycle; every upload file
+//                              written is kept, and DIR gets the whole working directory.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "../tests/support/fakes.h"
@@ -15,6 +23,7 @@
 #include "support/bench_support.h"
 #include "support/bench_world.h"
 #include "support/wholesale_schema.h"
+#include "tables/work_areas.h"
 #include "upload/article_build.h"
 #include "wholesale/database.h"
 
@@ -87,9 +96,74 @@ double cycle(World& w, int first, int last) {
   return now() - start;
 }
 
+// One register of the fixed run: number, description and warehouses.
+struct RegisterSettings {
+  const char* number;
+  const char* opis;
+  const char* ps_mag;
+};
+
+// The fixed run of --files: three cycles of three registers, the stock changed after the first;
+// each upload file written is kept as cC_rNN.txt. Everything left is copied to `out`.
+int files_run(const char* out) {
+  using rd::tables::Value;
+  World w;
+  make_database(w, 3000);
+  const RegisterSettings registers[] = {
+      {"01", "Stoisko", "    "}, {"02", "RD-5471", "    "}, {"03", "Stoisko", "13  "}};
+  auto& fs = rd::platform::real_file_system();
+  for (int c = 1; c <= 3; ++c) {
+    if (!rd::INIT_DBF(w.ctx)) return 1;
+    for (const RegisterSettings& r : registers) {
+      w.ctx.NR_KASY = r.number;
+      w.ctx.OPIS = r.opis;
+      w.ctx.PS_MAG = r.ps_mag;
+      const bool written = rd::TWORZ_U(w.ctx, build_cache);
+      const std::string kept = "c" + std::to_string(c) + "_r" + r.number + ".txt";
+      std::string upload;
+      if (!written || !fs.read_file("DATA_IN.TXT", &upload) || !fs.write_file(kept, upload)) {
+        std::printf("cycle %d, register %s: no upload file\n", c, r.number);
+        return 1;
+      }
+    }
+    rd::ZAMKNIECIE_ZB(w.ctx);
+    if (c == 1) {
+      // New prices for every seventh row, a name for every eleventh, a price too large for the
+      // line, one row deleted and one added.
+      const rd::test::TableSchema as = rd::test::stock_table("24\\05");
+      auto t = rd::tables::open_table(w.env, as.file, "as", true);
+      for (const auto& index : as.indexes) t->open_index(index.first);
+      for (uint32_t n = 1; n <= t->record_count(); ++n) {
+        t->go_to(n);
+        if (n % 7 == 0) t->replace("CENA2", Value::N(rd::platform::Decimal(n % 500 + 3)));
+        if (n % 11 == 0) t->replace("NAZWA", Value::C("NOWA NAZWA " + std::to_string(n)));
+      }
+      t->go_to(5);
+      t->replace("CENA2", Value::N(rd::platform::Decimal(99999999)));
+      t->go_to(9);
+      t->delete_record();
+      t->append_blank();
+      t->replace("MAG", Value::C("1"));
+      t->replace("INDEKS", Value::C("99999999"));
+      t->replace("KOD13", Value::C("5909999999999"));
+      t->replace("NAZWA", Value::C("DOPISANY TOWAR"));
+      t->replace("CENA2", Value::N(rd::platform::Decimal(7)));
+      t->replace("PODATEK0", Value::C("23"));
+    }
+  }
+  std::error_code ec;
+  std::filesystem::copy(".", out, std::filesystem::copy_options::recursive, ec);
+  if (ec) {
+    std::printf("%s: %s\n", out, ec.message().c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--files") == 0) return files_run(argv[2]);
   const char* env_rows = std::getenv("RD_UPLOAD_BENCH_ROWS");
   const int rows = env_rows ? std::atoi(env_rows) : 100000;
   World w;
