@@ -214,8 +214,10 @@ bool enter_in_ledger(ArticleBuild& build, const SelectedArticle& article) {
 // ledger and, when it is new or changed, written into the upload file. A price too large for the
 // line goes to the error log instead.
 void write_articles(ArticleBuild& build, UploadFileWriter& upload) {
-  for (const SelectedArticle& article :
-       build.cache.selection_for(selection_rules(build), build.whole_name)) {
+  const std::vector<SelectedArticle>& selection =
+      build.cache.selection_for(selection_rules(build), build.whole_name);
+  build.ledger_writes->reserve(selection.size());
+  for (const SelectedArticle& article : selection) {
     if (build.counter > kMaxLinesPerUpload) break;
     if (article.price_too_large) {
       log_price_too_large(build.ctx.fs, build.ctx.clock, build.ctx.NR_KASY, article.raw_code,

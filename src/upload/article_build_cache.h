@@ -62,6 +62,8 @@ class ArticleBuildCache {
     std::vector<SelectedArticle> articles;
   };
 
+  // Drops the orders, work copies and selections, when the rows changed.
+  void forget_made_from_rows();
   // Writes a copy unless the file is still what this program wrote from the same rows and order.
   bool ensure_copy(tables::TableEnv& env, Written& written, const std::string& name, int order_kind,
                    const std::vector<uint32_t>& order);

@@ -12,7 +12,9 @@ LedgerWrites::LedgerWrites(tables::TableEnv& env, tables::DbfTable& ledger)
   std::vector<platform::File*> files;
   ledger.add_files(&files);
   file_ = files.empty() ? nullptr : files.front();
-  const int licznik = ledger.field_index("LICZNIK");
+  const char* names[] = {"PKASA", "KOD13", "TEKST", "LICZNIK"};
+  for (int i = 0; i < 4; ++i) fields_[i] = ledger.field_index(names[i]);
+  const int licznik = fields_[3];
   if (licznik >= 0) {
     licznik_offset_ = header_.offsets[static_cast<size_t>(licznik)];
     tables::encode_field(header_.fields[static_cast<size_t>(licznik)], tables::Value::N(0),
@@ -39,12 +41,11 @@ bool LedgerWrites::write(uint64_t offset, std::string_view bytes) {
 std::string LedgerWrites::record(std::string_view pkasa, std::string_view kod13,
                                  std::string_view text, int licznik) const {
   std::string row(header_.record_length, ' ');
-  const std::pair<const char*, tables::Value> values[] = {{"PKASA", tables::Value::C(pkasa)},
-                                                          {"KOD13", tables::Value::C(kod13)},
-                                                          {"TEKST", tables::Value::C(text)},
-                                                          {"LICZNIK", tables::Value::N(licznik)}};
-  for (const auto& [name, value] : values) {
-    const int f = table_.field_index(name);
+  const std::pair<int, tables::Value> values[] = {{fields_[0], tables::Value::C(pkasa)},
+                                                  {fields_[1], tables::Value::C(kod13)},
+                                                  {fields_[2], tables::Value::C(text)},
+                                                  {fields_[3], tables::Value::N(licznik)}};
+  for (const auto& [f, value] : values) {
     if (f < 0) continue;
     std::string bytes;
     tables::encode_field(header_.fields[static_cast<size_t>(f)], value, &bytes);
@@ -55,27 +56,36 @@ std::string LedgerWrites::record(std::string_view pkasa, std::string_view kod13,
 
 bool LedgerWrites::rewrite(uint32_t recno, std::string_view pkasa, std::string_view kod13,
                            std::string_view text, int licznik) {
-  const std::string row = record(pkasa, kod13, text, licznik);
   if (recno > count_) {
-    pending_.replace(size_t{recno - count_ - 1} * header_.record_length, row.size(), row);
+    pending_[recno - count_ - 1] = {kod13, text, licznik};
     return true;
   }
   rewritten_.push_back(recno);
-  return write(offset_of(recno), row);
+  return write(offset_of(recno), record(pkasa, kod13, text, licznik));
 }
 
 uint32_t LedgerWrites::append(std::string_view pkasa, std::string_view kod13, std::string_view text,
                               int licznik) {
-  pending_ += record(pkasa, kod13, text, licznik);
-  return count_ + static_cast<uint32_t>(pending_.size() / header_.record_length);
+  pkasa_ = pkasa;
+  pending_.push_back({kod13, text, licznik});
+  return count_ + static_cast<uint32_t>(pending_.size());
 }
 
 bool LedgerWrites::finish() {
-  if (!pending_.empty()) {
-    const auto appended = static_cast<uint32_t>(pending_.size() / header_.record_length);
-    if (write(offset_of(count_ + 1), pending_)) count_ += appended;
-    pending_.clear();
+  // The new rows after the last one, made and written a large block at a time.
+  constexpr size_t kWriteChunk = 1 << 20;
+  std::string chunk;
+  uint32_t appended = 0;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const PendingRow& p = pending_[i];
+    chunk += record(pkasa_, p.kod13, p.text, p.licznik);
+    if (chunk.size() < kWriteChunk && i + 1 < pending_.size()) continue;
+    if (!write(offset_of(count_ + appended + 1), chunk)) break;
+    appended = static_cast<uint32_t>(i + 1);
+    chunk.clear();
   }
+  count_ += appended;
+  pending_ = {};
   if (!written_ && !failed_) return true;
   // The end byte after the last row, the header counting the rows, dated today, and nothing after
   // the end byte; tried after a failed write too, so that a part of an append is not counted.
@@ -96,7 +106,7 @@ bool LedgerWrites::finish() {
 }
 
 void LedgerWrites::undo() {
-  pending_.clear();
+  pending_ = {};
   failed_ = false;
   const char deleted = tables::dbf::kDeleted;
   for (uint32_t recno : rewritten_) {

@@ -1,7 +1,8 @@
 // The changes one article build makes to the sent-articles ledger, written in a few large writes
 // rather than one per field and row: the line numbers of the previous build cleared block by
 // block in the pass that reads the ledger, a changed row rewritten whole with one write, and the
-// new rows kept in memory and appended together with one write once the upload file is whole.
+// new rows noted (as views of the caller's codes and lines) and appended together in large
+// sequential writes once the upload file is whole.
 //
 // The build holds the ledger open exclusively as a table (no index: the build looks rows up in
 // its own map) and writes through that table's file; the table itself changes nothing from the
@@ -40,7 +41,11 @@ class LedgerWrites {
   // Rewrites row `recno` (a row of the file or one appended by this build), written at once.
   bool rewrite(uint32_t recno, std::string_view pkasa, std::string_view kod13,
                std::string_view text, int licznik);
-  // Adds a row to those appended by finish(); returns the number it will have.
+  // Room for this many appended rows.
+  void reserve(size_t rows) { pending_.reserve(rows); }
+  // Adds a row to those appended by finish(); returns the number it will have. The bytes `kod13`
+  // and `text` view must stay as they are until finish() or undo(); `pkasa` is the same for every
+  // row appended.
   uint32_t append(std::string_view pkasa, std::string_view kod13, std::string_view text,
                   int licznik);
 
@@ -61,10 +66,16 @@ class LedgerWrites {
   tables::DbfTable& table_;
   platform::File* file_ = nullptr;
   tables::dbf::Header header_;
-  uint32_t count_ = 0;  // rows in the file before the appends
+  uint32_t count_ = 0;                // rows in the file before the appends
+  int fields_[4] = {-1, -1, -1, -1};  // PKASA, KOD13, TEKST, LICZNIK; -1 when missing
   size_t licznik_offset_ = 0;
-  std::string zero_licznik_;         // LICZNIK = 0 as stored (empty without the field)
-  std::string pending_;              // the rows to append, one after another
+  std::string zero_licznik_;  // LICZNIK = 0 as stored (empty without the field)
+  struct PendingRow {
+    std::string_view kod13, text;
+    int licznik = 0;
+  };
+  std::string pkasa_;                // of the rows to append
+  std::vector<PendingRow> pending_;  // the rows to append, in order
   std::vector<uint32_t> rewritten_;  // rows of the file this build rewrote
   bool written_ = false;             // anything written: the header is due
   bool failed_ = false;
