@@ -214,14 +214,15 @@ bool enter_in_ledger(ArticleBuild& build, const SelectedArticle& article) {
 // ledger and, when it is new or changed, written into the upload file. A price too large for the
 // line goes to the error log instead.
 void write_articles(ArticleBuild& build, UploadFileWriter& upload) {
-  const std::vector<SelectedArticle>& selection =
+  const ArticleSelection& selection =
       build.cache.selection_for(selection_rules(build), build.whole_name);
   build.ledger_writes->reserve(selection.size());
-  for (const SelectedArticle& article : selection) {
+  for (size_t i = 0; i < selection.size(); ++i) {
+    const SelectedArticle article = selection[i];
     if (build.counter > kMaxLinesPerUpload) break;
-    if (article.price_too_large) {
-      log_price_too_large(build.ctx.fs, build.ctx.clock, build.ctx.NR_KASY, article.raw_code,
-                          article.nazwa, article.price);
+    if (const PriceTooLarge* row = article.price_too_large) {
+      log_price_too_large(build.ctx.fs, build.ctx.clock, build.ctx.NR_KASY, row->raw_code,
+                          row->nazwa, row->price);
       continue;
     }
     if (!enter_in_ledger(build, article)) continue;

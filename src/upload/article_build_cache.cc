@@ -69,8 +69,8 @@ void ArticleBuildCache::forget_made_from_rows() {
   selections_.clear();
 }
 
-const std::vector<SelectedArticle>& ArticleBuildCache::selection_for(const SelectionRules& rules,
-                                                                     bool whole_name) {
+const ArticleSelection& ArticleBuildCache::selection_for(const SelectionRules& rules,
+                                                         bool whole_name) {
   for (const auto& s : selections_) {
     if (s.whole_name == whole_name && s.rules == rules) return s.articles;
   }

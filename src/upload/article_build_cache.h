@@ -43,7 +43,7 @@ class ArticleBuildCache {
 
   // The selection of the kept rows for these rules in the order of `whole_name`, made once.
   // REQUIRES: stock_for_build succeeded for the same build.
-  const std::vector<SelectedArticle>& selection_for(const SelectionRules& rules, bool whole_name);
+  const ArticleSelection& selection_for(const SelectionRules& rules, bool whole_name);
 
   // Everything kept (for tests and for a program that wants the memory back).
   void forget() { *this = ArticleBuildCache{}; }
@@ -59,7 +59,7 @@ class ArticleBuildCache {
   struct Selection {
     SelectionRules rules;
     bool whole_name = false;
-    std::vector<SelectedArticle> articles;
+    ArticleSelection articles;
   };
 
   // Drops the orders, work copies and selections, when the rows changed.

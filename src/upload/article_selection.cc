@@ -1,6 +1,7 @@
 // The selection walk over the sorted stock rows (see article_selection.h).
 #include "upload/article_selection.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/text.h"
@@ -34,14 +35,42 @@ class RowReader {
 
 }  // namespace
 
-std::vector<SelectedArticle> select_articles(const StockRows& rows,
-                                             const std::vector<uint32_t>& order,
-                                             const SelectionRules& rules) {
+SelectedArticle ArticleSelection::operator[](size_t i) const {
+  const Entry& e = entries_[i];
+  if (e.text == nullptr) return {{}, {}, &too_large_[e.length]};
+  return {std::string_view(e.kod13, sizeof e.kod13), std::string_view(e.text, e.length), nullptr};
+}
+
+void ArticleSelection::add_line(std::string_view kod13, std::string_view text) {
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlock, text.size()));
+  }
+  std::string& block = blocks_.back();
+  const size_t at = block.size();
+  block += text;  // within the capacity: the block's bytes stay where they are
+  Entry e;
+  e.text = block.data() + at;
+  e.length = static_cast<uint32_t>(text.size());
+  kod13.copy(e.kod13, sizeof e.kod13);
+  entries_.push_back(e);
+}
+
+void ArticleSelection::add_price_too_large(PriceTooLarge row) {
+  Entry e;
+  e.length = static_cast<uint32_t>(too_large_.size());
+  too_large_.push_back(std::move(row));
+  entries_.push_back(e);
+}
+
+ArticleSelection select_articles(const StockRows& rows, const std::vector<uint32_t>& order,
+                                 const SelectionRules& rules) {
   const RowReader r(rows.header);
   const int nazwa_f = r.field("NAZWA"), mag_f = r.field("MAG"), indeks_f = r.field("INDEKS"),
             kod13_f = r.field("KOD13"), cena2_f = r.field("CENA2"), cena3_f = r.field("CENA3"),
             ilosc_f = r.field("ILOSC"), podatek0_f = r.field("PODATEK0");
-  std::vector<SelectedArticle> selected;
+  ArticleSelection selected;
+  selected.reserve(order.size());
   std::string previous_code = "xxxxxxxxxxx";
   for (uint32_t i : order) {
     const std::string_view row = rows.row(i);
@@ -77,20 +106,13 @@ std::vector<SelectedArticle> select_articles(const StockRows& rows,
                       cena3_f >= 0 ? std::optional(r.get(row, cena3_f).num) : std::nullopt);
     input.podatek0 = podatek0;
     ArticleLine line = article_line(input, rules.vat_groups);
-    SelectedArticle a;
     if (line.status == ArticleLineStatus::PriceTooLarge) {
-      a.price_too_large = true;
-      a.raw_code = std::move(raw_code);
-      a.nazwa = nazwa;
-      a.price = input.price;
+      selected.add_price_too_large({std::move(raw_code), nazwa, input.price});
     } else if (line.status == ArticleLineStatus::Ok) {
-      a.kod13 = raw_code.substr(0, 13);
-      a.kod13.resize(13, ' ');
-      a.text = std::move(line.text);
-    } else {
-      continue;
+      std::string kod13 = raw_code.substr(0, 13);
+      kod13.resize(13, ' ');
+      selected.add_line(kod13, line.text);
     }
-    selected.push_back(std::move(a));
   }
   return selected;
 }
