@@ -33,7 +33,6 @@ namespace {
 // it are not recorded in the ledger, so the next build sends them.
 constexpr int kMaxLinesPerUpload = 99999;
 
-using platform::rtrim;
 using platform::trim;
 
 // One build for the current register: what it serves, the ledger it updates and how far the
@@ -50,6 +49,7 @@ struct ArticleBuild {
   std::string register_number;  // NR_KASY as the ledger's PKASA holds it (2 characters)
   tables::DbfTable* ledger = nullptr;
   std::unique_ptr<LedgerWrites> ledger_writes;  // what the build changes in the ledger
+  const ArticleSelection* selection = nullptr;  // the rows offered, shared by like registers
   SentRows sent;                                // this register's ledger rows, looked up by code
   int counter = 1;  // the line number the next article line written gets
 };
@@ -132,17 +132,36 @@ bool open_article_tables(ArticleBuild& build) {
   return true;
 }
 
+// A text without its trailing blanks, where it is.
+std::string_view without_trailing_blanks(std::string_view text) {
+  const size_t end = text.find_last_not_of(platform::kBlank);
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
 // Step 7: only the rows written by this build carry a line number. The same pass collects this
-// register's rows: code -> record and line as sent (at most one row per code; the first one
-// counts), so the walk compares lines without moving in the ledger.
+// register's rows of the articles the selection offers: code -> record and line as sent (at most
+// one row per code; the first one counts), so the walk compares lines without moving in the
+// ledger. A line the selection has as well is kept as a view of the selection's.
 void collect_sent_rows(ArticleBuild& build) {
   const LedgerFields lf(*build.ledger);
+  const ArticleSelection& selection = *build.selection;
+  build.sent.reserve(selection.size());
   build.ledger_writes->clear_numbers_and_visit([&](uint32_t recno, std::string_view record) {
     // Codes of another width never match the 13-character look-up.
     const std::string_view code = lf.kod13.of(record);
-    if (lf.pkasa.of(record) == build.register_number && code.size() == SentRows::kCodeLength) {
-      build.sent.add(code, recno, rtrim(lf.tekst.of(record)));
+    if (lf.pkasa.of(record) != build.register_number || code.size() != SentRows::kCodeLength) {
+      return;
     }
+    size_t row = selection.first_with_code(code);
+    if (row == ArticleSelection::npos) return;  // never looked up
+    const std::string_view sent = without_trailing_blanks(lf.tekst.of(record));
+    for (; row != ArticleSelection::npos; row = selection.next_with_code(row)) {
+      if (selection[row].text == sent) {
+        build.sent.add(code, recno, selection[row].text, true);
+        return;
+      }
+    }
+    build.sent.add(code, recno, sent);
   });
 }
 
@@ -152,30 +171,6 @@ void abandon_build(ArticleBuild& build) {
   build.ctx.areas.close(kAreaSortedCopy);
   build.ctx.areas.close(kAreaLedger);
   back_to_stock(build.ctx.areas);
-}
-
-// Steps 8 and 9: the stock rows (read once per cycle, see article_build_cache.h) and the work
-// copies. False (the build abandoned) when they cannot be had.
-bool make_work_copies(ArticleBuild& build) {
-  build.ctx.fs.make_directory("ROBRD");
-  tables::Table* stock = build.ctx.areas.area(kAreaAs);
-  const WorkCopyNames names = work_copy_names(build.ctx.STACJA);
-  BuildStock rows;
-  if (stock == nullptr ||
-      !build.cache.stock_for_build(build.ctx.table_env, *stock, names, build.whole_name, &rows)) {
-    abandon_build(build);
-    return false;
-  }
-  return true;
-}
-
-// Step 10: the upload file emptied and given the article-upload header. False (told, the build
-// abandoned) when it cannot be created; it may then still hold an earlier list.
-bool begin_upload_file(ArticleBuild& build, UploadFileWriter& upload) {
-  if (upload.begin(kArticleUploadHeader)) return true;
-  _OKNO_(build.ctx.screen, build.ctx.keyboard, "PROBLEMY Z data_in.txt");
-  abandon_build(build);
-  return false;
 }
 
 // The rules of step 11's selection, shared by registers with the same ones.
@@ -191,6 +186,31 @@ SelectionRules selection_rules(ArticleBuild& build) {
   return rules;
 }
 
+// Steps 8 and 9: the stock rows (read once per cycle, see article_build_cache.h) and the work
+// copies. False (the build abandoned) when they cannot be had.
+bool make_work_copies(ArticleBuild& build) {
+  build.ctx.fs.make_directory("ROBRD");
+  tables::Table* stock = build.ctx.areas.area(kAreaAs);
+  const WorkCopyNames names = work_copy_names(build.ctx.STACJA);
+  BuildStock rows;
+  if (stock == nullptr ||
+      !build.cache.stock_for_build(build.ctx.table_env, *stock, names, build.whole_name, &rows)) {
+    abandon_build(build);
+    return false;
+  }
+  build.selection = &build.cache.selection_for(selection_rules(build), build.whole_name);
+  return true;
+}
+
+// Step 10: the upload file emptied and given the article-upload header. False (told, the build
+// abandoned) when it cannot be created; it may then still hold an earlier list.
+bool begin_upload_file(ArticleBuild& build, UploadFileWriter& upload) {
+  if (upload.begin(kArticleUploadHeader)) return true;
+  _OKNO_(build.ctx.screen, build.ctx.keyboard, "PROBLEMY Z data_in.txt");
+  abandon_build(build);
+  return false;
+}
+
 // The ledger look-up of one article by the exact (register, code) key: the same line changes
 // nothing (false); another line is rewritten and numbered; no row gets a numbered row appended
 // (kept for the one write after the upload file).
@@ -201,12 +221,12 @@ bool enter_in_ledger(ArticleBuild& build, const SelectedArticle& article) {
     if (build.sent.text(row) == article.text) return false;
     ledger.rewrite(build.sent.record(row), build.register_number, article.kod13, article.text,
                    build.counter);
-    build.sent.set_text(row, rtrim(article.text));
+    build.sent.set_text(row, without_trailing_blanks(article.text), true);
     return true;
   }
   const uint32_t recno =
       ledger.append(build.register_number, article.kod13, article.text, build.counter);
-  build.sent.add(article.kod13, recno, rtrim(article.text));
+  build.sent.add(article.kod13, recno, without_trailing_blanks(article.text), true);
   return true;
 }
 
@@ -214,8 +234,7 @@ bool enter_in_ledger(ArticleBuild& build, const SelectedArticle& article) {
 // ledger and, when it is new or changed, written into the upload file. A price too large for the
 // line goes to the error log instead.
 void write_articles(ArticleBuild& build, UploadFileWriter& upload) {
-  const ArticleSelection& selection =
-      build.cache.selection_for(selection_rules(build), build.whole_name);
+  const ArticleSelection& selection = *build.selection;
   build.ledger_writes->reserve(selection.size());
   for (size_t i = 0; i < selection.size(); ++i) {
     const SelectedArticle article = selection[i];
@@ -262,8 +281,8 @@ bool TWORZ_U(Context& ctx, ArticleBuildCache& cache, UnwrittenUpload* unwritten)
   // Step 4: Esc typed, nothing is sent and no table or file is touched.
   if (ctx.keyboard.lastkey() == platform::key::kEsc) return false;
   if (!open_article_tables(build)) return false;
-  collect_sent_rows(build);
   if (!make_work_copies(build)) return false;
+  collect_sent_rows(build);
   UploadFileWriter upload(ctx.fs);
   bool written = begin_upload_file(build, upload);
   if (written) {

@@ -56,6 +56,53 @@ void ArticleSelection::add_line(std::string_view kod13, std::string_view text) {
   entries_.push_back(e);
 }
 
+namespace {
+
+uint64_t code_hash(std::string_view code) {
+  uint64_t h = 0xCBF29CE484222325ULL;
+  for (char c : code) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ULL;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+size_t ArticleSelection::first_with_code(std::string_view kod13) const {
+  if (code_slots_.empty()) return npos;
+  const size_t mask = code_slots_.size() - 1;
+  for (size_t i = code_hash(kod13) & mask;; i = (i + 1) & mask) {
+    const uint32_t s = code_slots_[i];
+    if (s == 0) return npos;
+    if (std::string_view(entries_[s - 1].kod13, sizeof Entry::kod13) == kod13) return s - 1;
+  }
+}
+
+void ArticleSelection::index_codes() {
+  size_t capacity = 16;
+  while (capacity < 2 * entries_.size()) capacity *= 2;
+  code_slots_.assign(capacity, 0);
+  same_code_next_.assign(entries_.size(), npos);
+  const size_t mask = capacity - 1;
+  for (size_t row = 0; row < entries_.size(); ++row) {
+    if (entries_[row].text == nullptr) continue;
+    const std::string_view code(entries_[row].kod13, sizeof Entry::kod13);
+    for (size_t i = code_hash(code) & mask;; i = (i + 1) & mask) {
+      const uint32_t s = code_slots_[i];
+      if (s == 0) {
+        code_slots_[i] = static_cast<uint32_t>(row + 1);
+        break;
+      }
+      if (std::string_view(entries_[s - 1].kod13, sizeof Entry::kod13) == code) {
+        size_t last = s - 1;
+        while (same_code_next_[last] != npos) last = same_code_next_[last];
+        same_code_next_[last] = row;
+        break;
+      }
+    }
+  }
+}
+
 void ArticleSelection::add_price_too_large(PriceTooLarge row) {
   Entry e;
   e.length = static_cast<uint32_t>(too_large_.size());
@@ -114,6 +161,7 @@ ArticleSelection select_articles(const StockRows& rows, const std::vector<uint32
       selected.add_line(kod13, line.text);
     }
   }
+  selected.index_codes();
   return selected;
 }
 

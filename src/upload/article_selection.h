@@ -61,10 +61,17 @@ class ArticleSelection {
   size_t size() const { return entries_.size(); }
   SelectedArticle operator[](size_t i) const;
 
+  static constexpr size_t npos = static_cast<size_t>(-1);
+  // The first row with a line and the ledger code `kod13`, and the next one with the same code
+  // after row `i`; npos when there is none. REQUIRES: index_codes() called after the last add.
+  size_t first_with_code(std::string_view kod13) const;
+  size_t next_with_code(size_t i) const { return same_code_next_[i]; }
+
   void reserve(size_t rows) { entries_.reserve(rows); }
   // REQUIRES: kod13.size() == 13.
   void add_line(std::string_view kod13, std::string_view text);
   void add_price_too_large(PriceTooLarge row);
+  void index_codes();
 
  private:
   static constexpr size_t kBlock = 1 << 20;
@@ -76,6 +83,9 @@ class ArticleSelection {
   std::vector<Entry> entries_;
   std::vector<std::string> blocks_;  // each filled up to its first capacity only
   std::vector<PriceTooLarge> too_large_;
+  // Row + 1 of the first row of the code hashed there, 0 = free; a power of two, at most half used.
+  std::vector<uint32_t> code_slots_;
+  std::vector<size_t> same_code_next_;  // per row: the next row with its code, or npos
 };
 
 ArticleSelection select_articles(const StockRows& rows, const std::vector<uint32_t>& order,
