@@ -57,7 +57,8 @@ std::string LedgerWrites::record(std::string_view pkasa, std::string_view kod13,
 bool LedgerWrites::rewrite(uint32_t recno, std::string_view pkasa, std::string_view kod13,
                            std::string_view text, int licznik) {
   if (recno > count_) {
-    pending_[recno - count_ - 1] = {kod13, text, licznik};
+    pending_[recno - count_ - 1] = {kod13.data(), text.data(), static_cast<uint32_t>(text.size()),
+                                    licznik};
     return true;
   }
   rewritten_.push_back(recno);
@@ -67,18 +68,22 @@ bool LedgerWrites::rewrite(uint32_t recno, std::string_view pkasa, std::string_v
 uint32_t LedgerWrites::append(std::string_view pkasa, std::string_view kod13, std::string_view text,
                               int licznik) {
   pkasa_ = pkasa;
-  pending_.push_back({kod13, text, licznik});
+  pending_.push_back({kod13.data(), text.data(), static_cast<uint32_t>(text.size()), licznik});
   return count_ + static_cast<uint32_t>(pending_.size());
 }
 
 bool LedgerWrites::finish() {
   // The new rows after the last one, made and written a large block at a time.
   constexpr size_t kWriteChunk = 1 << 20;
+  const size_t rl = header_.record_length;
   std::string chunk;
+  if (!pending_.empty()) chunk.reserve(kWriteChunk + rl);
   uint32_t appended = 0;
   for (size_t i = 0; i < pending_.size(); ++i) {
     const PendingRow& p = pending_[i];
-    chunk += record(pkasa_, p.kod13, p.text, p.licznik);
+    chunk += record(pkasa_, std::string_view(p.kod13, 13), std::string_view(p.text, p.text_length),
+                    p.licznik);
+    // Within the room reserved: the chunk is never moved.
     if (chunk.size() < kWriteChunk && i + 1 < pending_.size()) continue;
     if (!write(offset_of(count_ + appended + 1), chunk)) break;
     appended = static_cast<uint32_t>(i + 1);

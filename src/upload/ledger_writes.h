@@ -44,8 +44,8 @@ class LedgerWrites {
   // Room for this many appended rows.
   void reserve(size_t rows) { pending_.reserve(rows); }
   // Adds a row to those appended by finish(); returns the number it will have. The bytes `kod13`
-  // and `text` view must stay as they are until finish() or undo(); `pkasa` is the same for every
-  // row appended.
+  // (13 of them) and `text` view must stay as they are until finish() or undo(); `pkasa` is the
+  // same for every row appended.
   uint32_t append(std::string_view pkasa, std::string_view kod13, std::string_view text,
                   int licznik);
 
@@ -70,9 +70,11 @@ class LedgerWrites {
   int fields_[4] = {-1, -1, -1, -1};  // PKASA, KOD13, TEKST, LICZNIK; -1 when missing
   size_t licznik_offset_ = 0;
   std::string zero_licznik_;  // LICZNIK = 0 as stored (empty without the field)
-  struct PendingRow {
-    std::string_view kod13, text;
-    int licznik = 0;
+  struct PendingRow {         // small: a first fill notes a row per article
+    const char* kod13;        // 13 bytes
+    const char* text;
+    uint32_t text_length;
+    int licznik;
   };
   std::string pkasa_;                // of the rows to append
   std::vector<PendingRow> pending_;  // the rows to append, in order
