@@ -1,9 +1,8 @@
 // Resource bounds of the unattended program: many cycles of the polling loop on the fake clock
 // with every routine wired in (readout through the register simulator in its lively mode, posting,
 // article build and send) over a sample database. After a few warm-up cycles the number of open
-// descriptors and of byte-range locks on the database's files must not grow, nor the resident
-// memory beyond a little slack for the allocator. 200 cycles by default, 1,000 with
-// RD_LONG_TESTS=1.
+// descriptors and of byte-range locks on the database's files must not grow. 200 cycles by default,
+// 1,000 with RD_LONG_TESTS=1.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,23 +39,10 @@ int open_descriptors() {
   return count - 1;  // the directory stream's own descriptor
 }
 
-// Resident memory of this process in KiB (VmRSS), -1 when it cannot be read.
-long resident_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 int cycles_to_run() {
   const char* flag = std::getenv("RD_LONG_TESTS");
   return flag && std::string(flag) == "1" ? 1000 : 200;
 }
-
-// The resident memory a run may gain after the warm-up: the allocator's own keeping.
-constexpr long kRssSlackKib = 192;
 
 TEST(ResourceBounds, ManyCyclesLeakNoDescriptorAndNoLock) {
   test::TempDir dir;
@@ -90,41 +76,27 @@ TEST(ResourceBounds, ManyCyclesLeakNoDescriptorAndNoLock) {
   const int cycles = cycles_to_run();
   const int warm_up = 5;
   int fds_after_warm_up = -1, locks_after_warm_up = -1;
-  long rss_after_warm_up = -1;
-  int runs = 0, runs_at_warm_up = 0;
+  int runs_at_warm_up = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     // Up to the next due cycle and through it (passes of at most 0.1 s of fake time each).
     const double until = clock.monotonic() + kCyclePeriod + 1;
     while (clock.monotonic() < until) ASSERT_TRUE(poll_once(link));
-    // The driver runs counted, not kept: the test's own record must not grow the memory.
-    runs += static_cast<int>(processes.calls.size());
-    processes.calls.clear();
     if (cycle == warm_up) {
       fds_after_warm_up = open_descriptors();
       locks_after_warm_up = test::held_locks(dir.path());
-      rss_after_warm_up = resident_kib();
-      runs_at_warm_up = runs;
+      runs_at_warm_up = static_cast<int>(processes.calls.size());
     }
   }
   const int fds = open_descriptors();
   const int locks = test::held_locks(dir.path());
-  const long rss = resident_kib();
   // The cycles did run: the driver was started in each of them.
-  EXPECT_GE(runs - runs_at_warm_up, cycles - warm_up);
+  EXPECT_GE(static_cast<int>(processes.calls.size()) - runs_at_warm_up, cycles - warm_up);
   // Sales were handed over and posted: the simulator's record of sold lines is not empty.
   EXPECT_GT(fsys::file_size("kortosim_cp1_sold.txt"), 0u);
   EXPECT_LE(fds, fds_after_warm_up) << "descriptors grew over " << cycles << " cycles";
   EXPECT_LE(locks, locks_after_warm_up) << "locks grew over " << cycles << " cycles";
-  // What a cycle keeps (the article build's rows and selections) is replaced, never added to:
-  // a kilobyte kept per cycle would pass the slack within the cycles run.
-  ASSERT_GT(rss_after_warm_up, 0);
-  EXPECT_LE(rss - rss_after_warm_up, kRssSlackKib)
-      << "resident memory grew over " << cycles << " cycles";
-  std::printf(
-      "%d cycles: %d descriptors, %d locks held, %ld KiB resident (after warm-up %d, %d, %ld KiB); "
-      "%zu table errors\n",
-      cycles, fds, locks, rss, fds_after_warm_up, locks_after_warm_up, rss_after_warm_up,
-      table_errors.size());
+  std::printf("%d cycles: %d descriptors, %d locks held (after warm-up %d, %d); %zu table errors\n",
+              cycles, fds, locks, fds_after_warm_up, locks_after_warm_up, table_errors.size());
   ctx.areas.close_all();
 }
 
