@@ -37,21 +37,25 @@ class RowReader {
 
 SelectedArticle ArticleSelection::operator[](size_t i) const {
   const Entry& e = entries_[i];
-  if (e.text == nullptr) return {{}, {}, &too_large_[e.length]};
-  return {std::string_view(e.kod13, sizeof e.kod13), std::string_view(e.text, e.length), nullptr};
+  if (e.length == kTooLarge) return {{}, {}, &too_large_[e.text_at]};
+  const std::string& block = blocks_[e.text_at >> kBlockBits];
+  return {std::string_view(e.kod13, sizeof e.kod13),
+          std::string_view(block.data() + (e.text_at & ((1u << kBlockBits) - 1)), e.length),
+          nullptr};
 }
 
 void ArticleSelection::add_line(std::string_view kod13, std::string_view text) {
-  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
+  constexpr size_t kBlock = size_t{1} << kBlockBits;
+  text = text.substr(0, kTooLarge - 1);  // an article line is about a hundred bytes
+  if (blocks_.empty() || blocks_.back().size() + text.size() > kBlock) {
     blocks_.emplace_back();
-    blocks_.back().reserve(std::max(kBlock, text.size()));
+    blocks_.back().reserve(kBlock);
   }
   std::string& block = blocks_.back();
-  const size_t at = block.size();
-  block += text;  // within the capacity: the block's bytes stay where they are
   Entry e;
-  e.text = block.data() + at;
-  e.length = static_cast<uint32_t>(text.size());
+  e.text_at = static_cast<uint32_t>((blocks_.size() - 1) << kBlockBits | block.size());
+  e.length = static_cast<uint16_t>(text.size());
+  block += text;  // within the capacity: the block's bytes stay where they are
   kod13.copy(e.kod13, sizeof e.kod13);
   entries_.push_back(e);
 }
@@ -82,10 +86,10 @@ void ArticleSelection::index_codes() {
   size_t capacity = 16;
   while (capacity < 2 * entries_.size()) capacity *= 2;
   code_slots_.assign(capacity, 0);
-  same_code_next_.assign(entries_.size(), npos);
+  same_code_next_.assign(entries_.size(), kNone);
   const size_t mask = capacity - 1;
   for (size_t row = 0; row < entries_.size(); ++row) {
-    if (entries_[row].text == nullptr) continue;
+    if (entries_[row].length == kTooLarge) continue;
     const std::string_view code(entries_[row].kod13, sizeof Entry::kod13);
     for (size_t i = code_hash(code) & mask;; i = (i + 1) & mask) {
       const uint32_t s = code_slots_[i];
@@ -95,8 +99,8 @@ void ArticleSelection::index_codes() {
       }
       if (std::string_view(entries_[s - 1].kod13, sizeof Entry::kod13) == code) {
         size_t last = s - 1;
-        while (same_code_next_[last] != npos) last = same_code_next_[last];
-        same_code_next_[last] = row;
+        while (same_code_next_[last] != kNone) last = same_code_next_[last];
+        same_code_next_[last] = static_cast<uint32_t>(row);
         break;
       }
     }
@@ -105,7 +109,7 @@ void ArticleSelection::index_codes() {
 
 void ArticleSelection::add_price_too_large(PriceTooLarge row) {
   Entry e;
-  e.length = static_cast<uint32_t>(too_large_.size());
+  e.text_at = static_cast<uint32_t>(too_large_.size());
   too_large_.push_back(std::move(row));
   entries_.push_back(e);
 }

@@ -65,7 +65,9 @@ class ArticleSelection {
   // The first row with a line and the ledger code `kod13`, and the next one with the same code
   // after row `i`; npos when there is none. REQUIRES: index_codes() called after the last add.
   size_t first_with_code(std::string_view kod13) const;
-  size_t next_with_code(size_t i) const { return same_code_next_[i]; }
+  size_t next_with_code(size_t i) const {
+    return same_code_next_[i] == kNone ? npos : same_code_next_[i];
+  }
 
   void reserve(size_t rows) { entries_.reserve(rows); }
   // REQUIRES: kod13.size() == 13.
@@ -74,10 +76,12 @@ class ArticleSelection {
   void index_codes();
 
  private:
-  static constexpr size_t kBlock = 1 << 20;
+  static constexpr int kBlockBits = 20;  // blocks of a megabyte; a line never spans two
+  static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr uint16_t kTooLarge = UINT16_MAX;
   struct Entry {
-    const char* text = nullptr;  // null: entry `length` of too_large_
-    uint32_t length = 0;
+    uint32_t text_at = 0;  // block number << kBlockBits | offset; too large: entry of too_large_
+    uint16_t length = kTooLarge;
     char kod13[13] = {};
   };
   std::vector<Entry> entries_;
@@ -85,7 +89,7 @@ class ArticleSelection {
   std::vector<PriceTooLarge> too_large_;
   // Row + 1 of the first row of the code hashed there, 0 = free; a power of two, at most half used.
   std::vector<uint32_t> code_slots_;
-  std::vector<size_t> same_code_next_;  // per row: the next row with its code, or npos
+  std::vector<uint32_t> same_code_next_;  // per row: the next row with its code, or kNone
 };
 
 ArticleSelection select_articles(const StockRows& rows, const std::vector<uint32_t>& order,
