@@ -24,39 +24,34 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/article-bytes-XXXXXX")
 
-run() {  # run PROGRAM NAME: the fixed run into $work/NAME
-  echo "running $1 --files $work/$2"
-  if ! "$1" --files "$work/$2" >"$work/$2.out" 2>&1; then
-    echo "the run of $1 failed:" >&2
-    cat "$work/$2.out" >&2
-    echo "(kept in $work)" >&2
+# The later build twice (the run itself gives the same bytes each time), then the earlier one.
+for run in "after $2" "after-again $2" "before $1"; do
+  name=${run%% *} program=${run#* }
+  echo "running $program --files $work/$name"
+  "$program" --files "$work/$name" >"$work/$name.out" 2>&1 || {
+    echo "the run of $program failed (kept in $work):" >&2
+    cat "$work/$name.out" >&2
     exit 2
-  fi
-}
+  }
+done
 
-differences=0
-compare() {  # compare NAME NAME TITLE
-  echo "== $3: diff -r $work/$1 $work/$2"
+status=0
+for pair in "after after-again" "before after"; do
+  set -- $pair
+  echo "== diff -r $work/$1 $work/$2"
   if diff -r "$work/$1" "$work/$2"; then
     echo "   same bytes ($(find "$work/$1" -type f | wc -l) files)"
   else
-    differences=1
+    status=1
   fi
-}
+done
 
-run "$2" after
-run "$2" after-again
-run "$1" before
-compare after after-again "the same build twice"
-compare before after "before against after"
-
-if [ "$differences" -ne 0 ]; then
+if [ "$status" -ne 0 ]; then
   echo "DIFFERENT: the runs are kept in $work"
-  exit 1
-fi
-if [ "${ARTICLE_BYTES_KEEP:-0}" = 1 ]; then
+elif [ "${ARTICLE_BYTES_KEEP:-0}" = 1 ]; then
   echo "SAME BYTES (runs kept in $work)"
 else
   rm -rf "$work"
   echo "SAME BYTES"
 fi
+exit "$status"
