@@ -2,6 +2,7 @@
 #include "upload/article_build.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "core/message_window.h"
@@ -17,6 +18,7 @@
 #include "upload/article_line.h"
 #include "upload/article_selection.h"
 #include "upload/ledger.h"
+#include "upload/ledger_writes.h"
 #include "upload/price_error_log.h"
 #include "upload/sent_rows.h"
 #include "upload/work_copies.h"
@@ -31,7 +33,6 @@ namespace {
 // it are not recorded in the ledger, so the next build sends them.
 constexpr int kMaxLinesPerUpload = 99999;
 
-using platform::rtrim;
 using platform::trim;
 
 // One build for the current register: what it serves, the ledger it updates and how far the
@@ -46,8 +47,10 @@ struct ArticleBuild {
   bool stock_check = false;     // articles without stock are skipped
   bool whole_name = false;      // sorted by the whole name (an RD-5471 register), else by 17
   std::string register_number;  // NR_KASY as the ledger's PKASA holds it (2 characters)
-  tables::Table* ledger = nullptr;
-  SentRows sent;    // this register's ledger rows, looked up by code
+  tables::DbfTable* ledger = nullptr;
+  std::unique_ptr<LedgerWrites> ledger_writes;  // what the build changes in the ledger
+  const ArticleSelection* selection = nullptr;  // the rows offered, shared by like registers
+  SentRows sent;                                // this register's ledger rows, looked up by code
   int counter = 1;  // the line number the next article line written gets
 };
 
@@ -62,34 +65,6 @@ void back_to_stock(tables::WorkAreas& areas) {
   if (tables::Table* stock = areas.current()) {
     stock->set_order(1);
     stock->go_top();
-  }
-}
-
-// Calls `visit` with the number and stored bytes of every record not marked deleted, in record
-// order, reading the table in large blocks (record by record when it is not a dBASE file).
-template <typename Visit>
-void for_each_live_record(tables::Table& table, Visit visit) {
-  constexpr uint32_t kBlockRecords = 4096;
-  auto* dbf = dynamic_cast<tables::DbfTable*>(&table);
-  if (dbf == nullptr) {
-    for (table.go_top(); !table.eof(); table.skip()) visit(table.recno(), table.record_bytes());
-    return;
-  }
-  const size_t rl = dbf->header().record_length;
-  const uint32_t count = table.record_count();
-  std::string block;
-  for (uint32_t first = 1; first <= count;) {
-    const uint32_t got =
-        dbf->read_records(first, std::min(kBlockRecords, count - first + 1), &block);
-    for (uint32_t i = 0; i < got; ++i) {
-      const std::string_view record = std::string_view(block).substr(size_t{i} * rl, rl);
-      if (record[0] != tables::dbf::kDeleted) visit(first + i, record);
-    }
-    if (got == 0) {
-      table.go_to(first);  // reports what stops the read
-      return;
-    }
-    first += got;
   }
 }
 
@@ -146,60 +121,56 @@ bool open_article_tables(ArticleBuild& build) {
     back_to_stock(build.ctx.areas);
     return false;
   }
-  build.ledger = build.ctx.areas.area(kAreaLedger);
+  build.ledger = dynamic_cast<tables::DbfTable*>(build.ctx.areas.area(kAreaLedger));
+  if (build.ledger == nullptr) {
+    _OKNO_(build.ctx.screen, build.ctx.keyboard, "PROBLEMY Z as5471.dbf");
+    build.ctx.areas.close(kAreaLedger);
+    back_to_stock(build.ctx.areas);
+    return false;
+  }
+  build.ledger_writes = std::make_unique<LedgerWrites>(build.ctx.table_env, *build.ledger);
   return true;
 }
 
+// A text without its trailing blanks, where it is.
+std::string_view without_trailing_blanks(std::string_view text) {
+  const size_t end = text.find_last_not_of(platform::kBlank);
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
 // Step 7: only the rows written by this build carry a line number. The same pass collects this
-// register's rows: code -> record and line as sent (at most one row per code; the first one
-// counts), so the walk compares lines without moving in the ledger.
+// register's rows of the articles the selection offers: code -> record and line as sent (at most
+// one row per code; the first one counts), so the walk compares lines without moving in the
+// ledger. A line the selection has as well is kept as a view of the selection's.
 void collect_sent_rows(ArticleBuild& build) {
-  tables::Table& ledger = *build.ledger;
-  const LedgerFields lf(ledger);
-  for_each_live_record(ledger, [&](uint32_t recno, std::string_view record) {
-    // A stored number is non-zero exactly when one of its digits is.
-    const std::string_view licznik = lf.licznik.of(record);
-    if (std::any_of(licznik.begin(), licznik.end(), [](char c) { return c >= '1' && c <= '9'; })) {
-      ledger.go_to(recno);
-      ledger.replace("LICZNIK", tables::Value::N(0));
-    }
+  const LedgerFields lf(*build.ledger);
+  const ArticleSelection& selection = *build.selection;
+  build.sent.reserve(selection.size());
+  build.ledger_writes->clear_numbers_and_visit([&](uint32_t recno, std::string_view record) {
     // Codes of another width never match the 13-character look-up.
     const std::string_view code = lf.kod13.of(record);
-    if (lf.pkasa.of(record) == build.register_number && code.size() == SentRows::kCodeLength) {
-      build.sent.add(code, recno, rtrim(lf.tekst.of(record)));
+    if (lf.pkasa.of(record) != build.register_number || code.size() != SentRows::kCodeLength) {
+      return;
     }
+    size_t row = selection.first_with_code(code);
+    if (row == ArticleSelection::npos) return;  // never looked up
+    const std::string_view sent = without_trailing_blanks(lf.tekst.of(record));
+    for (; row != ArticleSelection::npos; row = selection.next_with_code(row)) {
+      if (selection[row].text == sent) {
+        build.sent.add(code, recno, selection[row].text, true);
+        return;
+      }
+    }
+    build.sent.add(code, recno, sent);
   });
 }
 
 // Lets go of the tables after a build that stopped before its upload file was written.
 void abandon_build(ArticleBuild& build) {
+  build.ledger_writes->finish();  // the line numbers cleared
   build.ctx.areas.close(kAreaSortedCopy);
   build.ctx.areas.close(kAreaLedger);
   back_to_stock(build.ctx.areas);
-}
-
-// Steps 8 and 9: the stock rows (read once per cycle, see article_build_cache.h) and the work
-// copies. False (the build abandoned) when they cannot be had.
-bool make_work_copies(ArticleBuild& build) {
-  build.ctx.fs.make_directory("ROBRD");
-  tables::Table* stock = build.ctx.areas.area(kAreaAs);
-  const WorkCopyNames names = work_copy_names(build.ctx.STACJA);
-  BuildStock rows;
-  if (stock == nullptr ||
-      !build.cache.stock_for_build(build.ctx.table_env, *stock, names, build.whole_name, &rows)) {
-    abandon_build(build);
-    return false;
-  }
-  return true;
-}
-
-// Step 10: the upload file emptied and given the article-upload header. False (told, the build
-// abandoned) when it cannot be created; it may then still hold an earlier list.
-bool begin_upload_file(ArticleBuild& build, UploadFileWriter& upload) {
-  if (upload.begin(kArticleUploadHeader)) return true;
-  _OKNO_(build.ctx.screen, build.ctx.keyboard, "PROBLEMY Z data_in.txt");
-  abandon_build(build);
-  return false;
 }
 
 // The rules of step 11's selection, shared by registers with the same ones.
@@ -215,67 +186,82 @@ SelectionRules selection_rules(ArticleBuild& build) {
   return rules;
 }
 
-enum class LedgerEntry { kUnchanged, kWritten, kNoRoom };
+// Steps 8 and 9: the stock rows (read once per cycle, see article_build_cache.h) and the work
+// copies. False (the build abandoned) when they cannot be had.
+bool make_work_copies(ArticleBuild& build) {
+  build.ctx.fs.make_directory("ROBRD");
+  tables::Table* stock = build.ctx.areas.area(kAreaAs);
+  const WorkCopyNames names = work_copy_names(build.ctx.STACJA);
+  BuildStock rows;
+  if (stock == nullptr ||
+      !build.cache.stock_for_build(build.ctx.table_env, *stock, names, build.whole_name, &rows)) {
+    abandon_build(build);
+    return false;
+  }
+  build.selection = &build.cache.selection_for(selection_rules(build), build.whole_name);
+  return true;
+}
+
+// Step 10: the upload file emptied and given the article-upload header. False (told, the build
+// abandoned) when it cannot be created; it may then still hold an earlier list.
+bool begin_upload_file(ArticleBuild& build, UploadFileWriter& upload) {
+  if (upload.begin(kArticleUploadHeader)) return true;
+  _OKNO_(build.ctx.screen, build.ctx.keyboard, "PROBLEMY Z data_in.txt");
+  abandon_build(build);
+  return false;
+}
 
 // The ledger look-up of one article by the exact (register, code) key: the same line changes
-// nothing; another line is rewritten and numbered; no row gets a numbered row appended.
-LedgerEntry enter_in_ledger(ArticleBuild& build, const SelectedArticle& article) {
-  tables::Table& ledger = *build.ledger;
+// nothing (false); another line is rewritten and numbered; no row gets a numbered row appended
+// (kept for the one write after the upload file).
+bool enter_in_ledger(ArticleBuild& build, const SelectedArticle& article) {
+  LedgerWrites& ledger = *build.ledger_writes;
   const size_t row = build.sent.find(article.kod13);
   if (row != SentRows::npos) {
-    if (build.sent.text(row) == article.text) return LedgerEntry::kUnchanged;
-    ledger.go_to(build.sent.record(row));
-    ledger.replace("TEKST", tables::Value::C(article.text));
-    ledger.replace("LICZNIK", tables::Value::N(build.counter));
-    build.sent.set_text(row, rtrim(article.text));
-    return LedgerEntry::kWritten;
+    if (build.sent.text(row) == article.text) return false;
+    ledger.rewrite(build.sent.record(row), build.register_number, article.kod13, article.text,
+                   build.counter);
+    build.sent.set_text(row, without_trailing_blanks(article.text), true);
+    return true;
   }
-  if (!ledger.append_blank()) return LedgerEntry::kNoRoom;
-  ledger.replace("PKASA", tables::Value::C(build.register_number));
-  ledger.replace("KOD13", tables::Value::C(article.kod13));
-  ledger.replace("TEKST", tables::Value::C(article.text));
-  ledger.replace("LICZNIK", tables::Value::N(build.counter));
-  build.sent.add(article.kod13, ledger.recno(), rtrim(article.text));
-  return LedgerEntry::kWritten;
+  const uint32_t recno =
+      ledger.append(build.register_number, article.kod13, article.text, build.counter);
+  build.sent.add(article.kod13, recno, without_trailing_blanks(article.text), true);
+  return true;
 }
 
 // Step 11: the walk over the sorted rows: the selection, then each article entered in the
 // ledger and, when it is new or changed, written into the upload file. A price too large for the
 // line goes to the error log instead.
 void write_articles(ArticleBuild& build, UploadFileWriter& upload) {
-  for (const SelectedArticle& article :
-       build.cache.selection_for(selection_rules(build), build.whole_name)) {
+  const ArticleSelection& selection = *build.selection;
+  build.ledger_writes->reserve(selection.size());
+  for (size_t i = 0; i < selection.size(); ++i) {
+    const SelectedArticle article = selection[i];
     if (build.counter > kMaxLinesPerUpload) break;
-    if (article.price_too_large) {
-      log_price_too_large(build.ctx.fs, build.ctx.clock, build.ctx.NR_KASY, article.raw_code,
-                          article.nazwa, article.price);
+    if (const PriceTooLarge* row = article.price_too_large) {
+      log_price_too_large(build.ctx.fs, build.ctx.clock, build.ctx.NR_KASY, row->raw_code,
+                          row->nazwa, row->price);
       continue;
     }
-    const LedgerEntry entry = enter_in_ledger(build, article);
-    if (entry == LedgerEntry::kNoRoom) break;
-    if (entry == LedgerEntry::kUnchanged) continue;
+    if (!enter_in_ledger(build, article)) continue;
     upload.add_line(article.text);
     ++build.counter;
   }
 }
 
-// After a failed write of the upload file: the rows this build wrote are forgotten so the next
-// build sends them again, and the upload file is put back to the sales-read request if it can be
-// (the caller sends nothing either way).
-void undo_written_rows(ArticleBuild& build) {
-  tables::Table& ledger = *build.ledger;
-  for (ledger.go_top(); !ledger.eof(); ledger.skip()) {
-    if (ledger.get_number("LICZNIK") >= 1) ledger.delete_record();
-  }
-  write_sales_read_request(build.ctx.fs);
-}
-
-// Steps 12 and 13: the final CR LF, the ledger and the sorted copy closed, the stock table
-// current again. False (told, the rows written forgotten) when the upload file failed.
+// Steps 12 and 13: the final CR LF, the new ledger rows appended, the ledger and the sorted copy
+// closed, the stock table current again. False (told) when the upload file failed: the rows this
+// build wrote are then forgotten so the next build sends them again, and the upload file is put
+// back to the sales-read request if it can be (the caller sends nothing either way). Rows whose
+// append failed after a whole upload file are only sent again by the next build.
 bool finish_upload_file(ArticleBuild& build, UploadFileWriter& upload) {
   const bool written = upload.finish();
-  if (!written) {
-    undo_written_rows(build);
+  if (written) {
+    build.ledger_writes->finish();
+  } else {
+    build.ledger_writes->undo();
+    write_sales_read_request(build.ctx.fs);
     _OKNO_(build.ctx.screen, build.ctx.keyboard, "PROBLEMY Z data_in.txt");
   }
   build.ctx.areas.close(kAreaLedger);
@@ -295,8 +281,8 @@ bool TWORZ_U(Context& ctx, ArticleBuildCache& cache, UnwrittenUpload* unwritten)
   // Step 4: Esc typed, nothing is sent and no table or file is touched.
   if (ctx.keyboard.lastkey() == platform::key::kEsc) return false;
   if (!open_article_tables(build)) return false;
-  collect_sent_rows(build);
   if (!make_work_copies(build)) return false;
+  collect_sent_rows(build);
   UploadFileWriter upload(ctx.fs);
   bool written = begin_upload_file(build, upload);
   if (written) {

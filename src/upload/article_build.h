@@ -11,7 +11,8 @@
 //   5  "AS3X.DBF" created when missing (replaced when it has no PKASA), opened exclusively and
 //      indexed afresh; refused: "PROBLEMY Z as3x.dbf", false
 //   6  the same for the ledger "AS5471.DBF"; refused: "PROBLEMY Z as5471.dbf", false
-//   7  LICZNIK := 0 in every ledger row; line counter := 1
+//   7  LICZNIK := 0 in every ledger row; line counter := 1 (done in the ledger pass after step 9,
+//      so a build that cannot make its work copies leaves the numbers of the list last sent)
 //   8  stock rows not deleted copied to robrd\as_<STACJA>, names stripped (leading blanks too)
 //   9  sorted by "nazwa+mag+indeks" when OPIS contains "5471", else by
 //      "SUBSTR(nazwa,1,17)+mag+indeks", and written in that order to robrd\ass<STACJA>
@@ -22,7 +23,8 @@
 //      previous code, the line (skipped without a VAT group, or with a price too large to write,
 //      which goes to the error log once per run), then the ledger look-up by the exact 15-character
 //      key: same TEKST (trailing blanks ignored) -> nothing; other TEKST -> rewritten, LICZNIK :=
-//      counter, line written; no row -> appended, line written
+//      counter, line written; no row -> appended (the new rows go into the ledger together
+//      after step 12), line written
 //  12  final CR LF, the file closed; any write or the close failed: the rows this build entered
 //      in the ledger are dropped again (the next build sends them), "PROBLEMY Z data_in.txt", false
 //  13  ledger and sorted copy closed; the stock table current again on order 1, first row

@@ -35,15 +35,10 @@ bool ArticleBuildCache::stock_for_build(tables::TableEnv& env, tables::Table& st
   const bool keep_letters = keep_national_letters(env.fs());
   const int64_t today = env.clock().today();
   if (state == 0 || state != stock_state_ || keep_letters != keep_letters_ || today != today_) {
-    StockRows fresh = read_stock_rows(stock, keep_letters, today);
     // Everything else kept is made from the rows alone (the copies' header, date included, is
     // part of them): rows read again exactly as kept, the common case of a new cycle with nothing
     // changed, keep their orders, selections and work copies.
-    if (fresh.bytes != rows_.bytes ||
-        tables::dbf::encode_header(fresh.header) != tables::dbf::encode_header(rows_.header)) {
-      forget();
-      rows_ = std::move(fresh);
-    }
+    if (!read_stock_rows(stock, keep_letters, today, &rows_)) forget_made_from_rows();
     stock_state_ = state;
     keep_letters_ = keep_letters;
     today_ = today;
@@ -65,8 +60,17 @@ bool ArticleBuildCache::stock_for_build(tables::TableEnv& env, tables::Table& st
   return true;
 }
 
-const std::vector<SelectedArticle>& ArticleBuildCache::selection_for(const SelectionRules& rules,
-                                                                     bool whole_name) {
+void ArticleBuildCache::forget_made_from_rows() {
+  for (int kind = 0; kind < 2; ++kind) {
+    order_[kind] = {};
+    ordered_[kind] = false;
+    copies_[kind] = {};
+  }
+  selections_.clear();
+}
+
+const ArticleSelection& ArticleBuildCache::selection_for(const SelectionRules& rules,
+                                                         bool whole_name) {
   for (const auto& s : selections_) {
     if (s.whole_name == whole_name && s.rules == rules) return s.articles;
   }

@@ -43,7 +43,7 @@ class ArticleBuildCache {
 
   // The selection of the kept rows for these rules in the order of `whole_name`, made once.
   // REQUIRES: stock_for_build succeeded for the same build.
-  const std::vector<SelectedArticle>& selection_for(const SelectionRules& rules, bool whole_name);
+  const ArticleSelection& selection_for(const SelectionRules& rules, bool whole_name);
 
   // Everything kept (for tests and for a program that wants the memory back).
   void forget() { *this = ArticleBuildCache{}; }
@@ -59,9 +59,11 @@ class ArticleBuildCache {
   struct Selection {
     SelectionRules rules;
     bool whole_name = false;
-    std::vector<SelectedArticle> articles;
+    ArticleSelection articles;
   };
 
+  // Drops the orders, work copies and selections, when the rows changed.
+  void forget_made_from_rows();
   // Writes a copy unless the file is still what this program wrote from the same rows and order.
   bool ensure_copy(tables::TableEnv& env, Written& written, const std::string& name, int order_kind,
                    const std::vector<uint32_t>& order);

@@ -40,17 +40,15 @@ void SentRows::reserve(size_t rows) {
   if (capacity > slots_.size()) rehash(capacity);
 }
 
-void SentRows::add(std::string_view code, uint32_t record, std::string_view text) {
+void SentRows::add(std::string_view code, uint32_t record, std::string_view text, bool view) {
   if (2 * (entries_.size() + 1) > slots_.size()) rehash(std::max<size_t>(16, 2 * slots_.size()));
   const size_t i = probe(code);
   if (slots_[i] != 0) return;
   Entry e;
   std::memcpy(e.code, code.data(), kCodeLength);
   e.record = record;
-  e.text_at = texts_.size();
-  e.text_length = static_cast<uint32_t>(text.size());
-  texts_ += text;
   entries_.push_back(e);
+  set_text(entries_.size() - 1, text, view);
   slots_[i] = static_cast<uint32_t>(entries_.size());
 }
 
@@ -65,11 +63,16 @@ size_t SentRows::find(std::string_view code) const {
   return s - 1;
 }
 
-void SentRows::set_text(size_t entry, std::string_view text) {
+void SentRows::set_text(size_t entry, std::string_view text, bool view) {
   Entry& e = entries_[entry];
-  e.text_at = texts_.size();
+  e.view = view;
   e.text_length = static_cast<uint32_t>(text.size());
-  texts_ += text;
+  if (view) {
+    e.text_at = reinterpret_cast<uintptr_t>(text.data());
+  } else {
+    e.text_at = texts_.size();
+    texts_ += text;
+  }
 }
 
 }  // namespace rd

@@ -5,6 +5,9 @@
 // look-up first tries the entry after the one found last: a build asks for the articles in the
 // order an earlier build added them to the ledger, so most look-ups touch no table slot at all.
 //
+// A text may be kept as a view of bytes that outlive the table (the shared selection's lines), so
+// the common row, whose line is the one the selection has, costs no copy of it.
+//
 // Invariant: at most one entry per code; the first row added for a code is the one kept.
 #pragma once
 
@@ -22,23 +25,28 @@ class SentRows {
   static constexpr size_t npos = static_cast<size_t>(-1);
 
   void reserve(size_t rows);
-  // Adds a row unless its code is there already. REQUIRES: code.size() == kCodeLength.
-  void add(std::string_view code, uint32_t record, std::string_view text);
+  // Adds a row unless its code is there already. REQUIRES: code.size() == kCodeLength. With
+  // `view`, the text is kept where it is: its bytes must outlive the table.
+  void add(std::string_view code, uint32_t record, std::string_view text, bool view = false);
   // The entry of a code, npos when absent. REQUIRES: code.size() == kCodeLength.
   size_t find(std::string_view code) const;
   uint32_t record(size_t entry) const { return entries_[entry].record; }
   std::string_view text(size_t entry) const {
-    return std::string_view(texts_).substr(entries_[entry].text_at, entries_[entry].text_length);
+    const Entry& e = entries_[entry];
+    if (e.view) return std::string_view(reinterpret_cast<const char*>(e.text_at), e.text_length);
+    return std::string_view(texts_).substr(e.text_at, e.text_length);
   }
-  void set_text(size_t entry, std::string_view text);
+  // `view` as for add().
+  void set_text(size_t entry, std::string_view text, bool view = false);
   size_t size() const { return entries_.size(); }
 
  private:
   struct Entry {
     char code[kCodeLength];
+    bool view = false;  // text_at is the address of the text, else its place in texts_
     uint32_t record = 0;
     uint32_t text_length = 0;
-    size_t text_at = 0;
+    uintptr_t text_at = 0;
   };
   static uint64_t hash(std::string_view code);
   size_t probe(std::string_view code) const;  // the slot naming the code or the free one

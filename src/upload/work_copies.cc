@@ -37,35 +37,48 @@ WorkCopyNames work_copy_names(int station) {
   return {"robrd\\as_" + STR2(station), "robrd\\ass" + STR2(station)};
 }
 
-StockRows read_stock_rows(tables::Table& stock, bool keep_letters, int64_t today) {
-  StockRows rows;
+bool read_stock_rows(tables::Table& stock, bool keep_letters, int64_t today, StockRows* rows) {
   const std::vector<tables::FieldDef>& fields = stock.fields();
   int year = 0, month = 0, day = 0;
   platform::ymd_from_julian(today, &year, &month, &day);
-  rows.header = tables::dbf::make_header(fields, year, month, day);
+  tables::dbf::Header header = tables::dbf::make_header(fields, year, month, day);
   for (const tables::FieldDef& f : fields) {
-    if (f.type == 'M') rows.header.version = 0x83;
+    if (f.type == 'M') header.version = 0x83;
   }
   const Slice nazwa = field_slice(fields, stock.field_index("NAZWA"));
   stock.set_order(0);
-  rows.bytes.reserve(size_t{stock.record_count()} * rows.header.record_length);
+  header.record_count = rows->header.record_count;  // compared below with the rows read
+  bool same = tables::dbf::encode_header(header) == tables::dbf::encode_header(rows->header);
+  rows->header = std::move(header);
+  if (!same) rows->bytes.clear();
+  rows->bytes.reserve(size_t{stock.record_count()} * rows->header.record_length);
+  size_t at = 0;  // the bytes up to here are the rows read so far
+  std::string row;
   for (stock.go_top(); !stock.eof(); stock.skip()) {
     // Every row is copied live, with its name stripped and moved to the left.
-    const size_t at = rows.bytes.size();
-    rows.bytes += stock.record_bytes();
-    rows.bytes[at] = tables::dbf::kLive;
+    row = stock.record_bytes();
+    row[0] = tables::dbf::kLive;
     if (nazwa.length > 0) {
-      const std::string_view stored =
-          std::string_view(rows.bytes).substr(at + nazwa.offset, nazwa.length);
+      const std::string_view stored = std::string_view(row).substr(nazwa.offset, nazwa.length);
       std::string name = keep_letters ? std::string(stored) : strip_national_letters(stored);
       const size_t begin = name.find_first_not_of(' ');
       name.erase(0, begin == std::string::npos ? name.size() : begin);
       name.resize(nazwa.length, ' ');
-      rows.bytes.replace(at + nazwa.offset, nazwa.length, name);
+      row.replace(nazwa.offset, nazwa.length, name);
     }
+    if (same && std::string_view(rows->bytes).substr(at, row.size()) != row) {
+      same = false;
+      rows->bytes.resize(at);
+    }
+    if (!same) rows->bytes += row;
+    at += row.size();
   }
-  rows.header.record_count = static_cast<uint32_t>(rows.count());
-  return rows;
+  if (at != rows->bytes.size()) {
+    same = false;
+    rows->bytes.resize(at);
+  }
+  rows->header.record_count = static_cast<uint32_t>(rows->count());
+  return same;
 }
 
 std::vector<uint32_t> sorted_order(const StockRows& rows, bool whole_name) {
@@ -115,7 +128,9 @@ bool write_work_copy(tables::TableEnv& env, const std::string& name, const Stock
     chunk.clear();
   };
   if (order.empty()) {
-    chunk += rows.bytes;
+    flush();
+    ok = ok && file->write_at(position, rows.bytes.data(), rows.bytes.size());
+    position += rows.bytes.size();
   } else {
     for (uint32_t i : order) {
       chunk += rows.row(i);

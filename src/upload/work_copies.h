@@ -42,7 +42,9 @@ struct StockRows {
 
 // Reads every row of `stock` not marked deleted (its position and order are changed), with the
 // names stripped (`keep_letters`: as stored) and moved to the left; the copies dated `today`.
-StockRows read_stock_rows(tables::Table& stock, bool keep_letters, int64_t today);
+// The rows are read into `rows` in place of those it held, without a second copy of them: true
+// when they came out exactly as `rows` held them, header included.
+bool read_stock_rows(tables::Table& stock, bool keep_letters, int64_t today, StockRows* rows);
 
 // The row numbers (0-based) of `rows` in the order of the sorted copy (stable).
 std::vector<uint32_t> sorted_order(const StockRows& rows, bool whole_name);

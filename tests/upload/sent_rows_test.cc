@@ -1,7 +1,7 @@
 // The look-up table of a register's ledger rows: codes that differ only in their last digits (as
 // consecutive article codes do) are all found with their own record and text, asked in the order
 // added or out of it, codes not added are not found, the first row added for a code is the one
-// kept, and a changed text is the one read.
+// kept, and a changed text is the one read, whether copied or kept as a view of the caller's bytes.
 #include "upload/sent_rows.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +41,25 @@ TEST(SentRows, EveryCodeFindsItsOwnRow) {
   rows.set_text(first, "changed");
   EXPECT_EQ(rows.text(first), "changed");
   EXPECT_EQ(rows.text(rows.find(code(2))), code(1) + "x");
+}
+
+TEST(SentRows, TextsKeptAsViewsReadTheCallersBytes) {
+  const std::string lines = "first line|second line";
+  const std::string_view first(lines.data(), 10), second(lines.data() + 11, 11);
+  SentRows rows;
+  rows.add(code(1), 1, first, true);
+  rows.add(code(2), 2, "copied");
+  rows.add(code(3), 3, second, true);
+  // Copies added after the views (the copy buffer grows) leave the views alone, and back.
+  for (int i = 4; i < 200; ++i) rows.add(code(i), static_cast<uint32_t>(i), std::string(50, 'c'));
+  EXPECT_EQ(rows.text(rows.find(code(1))), "first line");
+  EXPECT_EQ(rows.text(rows.find(code(1))).data(), lines.data());
+  EXPECT_EQ(rows.text(rows.find(code(2))), "copied");
+  EXPECT_EQ(rows.text(rows.find(code(3))), "second line");
+  rows.set_text(rows.find(code(3)), "now copied");
+  rows.set_text(rows.find(code(2)), second, true);
+  EXPECT_EQ(rows.text(rows.find(code(3))), "now copied");
+  EXPECT_EQ(rows.text(rows.find(code(2))).data(), lines.data() + 11);
 }
 
 }  // namespace
