@@ -5,6 +5,7 @@
 
 #include "app/register_cycle.h"
 #include "app/startup.h"
+#include "app/status_file.h"
 #include "core/error_note.h"
 #include "core/message_window.h"
 #include "platform/console/screen.h"
@@ -101,6 +102,7 @@ void run_cycle(Link& link) {
   }
   ZAMKNIECIE_ZB(ctx);
   mark_cycle_end(link);
+  end_cycle_status(link);
 }
 
 bool handle_key(Link& link, int key) {
@@ -175,19 +177,25 @@ bool poll_once(Link& link) {
   if (platform::stop_requested()) return end_on_request(link);
   if (cycle_due(link)) run_cycle(link);
   if (platform::stop_requested()) return end_on_request(link);
+  link.service.keep_alive();
   return handle_key(link, link.ctx.keyboard.inkey(kKeySlice));
 }
 
 void close_idle_windows(Link& link) {
   link.ctx.keyboard.set_idle_limit(
       kWindowIdleLimit, [&link] { link.log.add(cp852(" okno zamknięte po 3 min bez klawisza")); });
+  link.ctx.keyboard.set_keep_alive([&link] { link.service.keep_alive(); });
 }
 
 void polling_loop(Link& link) {
+  begin_status(link);
+  link.service.ready();
   close_idle_windows(link);
   while (poll_once(link)) {
   }
+  link.service.stopping();
   link.ctx.keyboard.set_idle_limit(0, nullptr);
+  link.ctx.keyboard.set_keep_alive(nullptr);
 }
 
 }  // namespace rd
