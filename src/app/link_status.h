@@ -31,7 +31,10 @@ struct RegisterStatus {
 struct LinkStatus {
   platform::Stamp started;
   int process_id = 0;
+  std::string machine;  // the machine the program runs on (its process id means something there)
   std::optional<platform::Stamp> last_cycle_end;
+  double cycle_began = 0;        // the running or last cycle's start, on the monotonic clock
+  double last_cycle_length = 0;  // seconds the last cycle took
   std::map<std::string, RegisterStatus> registers;  // by register number
   bool write_failed = false;  // the last write failed (said once in the activity log)
 };

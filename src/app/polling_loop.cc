@@ -83,6 +83,7 @@ bool cycle_due(Link& link) {
 void run_cycle(Link& link) {
   Context& ctx = link.ctx;
   Routine routine(ctx, "CYKL");
+  begin_cycle_status(link);
   if (!INIT_DBF(ctx)) end_for_database(ctx);
   ctx.areas.select(kAreaRegisters);
   tables::Table* registers = ctx.areas.current();

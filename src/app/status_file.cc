@@ -83,6 +83,7 @@ std::string status_time_text(const platform::Stamp& stamp) {
 void begin_status(Link& link) {
   link.status.started = link.ctx.clock.now();
   link.status.process_id = platform::current_process_id();
+  link.status.machine = platform::machine_name();
   write_status(link);
 }
 
@@ -124,7 +125,10 @@ void end_register_status(Link& link, int64_t error_log_before) {
   write_status(link);
 }
 
+void begin_cycle_status(Link& link) { link.status.cycle_began = link.ctx.clock.monotonic(); }
+
 void end_cycle_status(Link& link) {
+  link.status.last_cycle_length = link.ctx.clock.monotonic() - link.status.cycle_began;
   std::erase_if(link.status.registers,
                 [](const auto& entry) { return !entry.second.served_this_cycle; });
   for (auto& entry : link.status.registers) entry.second.served_this_cycle = false;
@@ -142,7 +146,7 @@ std::string status_json(Link& link) {
       readout = {{"at", status_time_text(*r.readout_at)},
                  {"result", r.readout_result},
                  {"sales", r.sales},
-                 {"document", r.document},
+                 {"document", utf8(r.document)},
                  {"error", utf8(r.readout_error)}};
     }
     json send = nullptr;
@@ -151,23 +155,26 @@ std::string status_json(Link& link) {
               {"result", r.send_result},
               {"error", utf8(r.send_error)}};
     }
-    registers.push_back({{"number", number},
-                         {"description", utf8(r.description)},
-                         {"readout", readout},
-                         {"send", send},
-                         {"sales_waiting", r.sales_waiting},
-                         {"sales_named_today", r.named_day == today ? r.sales_named_today : 0}});
+    registers.push_back(
+        json{{"number", utf8(number)},
+             {"description", utf8(r.description)},
+             {"readout", readout},
+             {"send", send},
+             {"sales_waiting", r.sales_waiting},
+             {"sales_named_today", r.named_day == today ? r.sales_named_today : 0}});
   }
   const int64_t log_size = link.ctx.fs.file_size(kErrorLog);
   const json status = {{"program", "rd5471"},
                        {"version", RD_VERSION},
+                       {"machine", utf8(state.machine)},
                        {"pid", state.process_id},
                        {"started", status_time_text(state.started)},
                        {"last_cycle_end", time_or_null(state.last_cycle_end)},
                        {"cycle_seconds", kCyclePeriod},
+                       {"last_cycle_seconds", std::round(state.last_cycle_length * 10) / 10},
                        {"error_log_bytes", log_size < 0 ? 0 : log_size},
                        {"registers", registers}};
-  return status.dump(2) + "\n";
+  return status.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace rd

@@ -2,9 +2,9 @@
 // reads without attaching to its screen (rd5471-dbcheck status). UTF-8 JSON, rewritten whole after
 // each register's turn and at each cycle's end (written aside, synced, renamed over), so a reader
 // sees the old file or the new one, never half of one:
-//   {"program": "rd5471", "version": "1.0.0", "pid": 4242,
+//   {"program": "rd5471", "version": "1.0.0", "machine": "kasa1", "pid": 4242,
 //    "started": "2026-05-15T10:00:00", "last_cycle_end": "2026-05-15T10:20:31" (null before one),
-//    "cycle_seconds": 20, "error_log_bytes": 0,
+//    "cycle_seconds": 20, "last_cycle_seconds": 11.5, "error_log_bytes": 0,
 //    "registers": [{"number": "01", "description": "Stoisko 1",
 //        "readout": {"at": "...", "result": "document", "sales": 3, "document": "SD 00000012",
 //                    "error": ""},                 (result: document, no_sales, held, error)
@@ -40,6 +40,9 @@ void note_send(Link& link, bool ran, std::string_view answer);
 // The end of the current register's turn: the sales that wait and those the error log named
 // during the turn (`error_log_before`: its size when the turn began), then the file written.
 void end_register_status(Link& link, int64_t error_log_before);
+
+// The start of a cycle (its length is told at its end).
+void begin_cycle_status(Link& link);
 
 // The end of a cycle: registers not served in it are dropped, the cycle's end noted, the file
 // written.

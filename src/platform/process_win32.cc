@@ -227,4 +227,11 @@ bool process_running(int pid) {
   return running;
 }
 
+std::string machine_name() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = sizeof name;
+  if (!GetComputerNameA(name, &length)) return {};
+  return std::string(name, length);
+}
+
 }  // namespace rd::platform
