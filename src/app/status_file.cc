@@ -22,7 +22,7 @@ namespace rd {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;  // keys in the order written
 
 constexpr const char* kStatusTemp = "5471stat.tmp";
 constexpr const char* kErrorLog = "5471ERRO.TXT";
