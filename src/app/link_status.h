@@ -14,7 +14,7 @@ struct RegisterStatus {
   std::string description;  // OPIS (CP852)
   // The last readout: when, and what came of it.
   std::optional<platform::Stamp> readout_at;
-  std::string readout_result;  // "document", "no_sales", "held" or "error"
+  std::string readout_result;  // "document", "no_document", "held" or "error"
   int sales = 0;               // sales lines in the document
   std::string document;        // "SD 00000012" when a document was written
   std::string readout_error;   // the readout's failure text (CP852)

@@ -100,7 +100,7 @@ void note_readout(Link& link, const ReadoutOutcome& readout, std::string_view do
   } else if (link.readouts_held.contains(link.ctx.NR_KASY)) {
     status.readout_result = "held";
   } else {
-    status.readout_result = "no_sales";
+    status.readout_result = "no_document";
   }
 }
 

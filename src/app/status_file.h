@@ -7,7 +7,7 @@
 //    "cycle_seconds": 20, "last_cycle_seconds": 11.5, "error_log_bytes": 0,
 //    "registers": [{"number": "01", "description": "Stoisko 1",
 //        "readout": {"at": "...", "result": "document", "sales": 3, "document": "SD 00000012",
-//                    "error": ""},                 (result: document, no_sales, held, error)
+//                    "error": ""},                 (result: document, no_document, held, error)
 //        "send": {"at": "...", "result": "sent", "error": ""} (null before one; sent, refused,
 //                                                              not_sent)
 //        "sales_waiting": 0, "sales_named_today": 0}]}

@@ -74,8 +74,8 @@ std::string readout_text(const json& readout, double age) {
   if (result == "document") {
     what = "dowód " + text_of(readout, "document") +
            " (sprzedaży: " + std::to_string(static_cast<long>(number_of(readout, "sales"))) + ")";
-  } else if (result == "no_sales") {
-    what = "brak sprzedaży";
+  } else if (result == "no_document") {
+    what = "bez nowego dowodu";
   } else if (result == "held") {
     what = "odczyt wstrzymany";
   } else {
