@@ -125,13 +125,15 @@ void end_register_status(Link& link, int64_t error_log_before) {
   write_status(link);
 }
 
-void begin_cycle_status(Link& link) { link.status.cycle_began = link.ctx.clock.monotonic(); }
+void begin_cycle_status(Link& link) {
+  link.status.cycle_began = link.ctx.clock.monotonic();
+  for (auto& entry : link.status.registers) entry.second.served_this_cycle = false;
+}
 
 void end_cycle_status(Link& link) {
   link.status.last_cycle_length = link.ctx.clock.monotonic() - link.status.cycle_began;
   std::erase_if(link.status.registers,
                 [](const auto& entry) { return !entry.second.served_this_cycle; });
-  for (auto& entry : link.status.registers) entry.second.served_this_cycle = false;
   link.status.last_cycle_end = link.ctx.clock.now();
   write_status(link);
 }

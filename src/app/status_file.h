@@ -41,7 +41,7 @@ void note_send(Link& link, bool ran, std::string_view answer);
 // during the turn (`error_log_before`: its size when the turn began), then the file written.
 void end_register_status(Link& link, int64_t error_log_before);
 
-// The start of a cycle (its length is told at its end).
+// The start of a cycle: its length is told at its end, and only the registers it serves.
 void begin_cycle_status(Link& link);
 
 // The end of a cycle: registers not served in it are dropped, the cycle's end noted, the file

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,23 +24,23 @@
 namespace rd {
 namespace {
 
-// A datagram socket bound in the test's folder and named in NOTIFY_SOCKET while it lives.
+// A datagram socket of the abstract namespace ("@name": no file to clean up), named in
+// NOTIFY_SOCKET while it lives.
 class FakeNotifySocket {
  public:
   FakeNotifySocket() {
     fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const std::string name = "rd5471-notify-test-" + std::to_string(getpid());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    path_ = "notify-" + std::to_string(getpid());
-    path_.copy(address.sun_path, sizeof address.sun_path - 1);
-    unlink(path_.c_str());
-    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    setenv("NOTIFY_SOCKET", path_.c_str(), 1);
+    name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address),
+                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
+    setenv("NOTIFY_SOCKET", ("@" + name).c_str(), 1);
   }
   ~FakeNotifySocket() {
     unsetenv("NOTIFY_SOCKET");
     close(fd_);
-    unlink(path_.c_str());
   }
   bool bound() const { return bound_; }
   // The messages that came since the last call, in order.
@@ -52,7 +53,6 @@ class FakeNotifySocket {
 
  private:
   int fd_ = -1;
-  std::string path_;
   bool bound_ = false;
 };
 
@@ -73,6 +73,9 @@ class ServiceNoticeTest : public ::testing::Test, public test::ContextFixture {
       r.started = true;
       return r;
     };
+    // The socket holds only a few messages: it is read at every key wait, as the service manager
+    // reads at once.
+    keys.on_wait = [this](double) { collect(); };
     start_up(link);
   }
   void TearDown() override { platform::request_stop(0); }
@@ -114,10 +117,11 @@ TEST_F(ServiceNoticeTest, AliveWhileAWindowWaitsUpToItsIdleLimit) {
   ctx.fs.write_file("5471ERRO.TXT", "\r\nNie odebrano 10:00 15.05\r\nS;1;A;1;1;\r\n");
   link.last_cycle_end_monotonic = now();  // no cycle meanwhile
   keys.push(platform::key::kAltE);
-  notify.take();
+  collect();
+  const size_t opened = events.size();
   ASSERT_TRUE(poll_once(link));  // the viewer, until it gives up
-  const std::vector<std::string> sent = notify.take();
-  EXPECT_GE(std::count(sent.begin(), sent.end(), "WATCHDOG=1"),
+  collect();
+  EXPECT_GE(count("WATCHDOG=1", opened, events.size()),
             kWindowIdleLimit / platform::Keyboard::kKeepAliveSlice);
 }
 
