@@ -63,12 +63,12 @@ json status(int cycle_ago, int read_ago) {
                                       {"sales_named_today", 0}}})}};
 }
 
-struct Run {
+struct ToolRun {
   int code;
   std::string out;
 };
 
-Run status_of(const std::string& text, const std::string& options = "") {
+ToolRun status_of(const std::string& text, const std::string& options = "") {
   std::ofstream("5471stat.json", std::ios::binary) << text;
   const int raw = std::system(
       (test::built_program("rd5471-dbcheck") + " status . " + options + " >out.txt 2>err.txt")
@@ -109,7 +109,7 @@ TEST(StatusCommand, ExitCodeAndWhyForEachState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Run run = status_of(c.file.dump());
+    const ToolRun run = status_of(c.file.dump());
     EXPECT_EQ(run.code, c.code) << run.out;
     EXPECT_EQ(run.out.rfind(c.says, 0), 0u) << run.out;
     EXPECT_NE(run.out.find("\nkasa 01 Stoisko żółte: odczyt "), std::string::npos) << run.out;
@@ -120,12 +120,12 @@ TEST(StatusCommand, ExitCodeAndWhyForEachState) {
 TEST(StatusCommand, JsonIsTheFileAndAMissingOrBrokenFileIsCritical) {
   test::TempDir dir;
   const std::string text = status(10, 660).dump(2);
-  const Run json_run = status_of(text, "--json");
+  const ToolRun json_run = status_of(text, "--json");
   EXPECT_EQ(json_run.out, text);
   EXPECT_EQ(json_run.code, 2);
   for (const char* broken : {"", "{\"registers\": [", "[1, 2]"}) {
     SCOPED_TRACE(broken);
-    const Run run = status_of(broken);
+    const ToolRun run = status_of(broken);
     EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.out.rfind("KRYTYCZNY - plik ./5471stat.json nieczytelny", 0), 0u) << run.out;
   }
