@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: build test demo bench asan fuzz windows windows-test clean deps format-check format
+.PHONY: build programs test demo bench asan fuzz windows windows-test clean deps format-check format
 
 # The plain Linux build (and so `make test` and CI) treats every compiler warning as an error;
 # RD_WERROR=OFF on the command line lets a build with a warning through while it is being mended.
@@ -13,6 +13,12 @@ RD_WERROR ?= ON
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRD_WERROR=$(RD_WERROR) >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
+
+# Only the four programs (the link, the register simulator, the sample database, the checks):
+# what the demo runs, without the tests and benchmarks that `make build` and `make test` add.
+programs: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRD_WERROR=$(RD_WERROR) >/dev/null
+	cmake --build $(BUILD) -j$(JOBS) --target rd5471 kortodrv-sim rd5471-sampledb rd5471-dbcheck
 
 deps:
 	bash scripts/deps.sh
@@ -34,7 +40,7 @@ format-check:
 format:
 	git ls-files -z '*.cc' '*.h' | xargs -0 clang-format -i
 
-demo: deps build
+demo: programs
 	bash scripts/demo.sh
 
 bench: deps build

@@ -3,7 +3,8 @@
 set -euo pipefail
 PKGS=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev clang clang-format
       libclang-rt-14-dev ccache tmux python3 python3-dbf python3-dbfread libdbd-xbase-perl
-      libcairo2-dev libcups2-dev fonts-liberation poppler-utils pkg-config systemd)
+      libcairo2-dev libcups2-dev fonts-liberation poppler-utils pkg-config systemd
+      libsystemd-dev nlohmann-json3-dev)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

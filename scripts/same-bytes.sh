@@ -33,7 +33,8 @@ done
 #                     (differs between two runs of the same build)
 #   kortodrv.exe      the simulator program itself, copied in from each build: not written by
 #                     the program, and two builds' binaries differ (build id, paths)
-excluded=(kortosim_log.txt kortodrv.exe)
+#   5471stat.json     the status file: it names the run's process id and the build's version
+excluded=(kortosim_log.txt kortodrv.exe 5471stat.json)
 exclude_args=()
 for name in "${excluded[@]}"; do exclude_args+=(-x "$name"); done
 

@@ -6,8 +6,10 @@
 #include <set>
 #include <string>
 
+#include "app/link_status.h"
 #include "core/context.h"
 #include "exchange/activity_log.h"
+#include "platform/service_notice.h"
 #include "upload/upload_state.h"
 #include "viewer/viewer_session.h"
 
@@ -17,7 +19,7 @@ namespace rd {
 inline constexpr double kWindowIdleLimit = 180.0;
 
 struct Link {
-  explicit Link(Context& context) : ctx(context), log(context) {}
+  explicit Link(Context& context) : ctx(context), log(context), service(context.clock) {}
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
@@ -31,6 +33,9 @@ struct Link {
 
   ViewerSession viewer;  // viewer/: the calculator's column and memory, the printer choice
   UploadState upload;    // upload/: what the article upload keeps between builds
+
+  platform::ServiceNotice service;  // the service manager's notices (ready, alive, stopping)
+  LinkStatus status;                // what the status file "5471stat.json" tells
 };
 
 }  // namespace rd

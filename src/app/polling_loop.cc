@@ -5,6 +5,7 @@
 
 #include "app/register_cycle.h"
 #include "app/startup.h"
+#include "app/status_file.h"
 #include "core/error_note.h"
 #include "core/message_window.h"
 #include "platform/console/screen.h"
@@ -82,6 +83,7 @@ bool cycle_due(Link& link) {
 void run_cycle(Link& link) {
   Context& ctx = link.ctx;
   Routine routine(ctx, "CYKL");
+  begin_cycle_status(link);
   if (!INIT_DBF(ctx)) end_for_database(ctx);
   ctx.areas.select(kAreaRegisters);
   tables::Table* registers = ctx.areas.current();
@@ -101,6 +103,7 @@ void run_cycle(Link& link) {
   }
   ZAMKNIECIE_ZB(ctx);
   mark_cycle_end(link);
+  end_cycle_status(link);
 }
 
 bool handle_key(Link& link, int key) {
@@ -175,6 +178,7 @@ bool poll_once(Link& link) {
   if (platform::stop_requested()) return end_on_request(link);
   if (cycle_due(link)) run_cycle(link);
   if (platform::stop_requested()) return end_on_request(link);
+  link.service.keep_alive();
   return handle_key(link, link.ctx.keyboard.inkey(kKeySlice));
 }
 
@@ -182,13 +186,18 @@ void close_idle_windows(Link& link) {
   link.ctx.keyboard.set_idle_limit(link.window_idle_limit, [&link] {
     link.log.add(cp852(" okno zamknięte po 3 min bez klawisza"));
   });
+  link.ctx.keyboard.set_keep_alive([&link] { link.service.keep_alive(); });
 }
 
 void polling_loop(Link& link) {
+  begin_status(link);
+  link.service.ready();
   close_idle_windows(link);
   while (poll_once(link)) {
   }
+  link.service.stopping();
   link.ctx.keyboard.set_idle_limit(0, nullptr);
+  link.ctx.keyboard.set_keep_alive(nullptr);
 }
 
 }  // namespace rd

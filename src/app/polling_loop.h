@@ -7,7 +7,8 @@
 //          F9 stops there: the rejected articles never go while the ledger stays.
 //   Alt+P  register list editor            Alt+E  error log viewer   Alt+W  resend refused
 //   Esc    clear the screen and end
-// The per-register work is one register's turn (register_cycle.h).
+// The per-register work is one register's turn (register_cycle.h); the status file
+// (status_file.h) is rewritten after each turn and at the end of each cycle.
 //
 // The 20 seconds are measured on the monotonic clock, so the cycles go on across midnight (a time
 // of day falls back to 0 there).
@@ -33,10 +34,13 @@ bool handle_key(Link& link, int key);
 // One pass: a cycle when due, then a key wait of at most 0.1 s and its action. False on Esc.
 bool poll_once(Link& link);
 // From now on a window nobody closes gives up after link.window_idle_limit, as Esc would close it,
-// and the activity log says so: the link goes on.
+// and the activity log says so: the link goes on. Until then the service manager hears that the
+// program is alive.
 void close_idle_windows(Link& link);
 
-// Runs passes until Esc.
+// Runs passes until Esc or a stop request. The status file is written first and the service
+// manager told the program is ready; each pass tells it the program is alive, and the end that
+// it stops.
 void polling_loop(Link& link);
 
 }  // namespace rd

@@ -2,11 +2,13 @@
 // note, build, send, recovery.
 #include "app/register_cycle.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "app/main_screen.h"
 #include "app/startup.h"
+#include "app/status_file.h"
 #include "exchange/activity_log.h"
 #include "exchange/driver.h"
 #include "exchange/driver_error.h"
@@ -20,6 +22,7 @@
 #include "posting/deferred_sales.h"
 #include "posting/deferred_stock.h"
 #include "posting/posting_recovery.h"
+#include "posting/posting_run.h"
 #include "posting/readout_reserve.h"
 #include "posting/sales_document.h"
 #include "tables/corruption.h"
@@ -107,8 +110,11 @@ ReadoutOutcome read_register(Link& link) {
 
 void post_register_sales(Link& link, const ReadoutOutcome& readout) {
   const int damage_before = link.ctx.table_env.corruptions();
-  ZROB_SD_WIRA(link.ctx, link.log, "data_out.txt", readout);
+  PostingRun run(link.ctx, link.log, readout.M_DATA, readout.BLAD);
+  run.archive_file = readout.archive_file;
+  const bool document = ZROB_SD_WIRA(run, "data_out.txt", readout.sales_file_new) && run.P1 > 0;
   name_damaged_file(link, damage_before);
+  note_readout(link, readout, document ? run.M_RD + trim(run.M_NRD) : "", document ? run.P1 : 0);
 }
 
 void build_register_upload(Link& link) {
@@ -168,6 +174,7 @@ std::optional<std::string> send_and_recover(Link& link) {
     answer = trim(driver_answer(ctx.fs));
     if (!answer.empty()) recover_refused(link, answer);
   }
+  note_send(link, ran, ran ? answer : cp852("sterownik nie wysłał listy"));
   clear_status_row(ctx.screen);
   return answer;
 }
@@ -175,13 +182,18 @@ std::optional<std::string> send_and_recover(Link& link) {
 void serve_register(Link& link) {
   Context& ctx = link.ctx;
   take_current_register(ctx);
+  const int64_t error_log_before = std::max<int64_t>(ctx.fs.file_size("5471ERRO.TXT"), 0);
   post_waiting_work(link);
   post_register_sales(link, read_register(link));
+  link.service.keep_alive();  // between the readout's driver run and the send's
   // A stop requested meanwhile ends here: the sales are posted, the list goes next time.
-  if (link.POMIN_WYS || platform::stop_requested()) return;
-  build_register_upload(link);
-  clear_status_row(ctx.screen);
-  send_and_recover(link);
+  if (!link.POMIN_WYS && !platform::stop_requested()) {
+    build_register_upload(link);
+    clear_status_row(ctx.screen);
+    send_and_recover(link);
+  }
+  end_register_status(link, error_log_before);
+  link.service.keep_alive();
 }
 
 }  // namespace rd

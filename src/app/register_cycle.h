@@ -6,6 +6,8 @@
 //   3  build     the upload note written, the article list built into "DATA_IN.TXT"
 //   4  send      the driver sends the list when it holds at least one article line
 //   5  recovery  a refusal in the driver's error file settled (refused article, ledger, logs)
+// After the turn its outcome goes into the status file (status_file.h), and the service manager
+// hears that the program is alive (also between the readout and the send).
 // The upload note (upload/interrupted_upload.h) stands from the build until the send has ended,
 // so a stop in between makes the next start send that register's whole list again.
 #pragma once

@@ -52,6 +52,10 @@ int Keyboard::wait_key() {
         return take(key::kEsc);
       }
       wait = std::min(wait, left);
+      if (keep_alive_) {
+        keep_alive_();
+        wait = std::min(wait, kKeepAliveSlice);
+      }
     }
     int code = inkey(wait);
     if (code != 0) return code;

@@ -78,6 +78,11 @@ class Keyboard {
     idle_limit_ = seconds;
     on_idle_ = std::move(on_idle);
   }
+  // While a wait without end runs under an idle limit, `keep_alive` runs at least every
+  // kKeepAliveSlice seconds (the service manager's sign of life); a wait without a limit, which
+  // may last for ever, runs none.
+  void set_keep_alive(std::function<void()> keep_alive) { keep_alive_ = std::move(keep_alive); }
+  static constexpr double kKeepAliveSlice = 5.0;
   int lastkey() const { return last_key_; }
   void set_lastkey(int code) { last_key_ = code; }
   void clear() { queue_.clear(); }
@@ -108,6 +113,7 @@ class Keyboard {
   bool in_binding_ = false;
   double idle_limit_ = 0;
   std::function<void()> on_idle_;
+  std::function<void()> keep_alive_;
   bool ran_binding_ = false;
   const NumericField* numeric_field_ = nullptr;
 };

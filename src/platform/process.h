@@ -50,6 +50,14 @@ class ProcessRunner {
 
 ProcessRunner& real_process_runner();
 
+// The process id of this program.
+int current_process_id();
+// True when a process with the id `pid` (> 0) is running on this machine (one of another user
+// included).
+bool process_running(int pid);
+// The name of this machine (empty when it cannot be told).
+std::string machine_name();
+
 // Splits a command line at runs of blanks.
 std::vector<std::string> split_command_line(std::string_view command_line);
 

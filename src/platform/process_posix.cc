@@ -275,6 +275,17 @@ ProcessRunner& real_process_runner() {
   return runner;
 }
 
+int current_process_id() { return static_cast<int>(getpid()); }
+
+// A process of another user cannot be signalled (EPERM) but runs all the same.
+bool process_running(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+std::string machine_name() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
 }  // namespace rd::platform
 
 #endif  // _WIN32

@@ -215,4 +215,23 @@ ProcessRunner& real_process_runner() {
   return runner;
 }
 
+int current_process_id() { return static_cast<int>(GetCurrentProcessId()); }
+
+bool process_running(int pid) {
+  if (pid <= 0) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
+std::string machine_name() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = sizeof name;
+  if (!GetComputerNameA(name, &length)) return {};
+  return std::string(name, length);
+}
+
 }  // namespace rd::platform

@@ -66,7 +66,15 @@ TEST(ServiceUnit, AnAttached80x25TerminalShowsTheWholeScreen) {
 
   const std::vector<std::string> start = unit_commands("ExecStart", inner, program, work);
   ASSERT_EQ(start.size(), 1u);
-  ASSERT_EQ(std::system(start[0].c_str()), 0) << start[0];
+  // The starting client waits until the program has ended, as systemd's main process until the
+  // program says it is ready: it runs beside the test.
+  ASSERT_EQ(std::system((start[0] + " &").c_str()), 0) << start[0];
+  ASSERT_TRUE(test::TmuxSession::wait_until(
+      [&] {
+        return std::system(("tmux -L " + inner + " has-session -t rd5471 2>/dev/null").c_str()) ==
+               0;
+      },
+      15));
   for (const std::string& post : unit_commands("ExecStartPost", inner, program, work)) {
     ASSERT_EQ(std::system(post.c_str()), 0) << post;
   }

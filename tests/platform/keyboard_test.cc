@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <vector>
 
 #include "platform/stop_request.h"
 #include "support/fakes.h"
@@ -79,6 +80,33 @@ TEST(Keyboard, AWaitWithoutEndGivesUpAfterTheIdleLimit) {
   kb.set_idle_limit(0, nullptr);
   keys.push('b', clock.monotonic() + 5000);
   EXPECT_EQ(kb.wait_key(), 'b');
+}
+
+// While a window waits under the idle limit the keep-alive runs at least every slice, also when
+// the wait ends at the limit; a wait without a limit, which may last for ever, runs none.
+TEST(Keyboard, AWindowsWaitKeepsAliveOnlyUnderTheIdleLimit) {
+  struct Case {
+    double limit;
+    double key_after;  // the key comes this long after the wait began (past the limit: none)
+    int at_least, at_most;
+  } cases[] = {{180, 60, 60 / 5, 60 / 5 + 1}, {180, 1000, 180 / 5, 180 / 5 + 1}, {0, 1000, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    test::FakeClock clock;
+    test::ScriptedKeys keys(clock);
+    Keyboard kb(keys, clock);
+    kb.set_idle_limit(c.limit, nullptr);
+    std::vector<double> alive;
+    kb.set_keep_alive([&] { alive.push_back(clock.monotonic()); });
+    const double start = clock.monotonic();
+    keys.push('a', start + c.key_after);
+    kb.wait_key();
+    EXPECT_GE(static_cast<int>(alive.size()), c.at_least);
+    EXPECT_LE(static_cast<int>(alive.size()), c.at_most);
+    for (size_t i = 1; i < alive.size(); ++i) {
+      EXPECT_LE(alive[i] - alive[i - 1], Keyboard::kKeepAliveSlice);
+    }
+  }
 }
 
 // A stop request: every window's wait and the main loop's read Esc at once, the pauses inside

@@ -7,6 +7,7 @@
 
 #include "index_commands.h"
 #include "reconcile_command.h"
+#include "status_command.h"
 #include "table_commands.h"
 
 namespace {
@@ -16,6 +17,7 @@ const std::span<const rd::dbcheck::Command> kCommandTables[] = {
     rd::dbcheck::kTableCommands,
     rd::dbcheck::kIndexCommands,
     rd::dbcheck::kReconcileCommands,
+    rd::dbcheck::kStatusCommands,
 };
 
 int print_usage() {
