@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,6 +60,13 @@ TEST(ServiceUnit, AnAttached80x25TerminalShowsTheWholeScreen) {
   struct Servers {
     std::string inner, outer;
     ~Servers() {
+      // The session's shell ignores hang-ups, so the program would outlive its server: it is
+      // ended first (this test is about the screen, not the stop).
+      const std::string shell =
+          test::command_output("tmux -L " + inner + " display-message -p -t rd5471 '#{pane_pid}'");
+      if (std::atoi(shell.c_str()) > 0) {
+        std::system(("pkill -KILL -P " + std::to_string(std::atoi(shell.c_str()))).c_str());
+      }
       std::system(("tmux -L " + outer + " kill-server >/dev/null 2>&1").c_str());
       std::system(("tmux -L " + inner + " kill-server >/dev/null 2>&1").c_str());
     }
