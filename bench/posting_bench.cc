@@ -122,14 +122,13 @@ double post(World& w, int stock, int sales, long* syncs = nullptr, long* reads =
   w.ctx.PS_MAG = "    ";
   rd::ActivityLog log{w.ctx};
   rd::PostingRun posting(w.ctx, log, w.clock.today());
-  const long syncs_before = w.fs.syncs(), reads_before = w.fs.reads(),
-             writes_before = w.fs.writes();
+  const int64_t syncs_before = w.fs.syncs, reads_before = w.fs.reads, writes_before = w.fs.writes;
   double start = now();
   rd::ZROB_SD_WIRA(posting, "data_out.txt", true);
   double seconds = now() - start;
-  if (syncs) *syncs = w.fs.syncs() - syncs_before;
-  if (reads) *reads = w.fs.reads() - reads_before;
-  if (writes) *writes = w.fs.writes() - writes_before;
+  if (syncs) *syncs = static_cast<long>(w.fs.syncs - syncs_before);
+  if (reads) *reads = static_cast<long>(w.fs.reads - reads_before);
+  if (writes) *writes = static_cast<long>(w.fs.writes - writes_before);
   rd::ZAMKNIECIE_ZB(w.ctx);
   return seconds;
 }

@@ -8,14 +8,14 @@
 #include "core/context.h"
 #include "platform/console/screen.h"
 #include "platform/file_system.h"
+#include "support/counting_fs.h"
 #include "support/fakes.h"
-#include "support/sync_count.h"
 
 namespace rd::bench {
 
 struct World {
-  rd::test::TempDir dir;  // first: the working directory of everything below
-  SyncCountingFileSystem fs{rd::platform::real_file_system()};  // every file goes through it
+  rd::test::TempDir dir;            // first: the working directory of everything below
+  rd::test::CountingFileSystem fs;  // every file goes through it
   rd::test::FakeClock clock;
   rd::test::ScriptedKeys keys{clock};
   rd::platform::Keyboard keyboard{keys, clock};

@@ -9,52 +9,12 @@
 #include <vector>
 
 #include "posting_world.h"
-#include "support/forwarding_fs.h"
+#include "support/counting_fs.h"
 
 namespace rd::test {
 namespace {
 
 using tables::Value;
-
-// Counts the bytes read and written through every file it opened.
-class ByteCountingFileSystem : public ForwardingFileSystem {
- public:
-  ByteCountingFileSystem() : ForwardingFileSystem(platform::real_file_system()) {}
-
-  std::unique_ptr<platform::File> open(std::string_view name, platform::OpenMode mode,
-                                       platform::Share share,
-                                       platform::OpenStatus* status = nullptr) override {
-    auto file = real_.open(name, mode, share, status);
-    if (!file) return file;
-    return std::make_unique<CountingFile>(std::move(file), *this);
-  }
-
-  int64_t read = 0;
-  int64_t written = 0;
-
- private:
-  class CountingFile : public ForwardingFile {
-   public:
-    CountingFile(std::unique_ptr<platform::File> f, ByteCountingFileSystem& fs)
-        : ForwardingFile(std::move(f)), fs_(fs) {}
-    int64_t read_at(uint64_t o, void* b, size_t n) override {
-      const int64_t got = ForwardingFile::read_at(o, b, n);
-      if (got > 0) fs_.read += got;
-      return got;
-    }
-    bool write_at(uint64_t o, const void* d, size_t n) override {
-      fs_.written += static_cast<int64_t>(n);
-      return ForwardingFile::write_at(o, d, n);
-    }
-    bool append(const void* d, size_t n) override {
-      fs_.written += static_cast<int64_t>(n);
-      return ForwardingFile::append(d, n);
-    }
-
-   private:
-    ByteCountingFileSystem& fs_;
-  };
-};
 
 std::string code_of(int i) {
   char buf[16];
@@ -71,7 +31,7 @@ struct Cost {
 // Posts the same `sales` lines into a period of `articles` stock rows, `lines` document lines and
 // `lines / 5` headers, and counts the bytes the posting alone read and wrote.
 Cost post_into_period(int articles, int lines, int sales) {
-  ByteCountingFileSystem files;
+  CountingFileSystem files;
   PostingWorld w(true, &files);
   std::vector<Article> stock;
   for (int i = 0; i < articles; ++i) {
@@ -102,9 +62,9 @@ Cost post_into_period(int articles, int lines, int sales) {
   std::vector<std::string> sold;
   for (int i = 0; i < sales; ++i) sold.push_back(sale(code_of((i * 37) % articles), "250", "1000"));
   w.write_sales(sold);
-  files.read = files.written = 0;
+  files.bytes_read = files.bytes_written = 0;
   EXPECT_TRUE(ZROB_SD_WIRA(w.run, "data_out.txt", true));
-  Cost cost{files.read, files.written, 0};
+  Cost cost{files.bytes_read, files.bytes_written, 0};
   EXPECT_EQ(w.records("dow").size(), static_cast<size_t>(lines + sales));
   EXPECT_TRUE(w.errors.empty()) << w.errors[0];
   for (const char* name : {"as.dbf", "as.ntx", "as2.ntx", "as3.ntx", "dow.dbf", "dow1.ntx",
