@@ -48,7 +48,9 @@ bool read_stock_rows(tables::Table& stock, bool keep_letters, int64_t today, Sto
   const Slice nazwa = field_slice(fields, stock.field_index("NAZWA"));
   stock.set_order(0);
   header.record_count = rows->header.record_count;  // compared below with the rows read
-  bool same = tables::dbf::encode_header(header) == tables::dbf::encode_header(rows->header);
+  // Rows read before have a header made here; a first read has none to encode or compare.
+  bool same = rows->header.header_length != 0 &&
+              tables::dbf::encode_header(header) == tables::dbf::encode_header(rows->header);
   rows->header = std::move(header);
   if (!same) rows->bytes.clear();
   rows->bytes.reserve(size_t{stock.record_count()} * rows->header.record_length);
